@@ -1,0 +1,137 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A dialog template is data: the dialog's size in dialog units, its caption and
+// font, and its controls with their ids. One builder per face turns it into a
+// window (Qt widgets, or a recording dialog in tests).
+
+enum class ControlKind {
+    Static,         // text; style may say centred or right-aligned
+    Edit,           // single or multi-line, read-only, upper case, alignment by style
+    PushButton,
+    DefPushButton,  // the button Enter presses
+    PictureButton,  // a push button showing a picture (text names the picture)
+    Radio,
+    CheckBox,
+    GroupBox,
+    ListBox,
+    DropDownList,
+    ArrowPair,      // two arrows; each press is a line-up or line-down command
+    Icon,           // text names the icon
+    Shade,          // a frame or a rule
+    Gauge,          // properties Max, Value, BarColor
+    ProgressMeter,  // the installer's progress bar
+};
+
+// Style bits a template may give a control (combine with |).
+enum ControlStyle : unsigned {
+    StyleNone = 0,
+    StyleCentre = 1u << 0,
+    StyleRight = 1u << 1,
+    StyleMultiLine = 1u << 2,
+    StyleReadOnly = 1u << 3,
+    StyleUpperCase = 1u << 4,
+    StyleVertical = 1u << 5,   // ArrowPair: up/down instead of left/right
+    StyleDisabled = 1u << 6,
+    StyleGroup = 1u << 7,      // first control of a radio group
+    StyleVScroll = 1u << 8,
+    StyleHScroll = 1u << 9,
+    StyleRule = 1u << 10,      // Shade: a line instead of a frame
+    StyleSunken = 1u << 11,
+};
+
+struct ControlTemplate {
+    int id = -1;  // -1: a control without id (static text the code never addresses)
+    ControlKind kind = ControlKind::Static;
+    std::string text;
+    int x = 0, y = 0, width = 0, height = 0;  // dialog units
+    unsigned style = StyleNone;
+};
+
+struct DialogTemplate {
+    std::string name;     // resource name, e.g. "DialogUpdate"
+    std::string caption;
+    int width = 0, height = 0;  // dialog units
+    std::string fontName = "MS Sans Serif";
+    int pointSize = 8;
+    bool systemMenu = true;
+    std::vector<ControlTemplate> controls;
+};
+
+// Notification codes a command may carry.
+enum ControlNotify : int {
+    NotifyClicked = 0,
+    NotifySelChange = 1,
+    NotifyDoubleClick = 2,
+    NotifyEditChange = 0x300,
+    NotifyLineUp = 10,    // ArrowPair: first arrow
+    NotifyLineDown = 11,  // ArrowPair: second arrow
+};
+
+// A running dialog as its behaviour and the engine see it: controls by id only.
+// Calls naming an id the dialog lacks do nothing (reads return empty/false/0).
+class DialogWindow {
+public:
+    virtual ~DialogWindow() = default;
+    virtual const DialogTemplate& dialogTemplate() const = 0;
+
+    virtual void setText(int id, std::string_view text) = 0;
+    virtual std::string text(int id) const = 0;
+    virtual void setEnabled(int id, bool enabled) = 0;
+    virtual bool isEnabled(int id) const = 0;
+    virtual void setChecked(int id, bool checked) = 0;
+    virtual bool isChecked(int id) const = 0;
+    virtual void setVisible(int id, bool visible) = 0;
+    virtual void setFocus(int id) = 0;
+
+    // List boxes and drop-down lists.
+    virtual void clearItems(int id) = 0;
+    virtual void addItem(int id, std::string_view text) = 0;
+    virtual std::vector<std::string> items(int id) const = 0;
+    virtual void setSelection(int id, int index) = 0;  // -1: none
+    virtual int selection(int id) const = 0;
+
+    // Gauges: properties "Max", "Value", "BarColor" (0xRRGGBB).
+    virtual void setProperty(int id, std::string_view name, long value) = 0;
+    virtual long property(int id, std::string_view name) const = 0;
+
+    virtual void setCaption(std::string_view caption) = 0;
+    // Centres the dialog on the desktop without resizing or activating it.
+    virtual void centerOnDesktop() = 0;
+    // Ends the modal run; runModal returns `result`.
+    virtual void end(int result) = 0;
+    // Delivers the close request to the behaviour, as the system menu's Close does.
+    virtual void close() = 0;
+};
+
+// What a dialog does: the handlers of its dialog procedure.
+class DialogBehaviour {
+public:
+    virtual ~DialogBehaviour() = default;
+    // Once, before the dialog is shown.
+    virtual void onInit(DialogWindow& dialog) = 0;
+    // A control's command: a button press (also Enter on the default button, id 1),
+    // a selection change, an edit change. Escape arrives as id 2 (IDCANCEL).
+    virtual void onCommand(DialogWindow& dialog, int id, int notify) = 0;
+    // The close request (system menu Close, the window's close button).
+    virtual void onClose(DialogWindow& dialog) { dialog.end(0); }
+    // Once, when the modal run ends.
+    virtual void onDestroy(DialogWindow&) {}
+};
+
+// Runs dialogs modally. While one runs, the caller's timers and posted messages
+// keep being delivered.
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+    virtual int runModal(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour) = 0;
+};
+
+enum DialogResult : int { IDOK = 1, IDCANCEL = 2 };
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+
+namespace platform {
+
+struct HostEntry {
+    std::string officialName;
+    std::vector<std::array<std::uint8_t, 4>> addresses;  // IPv4, network order
+};
+
+// The local host name and asynchronous name lookups. A reply is posted to the
+// poster given at construction as message `replyMessage` with wParam = the
+// request's handle and the error code in the high word of lParam (0 = success);
+// the entry itself is then read with takeReply(handle).
+class HostLookup {
+public:
+    virtual ~HostLookup() = default;
+    virtual std::string localHostName() = 0;
+    // Starts a lookup of `name`; returns its handle (never 0).
+    virtual int startLookup(const std::string& name, unsigned replyMessage) = 0;
+    // Abandons a request: no reply message arrives for it.
+    virtual void cancel(int handle) = 0;
+    // Abandons every outstanding request.
+    virtual void cancelAll() = 0;
+    // The entry of a reply that has been posted; empty when there is none.
+    virtual HostEntry takeReply(int handle) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// The main of every test program. Before any test runs it moves HOME, the XDG
+// folders and the working directory into a private temporary folder and sets a
+// fixed TZ, so no test can touch the real home directory or depend on the
+// machine's zone. Qt runs on its offscreen platform.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#ifdef KRONODEX_WIDGETS
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/kronodex-test-XXXXXX";
+    const char* root = ::mkdtemp(pattern);
+    if (!root) {
+        return 2;
+    }
+    const std::filesystem::path base(root);
+    for (const char* sub : {"home", "config", "data", "runtime"}) {
+        std::filesystem::create_directories(base / sub);
+    }
+    std::filesystem::permissions(base / "runtime", std::filesystem::perms::owner_all);
+    ::setenv("KRONODEX_TEST_ROOT", root, 1);
+    ::setenv("HOME", (base / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::filesystem::current_path(base);
+
+    testing::InitGoogleTest(&argc, argv);
+#ifdef KRONODEX_WIDGETS
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    const int result = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+    return result;
+}
