@@ -1,0 +1,186 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/tempdir.h"
+
+using platform::GetPrivateProfileInt;
+using platform::GetPrivateProfileString;
+using platform::ProfileText;
+using platform::WritePrivateProfileString;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    const char* content;
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+};
+
+class ProfileRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileRead, FindsTheValue) {
+    const auto& c = GetParam();
+    EXPECT_EQ(ProfileText(c.content).value(c.section, c.key), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileRead,
+    testing::Values(
+        ReadCase{"plain", "[Status]\nBackup=5\n", "Status", "Backup", "5"},
+        ReadCase{"case of section and key", "[STATUS]\nbackup=5\n", "Status", "BackUp", "5"},
+        ReadCase{"blanks around", " [ Status ] \n  Backup =  7  \n", "Status", "Backup", "7"},
+        ReadCase{"CR LF endings", "[Status]\r\nBackup=5\r\n", "Status", "Backup", "5"},
+        ReadCase{"no final newline", "[Status]\nBackup=5", "Status", "Backup", "5"},
+        ReadCase{"absent key", "[Status]\nBackup=5\n", "Status", "Trigger", std::nullopt},
+        ReadCase{"key in another section", "[A]\nBackup=5\n[Status]\n", "Status", "Backup",
+                 std::nullopt},
+        ReadCase{"first duplicate key wins", "[S]\nk=1\nk=2\n", "S", "k", "1"},
+        ReadCase{"first duplicate section wins", "[S]\nk=1\n[S]\nk=2\n", "S", "k", "1"},
+        ReadCase{"key only in a later duplicate section", "[S]\na=1\n[S]\nk=2\n", "S", "k",
+                 std::nullopt},
+        ReadCase{"comment is not an entry", "[S]\n;k=1\n", "S", "k", std::nullopt},
+        ReadCase{"garbage lines ignored", "junk\n[S]\n\x01\x02 garbage\nk=3\n", "S", "k", "3"},
+        ReadCase{"value with equals", "[S]\nk=a=b\n", "S", "k", "a=b"},
+        ReadCase{"empty value", "[S]\nk=\n", "S", "k", ""},
+        ReadCase{"title with brackets kept", "[Status]\nTrigger=<None>\n", "Status", "Trigger",
+                 "<None>"}));
+
+struct NumberCase {
+    const char* text;
+    long long expected;
+};
+
+TEST(ProfileNumber, ReadsTheDecimalAtTheStart) {
+    const NumberCase cases[] = {{"42", 42},  {"-17", -17},  {"  8", 8},        {"12abc", 12},
+                                {"abc", 0},  {"", 0},       {"-", 0},          {"0x1F", 0},
+                                {"007", 7},  {"+3", 3},     {"99999999999999999999", LLONG_MAX}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::parseProfileNumber(c.text), c.expected) << c.text;
+    }
+}
+
+struct WriteCase {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* text;  // nullptr removes
+    const char* after;
+};
+
+class ProfileWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(ProfileWrite, ChangesOnlyWhatItMust) {
+    const auto& c = GetParam();
+    ProfileText profile(c.before);
+    profile.set(c.section, c.key, c.text ? std::optional<std::string_view>(c.text) : std::nullopt);
+    EXPECT_EQ(profile.content(), c.after) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileWrite,
+    testing::Values(
+        WriteCase{"new file", "", "Special", "hwnd", "12", "[Special]\nhwnd=12\n"},
+        WriteCase{"replace keeps other lines", "; mine\n[S]\nk=1 ; c\nj=2\n", "S", "K", "5",
+                  "; mine\n[S]\nk=5\nj=2\n"},
+        WriteCase{"add to existing section before the next",
+                  "[S]\na=1\n\n[T]\nb=2\n", "S", "k", "3", "[S]\na=1\nk=3\n\n[T]\nb=2\n"},
+        WriteCase{"new section after the others", "[S]\na=1\n", "T", "k", "3",
+                  "[S]\na=1\n\n[T]\nk=3\n"},
+        WriteCase{"file without final newline", "[S]\na=1", "S", "k", "3", "[S]\na=1\nk=3\n"},
+        WriteCase{"keeps CR LF endings", "[S]\r\na=1\r\n", "S", "k", "3", "[S]\r\na=1\r\nk=3\r\n"},
+        WriteCase{"remove drops every duplicate", "[S]\nk=1\nx=0\nk=2\n", "S", "k", nullptr,
+                  "[S]\nx=0\n"},
+        WriteCase{"remove absent key changes nothing", "[S]\na=1\n", "S", "k", nullptr,
+                  "[S]\na=1\n"},
+        WriteCase{"line breaks in a value stay on one line", "", "S", "k", "a\nb=c\r",
+                  "[S]\nk=a b=c \n"},
+        WriteCase{"binary bytes elsewhere survive", "\xff\xfe\x01\n[S]\nk=1\n", "S", "k", "2",
+                  "\xff\xfe\x01\n[S]\nk=2\n"}));
+
+class ProfileFileTest : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+};
+
+TEST_F(ProfileFileTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
+    EXPECT_EQ(GetPrivateProfileInt("Status", "Backup", 5, "Kronodex.ini"), 5);
+    EXPECT_EQ(GetPrivateProfileString("Status", "Trigger", "<None>", 32, "Kronodex.ini"),
+              "<None>");
+    ASSERT_TRUE(WritePrivateProfileString("Status", "Backup", "7", "Kronodex.ini"));
+    EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[Status]\nBackup=7\n");
+    EXPECT_EQ(GetPrivateProfileInt("status", "backup", 5, "Kronodex.ini"), 7);
+}
+
+TEST_F(ProfileFileTest, FileNameMatchesWithoutCase) {
+    writeFile(home.configDir() / "Kronodex.ini", "[Special]\nhwnd=1234\n");
+    EXPECT_EQ(GetPrivateProfileString("Special", "hwnd", "0", 20, "kronodex.ini"), "1234");
+    ASSERT_TRUE(WritePrivateProfileString("Special", "hwnd", "0", "KRONODEX.INI"));
+    EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[Special]\nhwnd=0\n");
+    EXPECT_FALSE(std::filesystem::exists(home.configDir() / "KRONODEX.INI"));
+}
+
+TEST_F(ProfileFileTest, ValuesAreCutToTheBuffer) {
+    writeFile(home.configDir() / "Kronodex.ini", "[S]\nk=" + std::string(5000, 'x') + "\n");
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", 32, "Kronodex.ini"), std::string(31, 'x'));
+    EXPECT_EQ(GetPrivateProfileString("S", "absent", "0123456789", 4, "Kronodex.ini"), "012");
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 0, "Kronodex.ini"), "");
+}
+
+TEST_F(ProfileFileTest, NumbersAndOutOfRangeValues) {
+    writeFile(home.configDir() / "Kronodex.ini",
+              "[S]\nneg=-3\nbad=x1\nhuge=99999999999\nempty=\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "neg", 9, "Kronodex.ini"), -3);
+    EXPECT_EQ(GetPrivateProfileInt("S", "bad", 9, "Kronodex.ini"), 0);
+    EXPECT_EQ(GetPrivateProfileInt("S", "huge", 9, "Kronodex.ini"), INT_MAX);
+    EXPECT_EQ(GetPrivateProfileInt("S", "empty", 9, "Kronodex.ini"), 0);
+}
+
+TEST_F(ProfileFileTest, HandEditsAreReadAfresh) {
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "1", "Kronodex.ini"));
+    writeFile(home.configDir() / "Kronodex.ini", "[S]\nk=2\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "Kronodex.ini"), 2);
+}
+
+TEST_F(ProfileFileTest, UnwritableFileFailsWithoutDamage) {
+    if (::geteuid() == 0) {
+        // Root writes through permissions; a directory in the file's place fails for all.
+        std::filesystem::create_directories(home.configDir() / "Kronodex.ini");
+        EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "Kronodex.ini"));
+        return;
+    }
+    writeFile(home.configDir() / "Kronodex.ini", "[S]\nk=1\n");
+    std::filesystem::permissions(home.configDir(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
+    std::filesystem::permissions(home.configDir(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[S]\nk=1\n");
+}
+
+TEST_F(ProfileFileTest, WritingThroughALinkKeepsTheLink) {
+    writeFile(dir.path() / "real.ini", "[S]\nk=1\n");
+    std::filesystem::create_directories(home.configDir());
+    std::filesystem::create_symlink(dir.path() / "real.ini", home.configDir() / "Kronodex.ini");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(home.configDir() / "Kronodex.ini"));
+    EXPECT_EQ(readFile(dir.path() / "real.ini"), "[S]\nk=2\n");
+}
+
+TEST_F(ProfileFileTest, NoTemporaryFilesLeftBehind) {
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", std::to_string(i).c_str(), "Kronodex.ini"));
+    }
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home.configDir())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
