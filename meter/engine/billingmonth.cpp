@@ -1,0 +1,111 @@
+#include "meter/engine/billingmonth.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "meter/engine/meter.h"
+#include "meter/engine/settingsfile.h"
+#include "platform/clock.h"
+
+namespace meter {
+
+namespace {
+
+std::int16_t DaysBetween(platform::CalendarTime now, platform::CalendarTime start) {
+    const double days = std::trunc(static_cast<double>(now - start) / 86400.0);
+    // Garbage dates must not overflow the 16-bit day count.
+    return static_cast<std::int16_t>(std::fmax(-32768.0, std::fmin(32767.0, days)));
+}
+
+void LoadRunningPeriod(Meter& meter, int today) {
+    auto& s = meter.settings;
+    auto& c = meter.counters;
+    s.iMonthIndex = ReadProfileInt16("Service", "iMonthIndex", 0);
+    s.iDayOfMonth = ReadProfileInt16("Service", "iDayOfMonth", 1);
+    s.iYear = ReadProfileInt16("Service", "iYear", 1995);
+    if (s.nRecentDay == today) {
+        c.dailySession = {ReadProfileInt16("CumulTime", "nHours", 0),
+                          ReadProfileInt16("CumulTime", "nMinutes", 0),
+                          ReadProfileInt16("CumulTime", "nSeconds", 0)};
+    } else {
+        c.dailySession = {};
+    }
+    c.cumulativeTime = {ReadProfileInt16("CumulTime", "nOrgHours", 0),
+                        ReadProfileInt16("CumulTime", "nOrgMinutes", 0),
+                        ReadProfileInt16("CumulTime", "nOrgSeconds", 0)};
+    c.monthlyBalance = {ReadProfileInt16("LeftTime", "nLeftHours", 35),
+                        ReadProfileInt16("LeftTime", "nLeftMinutes", 0),
+                        ReadProfileInt16("LeftTime", "nLeftSeconds", 0)};
+}
+
+void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDefaulted) {
+    auto& s = meter.settings;
+    auto& c = meter.counters;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Your INTERNET monthly hour log has been reset to a full allowance of %d "
+                  "hours.\n\n(Use SETUP to modify if necessary...)",
+                  s.iHourPerMonth);
+    meter.ShowMessage("Message from Kronodex\xC2\xA9", text);
+
+    std::tm local{};
+    platform::toLocalTime(now, local);
+    s.iMonthIndex = static_cast<std::int16_t>(local.tm_mon);
+    s.iYear = static_cast<std::int16_t>(local.tm_year + 1900);
+    if (dayDefaulted) {
+        s.iDayOfMonth = static_cast<std::int16_t>(today);
+    }
+    c.presentSession = {};
+    c.dailySession = {};
+    c.cumulativeTime = {};
+    c.monthlyBalance = {s.iHourPerMonth, 0, 0};
+
+    WriteProfileInt16("Service", "iDayOfMonth", s.iDayOfMonth);
+    WriteProfileInt16("Service", "iMonthIndex", s.iMonthIndex);
+    s.iDaysInMonth = meter.months[s.iMonthIndex].days;
+    WriteProfileInt16("Service", "iDaysInMonth", s.iDaysInMonth);
+    WriteProfileInt16("Service", "iYear", s.iYear);
+    c.DebitMode = 0;
+    WriteProfileInt16("LeftTime", "DebitMode", 0);
+}
+
+}  // namespace
+
+void CheckBillingPeriod(Meter& meter) {
+    auto& s = meter.settings;
+    const platform::CalendarTime now = meter.sys.clock.now();
+    std::tm local{};
+    platform::toLocalTime(now, local);
+    const int today = local.tm_mday;
+
+    s.nRecentDay = ReadProfileInt16("Status", "nRecentDay", 0);
+
+    std::tm start = local;
+    s.iDayOfMonth = ReadProfileInt16("Service", "iDayOfMonth", 0);
+    s.iMonthIndex = ReadProfileInt16("Service", "iMonthIndex", 0);
+    start.tm_mday = s.iDayOfMonth;
+    start.tm_mon = s.iMonthIndex;
+    meter.months.SetYear(local.tm_year + 1900);
+    const bool dayDefaulted = s.iDayOfMonth == 0;
+    if (dayDefaulted) {
+        start.tm_mday = 1;
+    }
+    s.iYear = ReadProfileInt16("Service", "iYear", 1995);
+    start.tm_year = s.iYear - 1900;
+    const platform::CalendarTime periodStart = platform::fromLocalTime(start);
+    const std::int16_t daysElapsed = DaysBetween(now, periodStart);
+
+    s.iDaysInMonth = ReadProfileInt16("Service", "iDaysInMonth", 31);
+    s.iHourPerMonth = ReadProfileInt16("Service", "iHourPerMonth", 50);
+
+    if (s.iDaysInMonth - daysElapsed > 0) {
+        LoadRunningPeriod(meter, today);
+    } else {
+        ResetPeriod(meter, now, today, dayDefaulted);
+    }
+    s.nRecentDay = static_cast<std::int16_t>(today);
+    meter.counters.DebitMode = ReadProfileInt16("LeftTime", "DebitMode", 0);
+}
+
+}  // namespace meter

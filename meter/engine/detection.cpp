@@ -1,0 +1,186 @@
+#include "meter/engine/detection.h"
+
+#include <cstdio>
+
+#include "meter/engine/meter.h"
+#include "meter/engine/sessionlog.h"
+#include "platform/dialog.h"
+#include "platform/hostlookup.h"
+#include "platform/serial.h"
+#include "platform/timers.h"
+#include "platform/toplevelwindows.h"
+
+namespace meter {
+
+namespace {
+
+enum : int { kHostNameControl = 502, kAddressControl = 503, kStateControl = 510 };
+
+void ShowInMainDisplay(Meter& meter, int id, const std::string& text) {
+    if (meter.mainDialog) {
+        meter.mainDialog->setText(id, text);
+    }
+}
+
+// Ends the use of the lookup service; outstanding requests are dropped.
+void StopLookups(Meter& meter) {
+    if (meter.winsockStarted) {
+        meter.sys.hosts.cancelAll();
+        meter.winsockStarted = 0;
+    }
+}
+
+void ShowNotConnected(Meter& meter) {
+    ShowInMainDisplay(meter, kStateControl, "Not Active");
+    meter.SetTitle(kMeterTitle);
+    meter.hostName.clear();
+    meter.ipText = "Not Resolved";
+    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
+    ShowInMainDisplay(meter, kAddressControl, meter.ipText);
+}
+
+std::string DottedAddress(const std::array<std::uint8_t, 4>& a) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    return text;
+}
+
+void StartSeek(Meter& meter) {
+    LookUpLocalHost(meter, meter.winsockStarted != 0, false);
+    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
+    ShowInMainDisplay(meter, kAddressControl, "Seeking...");
+    meter.sys.timers.setTimer(kSeekTimer, 1000);
+}
+
+}  // namespace
+
+bool CarrierPresent(Meter& meter) {
+    if (meter.settings.CarrierDetect != 1) {
+        return true;
+    }
+    return meter.sys.serial.carrierDetect(meter.settings.portIndex);
+}
+
+bool TriggerPresent(Meter& meter) {
+    const auto& s = meter.settings;
+    if (s.Trigger == "<None>") {
+        return true;
+    }
+    return meter.sys.topWindows.findWindow(s.Trigger) ||
+           meter.sys.topWindows.findWindow(s.Trigger2);
+}
+
+int LookUpLocalHost(Meter& meter, bool alreadyStarted, bool makeRequest) {
+    if (!alreadyStarted) {
+        meter.winsockStarted = 1;
+        meter.hostName = meter.sys.hosts.localHostName().substr(0, 127);
+    }
+    if (!makeRequest) {
+        return 0;
+    }
+    return meter.sys.hosts.startLookup(meter.hostName, kLookupReply);
+}
+
+void LogOnWithoutAddress(Meter& meter) {
+    meter.connected = 1;
+    meter.lastTick = meter.sys.clock.now();
+    ShowInMainDisplay(meter, kStateControl, "Internet Active");
+    meter.SetTitle("<Internet Active>");
+    LogSessionEvent(meter, meter.lastTick, true);
+}
+
+void LogOff(Meter& meter) {
+    meter.lastTick = meter.sys.clock.now();
+    meter.connected = 0;
+    LogSessionEvent(meter, meter.lastTick, false);
+    ShowNotConnected(meter);
+    StopLookups(meter);
+}
+
+void OnDetectTick(Meter& meter) {
+    auto& timers = meter.sys.timers;
+    if (!CarrierPresent(meter)) {
+        if (meter.carrierSeen) {
+            ShowInMainDisplay(meter, kStateControl, "Not Active");
+            meter.SetTitle(kMeterTitle);
+            meter.carrierSeen = 0;
+        }
+        if (meter.connected) {
+            LogOff(meter);
+        }
+        return;
+    }
+    if (!meter.connected && !meter.carrierSeen && meter.settings.CarrierDetect == 1) {
+        meter.carrierSeen = 1;
+        ShowInMainDisplay(meter, kStateControl, "Carrier ON...");
+        meter.SetTitle("Carrier Detected...");
+    }
+    const bool trigger = TriggerPresent(meter);
+    if (trigger && !meter.connected) {
+        timers.killTimer(kDetectTimer);
+        meter.carrierSeen = 1;
+        if (meter.settings.SeekAddress == 1) {
+            StartSeek(meter);
+        } else {
+            LogOnWithoutAddress(meter);
+            timers.setTimer(kDetectTimer, 1000);
+        }
+    } else if (!trigger && meter.connected) {
+        LogOff(meter);
+    }
+}
+
+void OnSeekTick(Meter& meter) {
+    auto& timers = meter.sys.timers;
+    if (CarrierPresent(meter)) {
+        timers.killTimer(kSeekTimer);
+        if (!meter.lookupPending) {
+            meter.lookupHandle = LookUpLocalHost(meter, meter.winsockStarted != 0, true);
+            meter.lookupPending = 1;
+            timers.setTimer(kSeekTimer, 5000);
+        } else {
+            // No reply within 5 s: give this attempt up, try again in a second.
+            meter.sys.hosts.cancel(meter.lookupHandle);
+            meter.lookupPending = 0;
+            timers.setTimer(kSeekTimer, 1000);
+        }
+        return;
+    }
+    // The carrier went during the seek: no session, nothing logged.
+    timers.killTimer(kSeekTimer);
+    timers.setTimer(kDetectTimer, 1000);
+    meter.lookupPending = 0;
+    meter.sys.hosts.cancelAll();
+    ShowNotConnected(meter);
+    StopLookups(meter);
+}
+
+void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lParam) {
+    if (platform::highWord(lParam) != 0) {
+        return;  // a failed lookup: the seek goes on
+    }
+    // Only the reply to the attempt still pending can log a session on.
+    if (!meter.lookupPending || static_cast<int>(handle) != meter.lookupHandle ||
+        meter.connected) {
+        return;
+    }
+    const platform::HostEntry entry = meter.sys.hosts.takeReply(static_cast<int>(handle));
+    if (entry.addresses.empty()) {
+        return;
+    }
+    meter.sys.timers.killTimer(kSeekTimer);
+    meter.lookupPending = 0;
+    meter.connected = 1;
+    meter.hostName = entry.officialName.substr(0, 127);
+    meter.ipText = DottedAddress(entry.addresses.front());
+    meter.lastTick = meter.sys.clock.now();
+    ShowInMainDisplay(meter, kStateControl, "Internet Active");
+    meter.SetTitle(meter.titleDisplay ? "IP " + meter.ipText : meter.ipText);
+    ShowInMainDisplay(meter, kAddressControl, meter.ipText);
+    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
+    LogSessionEvent(meter, meter.lastTick, true);
+    meter.sys.timers.setTimer(kDetectTimer, 1000);
+    StopLookups(meter);
+}
+
+}  // namespace meter

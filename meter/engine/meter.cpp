@@ -1,0 +1,263 @@
+#include "meter/engine/meter.h"
+
+#include <cstdlib>
+
+#include "meter/engine/billingmonth.h"
+#include "meter/engine/detection.h"
+#include "meter/engine/recovery.h"
+#include "meter/engine/sessionclock.h"
+#include "meter/engine/sessionlog.h"
+#include "meter/engine/settingsfile.h"
+#include "platform/appwindow.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "platform/timers.h"
+
+namespace meter {
+
+using namespace platform;
+
+namespace {
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
+}  // namespace
+
+Meter::Meter(MeterServices services) : sys(services) {}
+
+void Meter::ShowMessage(const std::string& caption, const std::string& text) {
+    sys.boxes.show(false, text.substr(0, 255), caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void Meter::SetTitle(const std::string& title) { sys.window.setTitle(title); }
+
+long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
+    switch (message) {
+        case WM_CREATE:
+            OnCreate();
+            break;
+        case WM_PAINT:
+            if (lParam) {
+                OnPaint(*reinterpret_cast<PaintCanvas*>(lParam));
+            }
+            break;
+        case WM_CLOSE:
+            return OnClose();
+        case WM_QUERYENDSESSION:
+            endingSession = 1;
+            MeterWndProc(WM_CLOSE, 0, 0);
+            return 1;
+        case WM_QUERYOPEN:
+            sys.timers.postMessage(kOpenMainDisplay, 0, 0);
+            return 0;
+        case WM_SYSCOMMAND:
+            if (wParam == kCommandAbout) {
+                if (runAbout) {
+                    runAbout(*this);
+                }
+                return 1;
+            }
+            if (wParam == kCommandStatus) {
+                if (runStatus) {
+                    runStatus(*this);
+                }
+                return 1;
+            }
+            if (wParam == kCommandStayOnTop) {
+                ToggleStayOnTop();
+            }
+            break;
+        case WM_TIMER:
+            if (wParam == kClockTimer) {
+                OnClockTick(*this);
+            } else if (wParam == kDetectTimer) {
+                OnDetectTick(*this);
+            } else if (wParam == kSeekTimer) {
+                OnSeekTick(*this);
+            }
+            break;
+        case WM_INITMENU:
+            OnInitMenu();
+            break;
+        case kLookupReply:
+            OnLookupReply(*this, wParam, lParam);
+            break;
+        case kOpenMainDisplay:
+            OpenMainDisplay();
+            break;
+        default:
+            break;
+    }
+    return DefWindowProc(message, wParam, lParam);
+}
+
+// What the window system does with a message the meter passes on.
+long Meter::DefWindowProc(unsigned message, WParam wParam, LParam) {
+    if (message != WM_SYSCOMMAND) {
+        return 0;
+    }
+    switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            return MeterWndProc(WM_CLOSE, 0, 0);
+        case SC_RESTORE:
+        case SC_MAXIMIZE:
+            // Opening the window asks first; the meter answers by opening its
+            // main display instead.
+            MeterWndProc(WM_QUERYOPEN, 0, 0);
+            return 0;
+        case SC_MOVE:
+            sys.window.beginMove();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+std::int16_t Meter::StartupModemSearch() {
+    if (searchModem) {
+        return searchModem(*this);
+    }
+    return ReadProfileInt16("Comm Port", "nComPort", 99);
+}
+
+void Meter::OnCreate() {
+    WriteProfileLong("Special", "hwnd", sys.windowHandle);
+    titleDisplay = sys.titleDisplay ? 1 : 0;
+
+    LoadStartupOptions(settings);
+    CheckBillingPeriod(*this);
+
+    settings.nComPort = StartupModemSearch();
+    if (settings.nComPort >= 5 || settings.nComPort < 1) {
+        // 99 and 100 are results of the search, never stored: the next start
+        // searches again.
+        WritePrivateProfileString("Comm Port", "nComPort", nullptr, kSettingsFile);
+    } else {
+        WriteProfileInt16("Comm Port", "nComPort", settings.nComPort);
+    }
+
+    settings.StayOnTop = ReadProfileInt16("Status", "StayOnTop", 1);
+    if (settings.StayOnTop) {
+        topmostNow = 1;
+        sys.window.setTopmost(true);
+    }
+    settings.portIndex = settings.nComPort - 1;
+    ChangeSystemMenu();
+
+    CheckInterruptedSession(*this);
+
+    lastTick = 0;
+    currentTime = 0;
+    connected = 0;
+    endingSession = 0;
+    carrierSeen = 0;
+    freeNow = 0;
+    greyingChanged = 1;
+    StartTimers();
+}
+
+void Meter::StartTimers() {
+    const bool clock = sys.timers.setTimer(kClockTimer, kClockPeriodMs);
+    const bool detect = sys.timers.setTimer(kDetectTimer, 1000);
+    if (!clock || !detect) {
+        sys.boxes.show(true, "No More Timers Left!", "Message Internet Tickwork",
+                       MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void Meter::ChangeSystemMenu() {
+    SystemMenu& menu = sys.window.systemMenu();
+    menu.removeCommand(SC_MINIMIZE);
+    menu.setText(SC_RESTORE, "&Restore (Main Screen)");
+    menu.setText(SC_MAXIMIZE, "&Open (Maximize)");
+    menu.insertSeparatorAt(3);
+    menu.append(kCommandStayOnTop, "&Stay On Top");
+    menu.insertSeparatorAt(9);
+    menu.append(kCommandStatus, "S&tatus...");
+    menu.insertSeparatorAt(11);
+    menu.append(kCommandAbout, "&About Kronodex\xC2\xA9 ...");
+}
+
+long Meter::OnClose() {
+    if (closed_) {
+        return 0;
+    }
+    if (!endingSession) {
+        const int answer = sys.boxes.show(
+            true, "Your Internet Sessions will no longer be logged!\nClose anyway?", "Warning",
+            MB_YESNO | MB_ICONEXCLAMATION);
+        if (answer == IDNO || closed_) {
+            return closed_ ? 0 : 1;
+        }
+    }
+    closed_ = true;
+    if (connected) {
+        lastTick = sys.clock.now();
+        LogSessionEvent(*this, lastTick, false);
+        connected = 0;
+    }
+    sys.timers.killTimer(kClockTimer);
+    sys.timers.killTimer(kDetectTimer);
+    sys.timers.killTimer(kSeekTimer);
+    SaveAtClose(settings, counters);
+    sys.timers.postQuit(0);
+    return 0;
+}
+
+void Meter::OnPaint(PaintCanvas& canvas) {
+    const HmsTime& first =
+        settings.ShowPresent == 1 ? counters.presentSession : counters.dailySession;
+    canvas.setBackgroundColor(kBlack);
+    canvas.setTextColor(kGreen);
+    canvas.textOut(0, 1, FormatHm(first.hours, first.minutes));
+    if (counters.DebitMode == 1) {
+        canvas.setTextColor(kRed);
+    }
+    canvas.textOut(0, 20,
+                   FormatHm(std::abs(counters.monthlyBalance.hours), counters.monthlyBalance.minutes));
+}
+
+void Meter::OnInitMenu() {
+    SystemMenu& menu = sys.window.systemMenu();
+    const bool sessionOnly = topmostNow && !settings.StayOnTop;
+    menu.setText(kCommandStayOnTop, sessionOnly ? "&Stay On Top (Session Only)" : "&Stay On Top");
+    menu.setChecked(kCommandStayOnTop, topmostNow != 0);
+}
+
+void Meter::ToggleStayOnTop() {
+    SystemMenu& menu = sys.window.systemMenu();
+    if (!topmostNow) {
+        topmostNow = 1;
+        settings.StayOnTop = 1;
+        sys.window.setTopmost(true);
+        menu.setChecked(kCommandStayOnTop, true);
+    } else {
+        topmostNow = 0;
+        settings.StayOnTop = 0;
+        menu.setChecked(kCommandStayOnTop, false);
+        sys.window.setTopmost(false);
+    }
+    menu.setText(kCommandStayOnTop, "&Stay On Top");
+}
+
+void Meter::OpenMainDisplay() {
+    if (mainDisplayOpen_) {
+        return;
+    }
+    mainDisplayOpen_ = true;
+    greyingChanged = 1;
+    sys.timers.killTimer(kClockTimer);
+    sys.timers.setTimer(kClockTimer, kClockPeriodOpenMs);
+    sys.window.setEnabled(false);
+    if (runMainDisplay) {
+        runMainDisplay(*this);
+    }
+    sys.window.setEnabled(true);
+    if (!closed_) {
+        sys.timers.killTimer(kClockTimer);
+        sys.timers.setTimer(kClockTimer, kClockPeriodMs);
+    }
+    mainDisplayOpen_ = false;
+}
+
+}  // namespace meter

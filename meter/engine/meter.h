@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "meter/engine/metersettings.h"
+#include "meter/engine/meterservices.h"
+#include "meter/engine/monthtable.h"
+#include "meter/engine/usagecounters.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+
+namespace platform {
+class DialogWindow;
+class PaintCanvas;
+}  // namespace platform
+
+namespace meter {
+
+// Private messages of the main window.
+enum MeterMessage : unsigned {
+    kLookupReply = platform::WM_USER + 1,  // 1025: reply of the host lookup
+    kOpenMainDisplay = platform::WM_USER + 2,  // 1026: open the main display dialog
+};
+
+// Commands the meter adds to its system menu.
+enum MeterCommand : unsigned {
+    kCommandAbout = 501,
+    kCommandStayOnTop = 502,
+    kCommandStatus = 503,
+};
+
+enum MeterTimer : unsigned { kClockTimer = 1, kDetectTimer = 2, kSeekTimer = 3 };
+
+inline constexpr unsigned kClockPeriodMs = 15000;
+inline constexpr unsigned kClockPeriodOpenMs = 1000;
+inline constexpr const char* kMeterTitle = "Internet Tickwise\xC2\xA9";
+
+// The meter's engine: all of its state, and the procedure of its one window.
+// One instance lives for the whole run; the dialogs read and change its state.
+class Meter : public platform::MessageTarget {
+public:
+    explicit Meter(MeterServices services);
+
+    long dispatch(unsigned message, platform::WParam w, platform::LParam l) override {
+        return MeterWndProc(message, w, l);
+    }
+    long MeterWndProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
+
+    // Shows a message box without owner, exclamation icon and OK, the text cut
+    // to 255 characters.
+    void ShowMessage(const std::string& caption, const std::string& text);
+    // Sets the window title (and with it the readout's caption and tray tooltip).
+    void SetTitle(const std::string& title);
+
+    MeterServices sys;
+
+    MeterSettings settings;
+    UsageCounters counters;
+    MonthTable months;
+
+    // Window state.
+    std::int16_t topmostNow = 0;
+    std::int16_t titleDisplay = 0;
+    std::int16_t endingSession = 0;
+    std::int16_t greyingChanged = 1;
+
+    // Clock state.
+    std::int16_t connected = 0;
+    platform::CalendarTime lastTick = 0;
+    platform::CalendarTime currentTime = 0;
+    std::int16_t freeNow = 0;
+
+    // Detection state.
+    std::int16_t carrierSeen = 0;
+    std::int16_t lookupPending = 0;
+    std::int16_t winsockStarted = 0;
+    int lookupHandle = 0;
+    std::string hostName;
+    std::string ipText = "Not Resolved";
+    std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
+
+    // Open dialogs the engine writes into; null while closed.
+    platform::DialogWindow* mainDialog = nullptr;
+    platform::DialogWindow* setupDialog = nullptr;
+    platform::DialogWindow* logDialog = nullptr;
+
+    // Dialogs of the control panel, filled in by the panel when it is linked in.
+    std::function<void(Meter&)> runMainDisplay;
+    std::function<void(Meter&)> runAbout;
+    std::function<void(Meter&)> runStatus;
+    // The modem search of the start-up sequence: sweeps the ports and returns
+    // the port to keep in nComPort (99 or 100 when none was found).
+    std::function<std::int16_t(Meter&)> searchModem;
+
+    bool closed() const { return closed_; }
+
+private:
+    long DefWindowProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
+    void OnCreate();
+    long OnClose();
+    void OnPaint(platform::PaintCanvas& canvas);
+    void OnInitMenu();
+    void ToggleStayOnTop();
+    void OpenMainDisplay();
+    void ChangeSystemMenu();
+    void StartTimers();
+    std::int16_t StartupModemSearch();
+
+    bool closed_ = false;
+    bool mainDisplayOpen_ = false;
+};
+
+}  // namespace meter

@@ -1,0 +1,34 @@
+#pragma once
+
+namespace platform {
+class Clock;
+class TimerHost;
+class AppWindow;
+class MessageBoxes;
+class DialogHost;
+class SerialPorts;
+class TopLevelWindows;
+class HostLookup;
+}  // namespace platform
+
+namespace meter {
+
+// The platform services the engine works through: real ones in the program,
+// simulated ones in tests.
+struct MeterServices {
+    platform::Clock& clock;
+    platform::TimerHost& timers;
+    platform::AppWindow& window;
+    platform::MessageBoxes& boxes;
+    platform::DialogHost& dialogs;
+    platform::SerialPorts& serial;
+    platform::TopLevelWindows& topWindows;
+    platform::HostLookup& hosts;
+    // What Special/hwnd records: the process id, which `kronodex quit` signals.
+    long windowHandle = 0;
+    // Counters in the window title instead of the painted readout (a task-bar
+    // presentation). The readout window paints them, so the program leaves it off.
+    bool titleDisplay = false;
+};
+
+}  // namespace meter

@@ -1,0 +1,167 @@
+#include "meter/engine/sessionclock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "meter/engine/meter.h"
+#include "meter/engine/sessionlog.h"
+#include "meter/engine/settingsfile.h"
+#include "platform/appwindow.h"
+#include "platform/dialog.h"
+
+namespace meter {
+
+namespace {
+
+// Main display controls.
+enum : int {
+    kBalanceControl = 102,
+    kPresentControl = 105,
+    kDailyControl = 106,
+    kCumulativeControl = 107,
+    kDebitSignControl = 125,
+    kCumulativeLabel = 304,
+    kBalanceLabel = 305,
+    kClockLineControl = 300,  // of the setup and log dialogs
+};
+
+bool IsFreeTick(const Meter& meter, platform::CalendarTime now) {
+    const auto& s = meter.settings;
+    std::tm local{};
+    platform::toLocalTime(now, local);
+    const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
+    if (s.FromTo == 1) {
+        const bool inWindow = s.freeFromMinute > s.freeToMinute
+                                  ? (minuteOfDay >= s.freeFromMinute || minuteOfDay < s.freeToMinute)
+                                  : (s.freeFromMinute <= minuteOfDay && minuteOfDay < s.freeToMinute);
+        if (inWindow) {
+            return true;
+        }
+    }
+    const auto& daily = meter.counters.dailySession;
+    return s.Daily == 1 && daily.hours * 60 + daily.minutes < s.dailyFreeMinutes;
+}
+
+void CountBalanceDown(Meter& meter, std::int16_t elapsed) {
+    auto& balance = meter.counters.monthlyBalance;
+    const std::int32_t left = TotalSeconds(balance);
+    if (left <= elapsed) {
+        balance = FromSeconds(elapsed - left);
+        if (meter.mainDialog) {
+            meter.mainDialog->setText(kDebitSignControl, "-");
+        }
+        meter.counters.DebitMode = 1;
+        return;
+    }
+    int seconds = balance.seconds - elapsed;
+    int minutes = balance.minutes;
+    int hours = balance.hours;
+    while (seconds < 0) {
+        seconds += 60;
+        --minutes;
+    }
+    while (minutes < 0) {
+        minutes += 60;
+        --hours;
+    }
+    balance = {static_cast<std::int16_t>(hours), static_cast<std::int16_t>(minutes),
+               static_cast<std::int16_t>(seconds)};
+}
+
+void UpdateGreying(Meter& meter) {
+    if (!meter.greyingChanged) {
+        return;
+    }
+    if (meter.mainDialog) {
+        const bool enabled = !meter.freeNow;
+        for (const int id : {kCumulativeLabel, kBalanceLabel, kCumulativeControl, kBalanceControl}) {
+            meter.mainDialog->setEnabled(id, enabled);
+        }
+    }
+    meter.greyingChanged = 0;
+}
+
+}  // namespace
+
+void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime now) {
+    auto& c = meter.counters;
+    auto& s = meter.settings;
+    UpCount(c.dailySession, elapsed);
+
+    // The backup test looks at the minute count before the hour carry, so a
+    // present session reaching 60 minutes counts as a multiple of the interval.
+    int minutesReached = 0;
+    const int carried = UpCount(c.presentSession, elapsed, &minutesReached);
+    if (carried > 0 && s.Backup != 0 && minutesReached % s.Backup == 0) {
+        WritePeriodicBackup(c, now);
+    }
+
+    if (s.FreeTime == 1 && IsFreeTick(meter, now)) {
+        if (!meter.freeNow) {
+            meter.greyingChanged = 1;
+        }
+        meter.freeNow = 1;
+        return;
+    }
+    if (meter.freeNow) {
+        meter.freeNow = 0;
+        meter.greyingChanged = 1;
+    }
+    UpCount(c.cumulativeTime, elapsed);
+    if (c.DebitMode == 1) {
+        UpCount(c.monthlyBalance, elapsed);
+    } else {
+        CountBalanceDown(meter, elapsed);
+    }
+}
+
+void RefreshReadouts(Meter& meter) {
+    const auto& c = meter.counters;
+    if (meter.mainDialog) {
+        meter.mainDialog->setText(kDailyControl, FormatHms(c.dailySession));
+        meter.mainDialog->setText(kPresentControl, FormatHms(c.presentSession));
+        meter.mainDialog->setText(kCumulativeControl, FormatHms(c.cumulativeTime));
+        meter.mainDialog->setText(kBalanceControl, FormatHms(c.monthlyBalance));
+    }
+    if (meter.titleDisplay) {
+        const HmsTime& shown = meter.settings.ShowPresent == 1 ? c.presentSession : c.dailySession;
+        char title[128];
+        std::snprintf(title, sizeof title,
+                      c.DebitMode == 1 ? "%.2d:%.2d / - %.2d:%.2d <Internet Active>"
+                                       : "%.2d:%.2d / %.2d:%.2d <Internet Active>",
+                      shown.hours, shown.minutes, c.monthlyBalance.hours, c.monthlyBalance.minutes);
+        meter.SetTitle(title);
+    }
+}
+
+void OnClockTick(Meter& meter) {
+    if (meter.connected) {
+        const platform::CalendarTime now = meter.sys.clock.now();
+        std::int64_t elapsed = now - meter.lastTick;
+        if (elapsed >= 1) {
+            // A tick held up for more than 16-bit seconds (a suspended machine)
+            // is counted in parts rather than wrapped and lost.
+            while (elapsed > 0) {
+                const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
+                AdvanceCounters(meter, part, now);
+                elapsed -= part;
+            }
+            UpdateGreying(meter);
+            meter.lastTick = now;
+            RefreshReadouts(meter);
+        }
+    }
+    if (!meter.titleDisplay) {
+        meter.sys.window.invalidate();
+    }
+    const std::string clockLine = FormatDateText(meter.sys.clock.now()) + "\n";
+    for (platform::DialogWindow* dialog : {meter.setupDialog, meter.logDialog}) {
+        if (dialog) {
+            dialog->setText(kClockLineControl, clockLine);
+        }
+    }
+}
+
+}  // namespace meter

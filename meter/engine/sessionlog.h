@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace meter {
+
+class Meter;
+
+// The session log, in the meter's working directory.
+inline constexpr const char* kLogFile = "Kronodex.DAT";
+
+// The fixed 24-character local date text, e.g. "Sun Dec 03 19:59:12 1995",
+// with English names whatever the locale.
+std::string FormatDateText(platform::CalendarTime t);
+
+// The bytes of one log entry. A LOGOFF's duration runs from `logOnTime`; an
+// empty `logOnTime`, or one that is no time at or before `when`, gives
+// "(Invalid LogOn!)". `ipText` is null for an entry without an address.
+std::string FormatLogOnEntry(platform::CalendarTime when, const std::string* ipText);
+std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& logOnTime);
+
+// Appends a LOGON or LOGOFF entry to the log as one write, and keeps the
+// LastLogON keys: a LOGON stores its time in Time and BackupTime and zeroes the
+// present session; a LOGOFF clears BackupTime. When the log cannot be opened the
+// user is told and nothing else happens. Returns whether the entry was written.
+bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn);
+
+}  // namespace meter

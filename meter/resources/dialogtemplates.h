@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/dialog.h"
+
+namespace meter::resources {
+
+// The crash-recovery message: "DialogUpdate".
+const platform::DialogTemplate& DialogUpdate();
+
+}  // namespace meter::resources
