@@ -1,0 +1,278 @@
+// The meter's window: start-up, close, the system menu, Stay On Top, the
+// readout and the main display's timer period.
+#include <gtest/gtest.h>
+
+#include "meter/engine/meter.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "tests/meter/engine/meterfixture.h"
+
+using namespace platform;
+using meter::Meter;
+
+namespace metertest {
+
+std::string MeterTest::read(const char* section, const char* key) const {
+    return GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
+}
+
+namespace {
+
+TEST_F(MeterTest, StartUpRecordsItselfStartsTimersAndClearsTheLogOnTime) {
+    writeCurrentSettings("[LastLogON]\nTime=818020752\n");
+    start();
+    EXPECT_EQ(read("Special", "hwnd"), "4242");
+    EXPECT_EQ(read("LastLogON", "Time"), "0");
+    EXPECT_EQ(read("Comm Port", "nComPort"), "1");
+    EXPECT_EQ(meter->settings.portIndex, 0);
+    EXPECT_EQ(scheduler.timerPeriod(meter::kClockTimer), 15000u);
+    EXPECT_EQ(scheduler.timerPeriod(meter::kDetectTimer), 1000u);
+    EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(window.isTopmost());  // StayOnTop defaults to 1
+}
+
+TEST_F(MeterTest, NoSettingsFileStartsAFiftyHourPeriodToday) {
+    start();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "Message from Kronodex\xC2\xA9");
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Your INTERNET monthly hour log has been reset to a full allowance of 50 "
+              "hours.\n\n(Use SETUP to modify if necessary...)");
+    EXPECT_FALSE(boxes.shown()[0].owned);
+    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{50, 0, 0}));
+    EXPECT_EQ(read("Service", "iDayOfMonth"), "10");
+    EXPECT_EQ(read("Service", "iMonthIndex"), "2");
+    EXPECT_EQ(read("Service", "iYear"), "2026");
+    EXPECT_EQ(read("Service", "iDaysInMonth"), "31");
+    EXPECT_EQ(read("LeftTime", "DebitMode"), "0");
+    EXPECT_EQ(read("Comm Port", "nComPort"), "<absent>");  // 99 is never stored
+}
+
+TEST_F(MeterTest, TimersThatCannotBeHadAreReportedAndStartUpGoesOn) {
+    writeCurrentSettings();
+    scheduler.setTimersFail(true);
+    start();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "No More Timers Left!");
+    EXPECT_EQ(boxes.shown()[0].caption, "Message Internet Tickwork");
+    EXPECT_TRUE(boxes.shown()[0].owned);
+    EXPECT_EQ(read("LastLogON", "Time"), "0");
+}
+
+TEST_F(MeterTest, SystemMenuReadsInItsOrder) {
+    writeCurrentSettings();
+    start();
+    std::vector<std::string> texts;
+    for (const auto& item : window.systemMenu().items()) {
+        texts.push_back(item.separator ? "-" : item.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Restore (Main Screen)", "&Move", "&Size", "-",
+                                               "&Open (Maximize)", "-", "&Close", "-",
+                                               "S&witch To...", "-", "&Stay On Top", "-",
+                                               "S&tatus...", "&About Kronodex\xC2\xA9 ..."}));
+}
+
+TEST_F(MeterTest, StayOnTopToggleAndMenuTable) {
+    writeCurrentSettings("[Status]\nStayOnTop=0\n");
+    start();
+    EXPECT_FALSE(window.isTopmost());
+    const auto item = [&] { return *window.systemMenu().find(meter::kCommandStayOnTop); };
+    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_FALSE(item().checked);
+
+    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
+    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_TRUE(window.isTopmost());
+    EXPECT_TRUE(item().checked);
+    EXPECT_EQ(item().text, "&Stay On Top");
+
+    // The setup dialog's "Session Only": topmost now, not at the next start.
+    meter->settings.StayOnTop = 0;
+    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_EQ(item().text, "&Stay On Top (Session Only)");
+    EXPECT_TRUE(item().checked);
+
+    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
+    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_FALSE(window.isTopmost());
+    EXPECT_FALSE(item().checked);
+    EXPECT_EQ(item().text, "&Stay On Top");
+
+    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
+    meter->dispatch(WM_QUERYENDSESSION, 0, 0);
+    EXPECT_EQ(read("Status", "StayOnTop"), "1");
+}
+
+TEST_F(MeterTest, DecliningTheCloseChangesNothing) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(2);  // "<None>" without carrier test: a session runs
+    ASSERT_TRUE(meter->connected);
+    const std::string logBefore = log();
+    const std::string settingsBefore = settings();
+    boxes.queueAnswer(IDNO);
+    EXPECT_EQ(meter->dispatch(WM_CLOSE, 0, 0), 1);
+    EXPECT_EQ(boxes.shown().back().text,
+              "Your Internet Sessions will no longer be logged!\nClose anyway?");
+    EXPECT_EQ(boxes.shown().back().caption, "Warning");
+    EXPECT_EQ(boxes.shown().back().style, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(log(), logBefore);
+    EXPECT_EQ(settings(), settingsBefore);
+    EXPECT_FALSE(scheduler.quitCode());
+    scheduler.advanceSeconds(30);
+    EXPECT_EQ(meter->counters.presentSession.seconds, 29);  // still counting
+}
+
+TEST_F(MeterTest, ConfirmedCloseLogsOffSavesEverythingAndQuits) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(76);  // LOGON at 1 s; the clock counts to its tick at 75 s
+    boxes.queueAnswer(IDYES);
+    EXPECT_EQ(meter->dispatch(WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(scheduler.quitCode(), 0);
+    EXPECT_FALSE(scheduler.timerActive(meter::kClockTimer));
+    EXPECT_FALSE(scheduler.timerActive(meter::kDetectTimer));
+    EXPECT_NE(log().find("LOGOFF -> Tue Mar 10 12:01:16 2026      (00:01:15)"), std::string::npos);
+    EXPECT_EQ(read("Special", "hwnd"), "0");
+    EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
+    // Every key the close saves is there.
+    for (const auto& [section, key] : std::vector<std::pair<const char*, const char*>>{
+             {"CumulTime", "nHours"},      {"CumulTime", "nMinutes"},   {"CumulTime", "nSeconds"},
+             {"CumulTime", "nOrgHours"},   {"CumulTime", "nOrgMinutes"}, {"CumulTime", "nOrgSeconds"},
+             {"LeftTime", "nLeftHours"},   {"LeftTime", "nLeftMinutes"}, {"LeftTime", "nLeftSeconds"},
+             {"Status", "StayOnTop"},      {"Status", "SeekAddress"},   {"LeftTime", "DebitMode"},
+             {"Status", "NoTimeLimit"},    {"Status", "FromTo"},        {"Status", "Daily"},
+             {"Status", "ShowPresent"},    {"Status", "Trigger"},       {"Status", "Trigger2"},
+             {"Status", "CarrierDetect"},  {"Status", "FreeTime"},      {"Status", "nRecentDay"},
+             {"Status", "Backup"},         {"Service", "FromHour"},     {"Service", "FromMinute"},
+             {"Service", "ToHour"},        {"Service", "ToMinute"},     {"Service", "DailyHour"},
+             {"Service", "DailyMinute"}}) {
+        EXPECT_NE(read(section, key), "<absent>") << section << "/" << key;
+    }
+    EXPECT_EQ(read("CumulTime", "nMinutes"), "1");
+    EXPECT_EQ(read("CumulTime", "nSeconds"), "14");
+    EXPECT_EQ(read("Status", "nRecentDay"), "10");
+    // A second close request (say, a signal during the save) does nothing more.
+    const std::string saved = settings();
+    meter->dispatch(WM_QUERYENDSESSION, 0, 0);
+    EXPECT_EQ(settings(), saved);
+}
+
+TEST_F(MeterTest, SavedFileMatchesTheGoldenLayout) {
+    start();  // no settings file: the reset writes the Service keys first
+    boxes.queueAnswer(IDYES);
+    meter->dispatch(WM_CLOSE, 0, 0);
+    EXPECT_EQ(settings(),
+              "[Special]\nhwnd=0\n\n"
+              "[Service]\niDayOfMonth=10\niMonthIndex=2\niDaysInMonth=31\niYear=2026\n"
+              "FromHour=0\nFromMinute=0\nToHour=0\nToMinute=0\nDailyHour=0\nDailyMinute=0\n\n"
+              "[LeftTime]\nDebitMode=0\nnLeftHours=50\nnLeftMinutes=0\nnLeftSeconds=0\n\n"
+              "[LastLogON]\nTime=0\nBackupTime=0\n\n"
+              "[CumulTime]\nnHours=0\nnMinutes=0\nnSeconds=0\nnOrgHours=0\nnOrgMinutes=0\n"
+              "nOrgSeconds=0\n\n"
+              "[Status]\nStayOnTop=1\nSeekAddress=1\nNoTimeLimit=0\nFromTo=0\nDaily=0\n"
+              "ShowPresent=0\nTrigger=<None>\nTrigger2=<None>\nCarrierDetect=1\nFreeTime=0\n"
+              "nRecentDay=10\nBackup=5\n");
+}
+
+TEST_F(MeterTest, EndOfSessionClosesWithoutAsking) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(5);
+    EXPECT_EQ(meter->dispatch(WM_QUERYENDSESSION, 0, 0), 1);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(scheduler.quitCode(), 0);
+    EXPECT_NE(log().find("LOGOFF"), std::string::npos);
+    EXPECT_EQ(read("Special", "hwnd"), "0");
+}
+
+TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
+    writeCurrentSettings();
+    start();
+    unsigned periodInside = 0;
+    bool enabledInside = true;
+    int runs = 0;
+    meter->runMainDisplay = [&](Meter&) {
+        ++runs;
+        periodInside = scheduler.timerPeriod(meter::kClockTimer);
+        enabledInside = window.isEnabled();
+        if (runs == 1) {
+            meter->dispatch(WM_QUERYOPEN, 0, 0);  // a second request while open is ignored
+            scheduler.runPending();
+        }
+    };
+    EXPECT_EQ(meter->dispatch(WM_QUERYOPEN, 0, 0), 0);  // the window stays minimised
+    EXPECT_EQ(runs, 0);  // posted, not run inside the request
+    scheduler.runPending();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(periodInside, 1000u);
+    EXPECT_FALSE(enabledInside);
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(scheduler.timerPeriod(meter::kClockTimer), 15000u);
+    EXPECT_TRUE(meter->greyingChanged);
+    // Restore and Open (Maximize) from the menu do the same.
+    meter->dispatch(WM_SYSCOMMAND, SC_RESTORE, 0);
+    meter->dispatch(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    scheduler.runPending();
+    EXPECT_EQ(runs, 3);
+}
+
+TEST_F(MeterTest, MenuCommandsForAboutStatusAndClose) {
+    writeCurrentSettings();
+    start();
+    std::vector<std::string> ran;
+    meter->runAbout = [&](Meter&) { ran.push_back("about"); };
+    meter->runStatus = [&](Meter&) { ran.push_back("status"); };
+    EXPECT_EQ(meter->dispatch(WM_SYSCOMMAND, meter::kCommandAbout, 0), 1);
+    EXPECT_EQ(meter->dispatch(WM_SYSCOMMAND, meter::kCommandStatus, 0), 1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"about", "status"}));
+    boxes.queueAnswer(IDNO);
+    meter->dispatch(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(boxes.shown().back().caption, "Warning");
+}
+
+TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
+    writeCurrentSettings("[LeftTime]\nnLeftHours=12\nnLeftMinutes=34\n[CumulTime]\nnHours=1\n"
+                         "nMinutes=2\n[Status]\nnRecentDay=10\n");
+    start();
+    auto drawn = window.paint(*meter);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].text, "01:02");  // the daily session
+    EXPECT_EQ(drawn[0].x, 0);
+    EXPECT_EQ(drawn[0].y, 1);
+    EXPECT_EQ(drawn[0].color, (Rgb{0, 255, 0}));
+    EXPECT_EQ(drawn[1].text, "12:34");
+    EXPECT_EQ(drawn[1].y, 20);
+    EXPECT_EQ(drawn[1].color, (Rgb{0, 255, 0}));
+
+    meter->settings.ShowPresent = 1;
+    meter->counters.DebitMode = 1;
+    meter->counters.monthlyBalance = {-2, 5, 0};
+    drawn = window.paint(*meter);
+    EXPECT_EQ(drawn[0].text, "00:00");  // the present session
+    EXPECT_EQ(drawn[1].text, "02:05");  // the hours' absolute value
+    EXPECT_EQ(drawn[1].color, (Rgb{255, 0, 0}));
+}
+
+TEST_F(MeterTest, DamagedSettingsFileLoadsAndKeepsForeignLines) {
+    writeSettings(std::string("garbage before\n\x01\x02\xff\n[Status]\nBackup=abc\n"
+                              "Trigger=") +
+                  std::string(300, 'T') +
+                  "\n[Status]\nBackup=9\n[Service]\niMonthIndex=77\niDayOfMonth=-4\n"
+                  "iYear=99999\niDaysInMonth=70000\n; a comment\n[Mine]\nkeep=this\n");
+    start();
+    EXPECT_EQ(meter->settings.Backup, 0);  // not a number: 0
+    EXPECT_EQ(meter->settings.Trigger, std::string(31, 'T'));
+    boxes.queueAnswer(IDYES);
+    meter->dispatch(WM_CLOSE, 0, 0);
+    const std::string after = settings();
+    for (const char* kept : {"garbage before\n\x01\x02\xff\n", "; a comment\n", "[Mine]\nkeep=this\n",
+                             "[Status]\nBackup=9\n"}) {
+        EXPECT_NE(after.find(kept), std::string::npos) << kept;
+    }
+}
+
+}  // namespace
+}  // namespace metertest
