@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,10 +29,22 @@ public:
     virtual bool setCommState(int id, const std::string& settings) = 0;
     // Writes bytes; returns how many were written (negative on error).
     virtual int writeComm(int id, const char* data, std::size_t length) = 0;
-    // Reads what has arrived, without waiting; returns the count (0 when none).
+    // Reads what has arrived, without waiting; returns the count (0 when none,
+    // negative when the device failed or hung up and no more input will come).
     virtual int readComm(int id, char* buffer, std::size_t size) = 0;
     // Waits up to `timeoutMs` for input to arrive. True when some is there.
     virtual bool waitForInput(int id, int timeoutMs) = 0;
+    // Waits up to `timeoutMs` until any of the open ports `ids` has input, so
+    // several ports can be probed at once. The default, for faces that cannot
+    // wait on several ports, looks at each at once and then waits on the first.
+    virtual bool waitForAnyInput(const std::vector<int>& ids, int timeoutMs) {
+        for (const int id : ids) {
+            if (waitForInput(id, 0)) {
+                return true;
+            }
+        }
+        return !ids.empty() && waitForInput(ids.front(), timeoutMs);
+    }
     // The carrier-detect line of the port with zero-based `portIndex`, whether or
     // not another program holds the port. False for an index that names no port.
     virtual bool carrierDetect(int portIndex) = 0;
