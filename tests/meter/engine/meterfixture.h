@@ -14,6 +14,7 @@
 #include "platform/appwindow.h"
 #include "platform/dialog.h"
 #include "platform/hostlookup.h"
+#include "platform/profile.h"
 #include "platform/serial.h"
 #include "platform/simulated/scriptedmessageboxes.h"
 #include "platform/simulated/virtualscheduler.h"
@@ -162,6 +163,43 @@ public:
     std::vector<std::string> shown;
 };
 
+// An open dialog as plain data, for the engine to write into.
+class DataDialog final : public platform::DialogWindow {
+public:
+    const platform::DialogTemplate& dialogTemplate() const override { return template_; }
+    void setText(int id, std::string_view t) override { texts[id] = t; }
+    std::string text(int id) const override {
+        const auto it = texts.find(id);
+        return it == texts.end() ? "" : it->second;
+    }
+    void setEnabled(int id, bool e) override { disabled[id] = !e; }
+    bool isEnabled(int id) const override {
+        const auto it = disabled.find(id);
+        return it == disabled.end() || !it->second;
+    }
+    void setChecked(int, bool) override {}
+    bool isChecked(int) const override { return false; }
+    void setVisible(int, bool) override {}
+    void setFocus(int) override {}
+    void clearItems(int) override {}
+    void addItem(int, std::string_view) override {}
+    std::vector<std::string> items(int) const override { return {}; }
+    void setSelection(int, int) override {}
+    int selection(int) const override { return -1; }
+    void setProperty(int, std::string_view, long) override {}
+    long property(int, std::string_view) const override { return 0; }
+    void setCaption(std::string_view) override {}
+    void centerOnDesktop() override {}
+    void end(int) override {}
+    void close() override {}
+
+    std::map<int, std::string> texts;
+    std::map<int, bool> disabled;
+
+private:
+    platform::DialogTemplate template_;
+};
+
 class MeterTest : public testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -191,6 +229,17 @@ protected:
         writeSettings("[Service]\niMonthIndex=" + std::to_string(now.tm_mon) +
                       "\niDayOfMonth=1\niYear=" + std::to_string(now.tm_year + 1900) +
                       "\niDaysInMonth=31\n[Comm Port]\nnComPort=1\n" + extra);
+    }
+
+    // Sets keys given as "Section/Key=value" over what the file holds.
+    void setKeys(std::initializer_list<std::string> keys) {
+        for (const auto& k : keys) {
+            const auto slash = k.find('/');
+            const auto equals = k.find('=');
+            platform::WritePrivateProfileString(k.substr(0, slash),
+                                                k.substr(slash + 1, equals - slash - 1),
+                                                k.substr(equals + 1).c_str(), "Kronodex.ini");
+        }
     }
 
     void start(bool titleDisplay = false) {

@@ -1,0 +1,245 @@
+// The session clock told as stories in virtual time.
+#include "meter/engine/sessionclock.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/profile.h"
+#include "tests/meter/engine/meterfixture.h"
+
+using meter::HmsTime;
+using metertest::Local;
+
+namespace {
+
+class ClockTest : public metertest::MeterTest {
+protected:
+    // A running meter whose session is logged on one second after start: the
+    // carrier line alone decides (no trigger window, no address seek).
+    void startSession(std::initializer_list<std::string> keys = {}) {
+        writeCurrentSettings("[Status]\nSeekAddress=0\n");
+        setKeys(keys);
+        serial.carrier = true;
+        start();
+        scheduler.advanceSeconds(1);
+        ASSERT_TRUE(meter->connected);
+    }
+    // The counters with time set directly, for AdvanceCounters alone.
+    void prepare(platform::CalendarTime now) {
+        clock.setCalendar(now);
+        meter = std::make_unique<meter::Meter>(services());
+        meter->counters.monthlyBalance = {10, 0, 0};
+        meter->mainDialog = &mainDisplay;
+    }
+    metertest::DataDialog mainDisplay;
+};
+
+TEST_F(ClockTest, HundredSecondSessionCountsUpToTheLastTick) {
+    startSession();
+    scheduler.advanceSeconds(99);
+    serial.carrier = false;
+    scheduler.advanceSeconds(1);
+    ASSERT_FALSE(meter->connected);
+    const int counted = meter::TotalSeconds(meter->counters.dailySession);
+    EXPECT_GE(counted, 85);
+    EXPECT_LE(counted, 100);
+    EXPECT_NE(log().find("(00:01:40)"), std::string::npos);
+    EXPECT_EQ(meter::TotalSeconds(meter->counters.cumulativeTime), counted);
+    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{34, 58, 31}));  // 35 h less 89 s
+}
+
+TEST_F(ClockTest, BackupsFallOnMultiplesOfTheInterval) {
+    for (const int backup : {5, 7}) {
+        prepare(Local(2026, 3, 10, 8));
+        meter->settings.Backup = static_cast<std::int16_t>(backup);
+        std::vector<int> minutes;
+        const auto backupTime = [] {
+            return platform::GetPrivateProfileString("LastLogON", "BackupTime", "0", 12,
+                                                     "Kronodex.ini");
+        };
+        std::string last = backupTime();
+        for (int tick = 0; tick < 4 * 75; ++tick) {  // 75 minutes of 15-second ticks
+            clock.advanceMs(15000);
+            meter::AdvanceCounters(*meter, 15, clock.now());
+            const std::string now = backupTime();
+            if (now != last) {
+                minutes.push_back(meter->counters.presentSession.hours * 60 +
+                                  meter->counters.presentSession.minutes);
+                last = now;
+            }
+        }
+        const std::vector<int> expected =
+            backup == 5 ? std::vector<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75}
+                        : std::vector<int>{7, 14, 21, 28, 35, 42, 49, 56, 67, 74};
+        EXPECT_EQ(minutes, expected) << "Backup " << backup;
+    }
+}
+
+TEST_F(ClockTest, BackupWritesTheCountersWithThisTickInTheDailyOnly) {
+    prepare(Local(2026, 3, 10, 8));
+    meter->counters.presentSession = {0, 4, 50};
+    meter->counters.dailySession = {1, 4, 50};
+    meter->counters.cumulativeTime = {2, 0, 0};
+    meter::AdvanceCounters(*meter, 15, clock.now());
+    EXPECT_EQ(read("LastLogON", "BackupTime"), std::to_string(clock.now()));
+    EXPECT_EQ(read("CumulTime", "nMinutes"), "5");
+    EXPECT_EQ(read("CumulTime", "nSeconds"), "5");
+    EXPECT_EQ(read("CumulTime", "nOrgSeconds"), "0");
+    EXPECT_EQ(read("LeftTime", "nLeftHours"), "10");
+    EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{2, 0, 15}));
+}
+
+TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
+    struct Case {
+        const char* name;
+        int fromH, toH;
+        bool fromTo, daily;
+        int dailyMinutes;
+        platform::CalendarTime at;
+        HmsTime dailyBefore;
+        bool free;
+    };
+    const Case cases[] = {
+        {"23:30 inside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 23, 30), {}, true},
+        {"06:59 inside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 6, 59), {}, true},
+        {"07:00 outside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 7, 0), {}, false},
+        {"equal bounds give none", 10, 10, true, false, 0, Local(2026, 3, 10, 10, 0), {}, false},
+        {"inside 10-12", 10, 12, true, false, 0, Local(2026, 3, 10, 11, 0), {}, true},
+        {"window off", 23, 7, false, false, 0, Local(2026, 3, 10, 23, 30), {}, false},
+        {"quota: below an hour", 0, 0, false, true, 60, Local(2026, 3, 10, 12), {0, 59, 30}, true},
+        {"quota: the tick reaching the hour is charged", 0, 0, false, true, 60,
+         Local(2026, 3, 10, 12), {0, 59, 50}, false},
+        {"quota after the window", 23, 7, true, true, 60, Local(2026, 3, 10, 12), {0, 10, 0}, true},
+    };
+    for (const auto& c : cases) {
+        prepare(c.at);
+        auto& s = meter->settings;
+        s.FreeTime = 1;
+        s.FromTo = c.fromTo;
+        s.Daily = c.daily;
+        s.FromHour = static_cast<std::int16_t>(c.fromH);
+        s.ToHour = static_cast<std::int16_t>(c.toH);
+        s.DailyMinute = static_cast<std::int16_t>(c.dailyMinutes);
+        s.ComputeFreeMinutes();
+        meter->counters.dailySession = c.dailyBefore;
+        meter::AdvanceCounters(*meter, 15, c.at);
+        EXPECT_EQ(meter->freeNow != 0, c.free) << c.name;
+        EXPECT_EQ(meter::TotalSeconds(meter->counters.cumulativeTime), c.free ? 0 : 15) << c.name;
+        EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 15) << c.name;
+    }
+}
+
+TEST_F(ClockTest, FreeTimeGreysTheChargedFieldsAndChargedTimeRestoresThem) {
+    startSession({"Status/FreeTime=1", "Status/FromTo=1", "Service/FromHour=12",
+                  "Service/ToHour=13"});
+    meter->mainDialog = &mainDisplay;
+    scheduler.advanceSeconds(15);
+    for (const int id : {304, 305, 107, 102}) {
+        EXPECT_FALSE(mainDisplay.isEnabled(id)) << id;
+    }
+    EXPECT_EQ(mainDisplay.text(107), "00:00:00");
+    clock.setCalendar(Local(2026, 3, 10, 13, 0, 0));
+    meter->lastTick = clock.now() - 5;
+    scheduler.advanceSeconds(15);
+    for (const int id : {304, 305, 107, 102}) {
+        EXPECT_TRUE(mainDisplay.isEnabled(id)) << id;
+    }
+    EXPECT_NE(mainDisplay.text(107), "00:00:00");
+}
+
+TEST_F(ClockTest, AllowanceRunsOutIntoDebit) {
+    startSession({"LeftTime/nLeftHours=0", "LeftTime/nLeftSeconds=19"});
+    meter->mainDialog = &mainDisplay;
+    scheduler.advanceSeconds(14);  // the first tick counts 14 s: 00:00:05 left
+    ASSERT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 5}));
+    scheduler.advanceSeconds(15);
+    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 10}));
+    EXPECT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(mainDisplay.text(125), "-");
+    EXPECT_EQ(mainDisplay.text(102), "00:00:10");
+    EXPECT_EQ(window.paint(*meter)[1].color, (platform::Rgb{255, 0, 0}));
+    scheduler.advanceSeconds(15);
+    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 25}));
+}
+
+TEST_F(ClockTest, BalanceRunningOutExactly) {
+    prepare(Local(2026, 3, 10));
+    meter->counters.monthlyBalance = {0, 0, 15};
+    meter::AdvanceCounters(*meter, 15, clock.now());
+    EXPECT_EQ(meter->counters.monthlyBalance, HmsTime{});
+    EXPECT_EQ(meter->counters.DebitMode, 1);
+    meter->counters.monthlyBalance = {1, 0, 5};
+    meter->counters.DebitMode = 0;
+    meter::AdvanceCounters(*meter, 15, clock.now());
+    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 59, 50}));
+}
+
+TEST_F(ClockTest, LongTickCarriesSeveralMinutesAtOnce) {
+    startSession();
+    const HmsTime before = meter->counters.monthlyBalance;
+    scheduler.killTimer(meter::kClockTimer);  // the timer held up
+    clock.advanceMs(125000);
+    meter->dispatch(platform::WM_TIMER, meter::kClockTimer, 0);
+    EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 2, 5}));
+    EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 2, 5}));
+    EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 2, 5}));
+    EXPECT_EQ(meter::TotalSeconds(before) - meter::TotalSeconds(meter->counters.monthlyBalance), 125);
+}
+
+TEST_F(ClockTest, TimeHeldUpForHoursIsCountedNotWrapped) {
+    startSession();
+    scheduler.killTimer(meter::kClockTimer);
+    clock.advanceMs(40000 * 1000LL);  // longer than a 16-bit count of seconds
+    meter->dispatch(platform::WM_TIMER, meter::kClockTimer, 0);
+    EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 40000);
+}
+
+TEST_F(ClockTest, ClockSetBackCountsNothingUntilItPassesTheLastTick) {
+    startSession();
+    scheduler.advanceSeconds(14);
+    const HmsTime counted = meter->counters.presentSession;
+    clock.setCalendar(clock.now() - 3600);
+    scheduler.advanceSeconds(3600 - 10);
+    EXPECT_EQ(meter->counters.presentSession, counted);
+    scheduler.advanceSeconds(30);
+    EXPECT_GT(meter::TotalSeconds(meter->counters.presentSession), meter::TotalSeconds(counted));
+}
+
+TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
+    startSession();
+    meter->runMainDisplay = [&](meter::Meter& m) {
+        m.mainDialog = &mainDisplay;
+        for (int i = 1; i <= 3; ++i) {
+            scheduler.advanceSeconds(1);
+            EXPECT_EQ(mainDisplay.text(105), "00:00:0" + std::to_string(i));
+        }
+        m.mainDialog = nullptr;
+    };
+    meter->dispatch(platform::WM_QUERYOPEN, 0, 0);
+    scheduler.runPending();
+}
+
+TEST_F(ClockTest, TitleShowsTheCountersInTaskBarMode) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nShowPresent=1\n[LeftTime]\nnLeftHours=0\n"
+                         "nLeftSeconds=20\n");
+    serial.carrier = true;
+    start(true);
+    scheduler.advanceSeconds(1);
+    const int paintsBefore = window.invalidations;
+    scheduler.advanceSeconds(14);
+    EXPECT_EQ(window.title(), "00:00 / 00:00 <Internet Active>");
+    scheduler.advanceSeconds(15);
+    EXPECT_EQ(window.title(), "00:00 / - 00:00 <Internet Active>");
+    EXPECT_EQ(window.invalidations, paintsBefore);  // the readout is not repainted
+}
+
+TEST_F(ClockTest, ClockLineOfTheSetupAndLogDialogs) {
+    writeCurrentSettings();
+    start();
+    metertest::DataDialog setupDialog;
+    meter->setupDialog = &setupDialog;
+    scheduler.advanceSeconds(15);
+    EXPECT_EQ(setupDialog.text(300), "Tue Mar 10 12:00:15 2026\n");
+    EXPECT_GT(window.invalidations, 0);
+}
+
+}  // namespace
