@@ -4,10 +4,12 @@
 
 #include "meter/engine/billingmonth.h"
 #include "meter/engine/detection.h"
+#include "meter/engine/modemprobe.h"
 #include "meter/engine/recovery.h"
 #include "meter/engine/sessionclock.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/engine/showmessage.h"
 #include "platform/appwindow.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -26,7 +28,7 @@ constexpr Rgb kRed{255, 0, 0};
 Meter::Meter(MeterServices services) : sys(services) {}
 
 void Meter::ShowMessage(const std::string& caption, const std::string& text) {
-    sys.boxes.show(false, text.substr(0, 255), caption, MB_OK | MB_ICONEXCLAMATION);
+    meter::ShowMessage(sys.boxes, caption.c_str(), "%s", text.c_str());
 }
 
 void Meter::SetTitle(const std::string& title) { sys.window.setTitle(title); }
@@ -113,13 +115,6 @@ long Meter::DefWindowProc(unsigned message, WParam wParam, LParam) {
     }
 }
 
-std::int16_t Meter::StartupModemSearch() {
-    if (searchModem) {
-        return searchModem(*this);
-    }
-    return ReadProfileInt16("Comm Port", "nComPort", 99);
-}
-
 void Meter::OnCreate() {
     WriteProfileLong("Special", "hwnd", sys.windowHandle);
     titleDisplay = sys.titleDisplay ? 1 : 0;
@@ -127,14 +122,8 @@ void Meter::OnCreate() {
     LoadStartupOptions(settings);
     CheckBillingPeriod(*this);
 
-    settings.nComPort = StartupModemSearch();
-    if (settings.nComPort >= 5 || settings.nComPort < 1) {
-        // 99 and 100 are results of the search, never stored: the next start
-        // searches again.
-        WritePrivateProfileString("Comm Port", "nComPort", nullptr, kSettingsFile);
-    } else {
-        WriteProfileInt16("Comm Port", "nComPort", settings.nComPort);
-    }
+    settings.nComPort = static_cast<std::int16_t>(
+        StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));
 
     settings.StayOnTop = ReadProfileInt16("Status", "StayOnTop", 1);
     if (settings.StayOnTop) {

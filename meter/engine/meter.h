@@ -91,9 +91,6 @@ public:
     std::function<void(Meter&)> runMainDisplay;
     std::function<void(Meter&)> runAbout;
     std::function<void(Meter&)> runStatus;
-    // The modem search of the start-up sequence: sweeps the ports and returns
-    // the port to keep in nComPort (99 or 100 when none was found).
-    std::function<std::int16_t(Meter&)> searchModem;
 
     bool closed() const { return closed_; }
 
@@ -107,7 +104,6 @@ private:
     void OpenMainDisplay();
     void ChangeSystemMenu();
     void StartTimers();
-    std::int16_t StartupModemSearch();
 
     bool closed_ = false;
     bool mainDisplayOpen_ = false;

@@ -35,7 +35,8 @@ TEST_F(MeterTest, StartUpRecordsItselfStartsTimersAndClearsTheLogOnTime) {
 
 TEST_F(MeterTest, NoSettingsFileStartsAFiftyHourPeriodToday) {
     start();
-    ASSERT_EQ(boxes.shown().size(), 1u);
+    ASSERT_EQ(boxes.shown().size(), 2u);  // the reset, then the modem search's warning
+    EXPECT_EQ(boxes.shown()[1].text.substr(0, 36), "Kronodex\xC2\xA9 could not find your MODEM");
     EXPECT_EQ(boxes.shown()[0].caption, "Message from Kronodex\xC2\xA9");
     EXPECT_EQ(boxes.shown()[0].text,
               "Your INTERNET monthly hour log has been reset to a full allowance of 50 "
