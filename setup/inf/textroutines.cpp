@@ -1,0 +1,64 @@
+#include "setup/inf/textroutines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace setup {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+char* TrimBlanks(char* text) {
+    if (text == nullptr) {
+        return text;
+    }
+    const std::string_view trimmed = TrimBlanks(std::string_view(text));
+    // memmove: the kept characters may overlap their new place.
+    std::memmove(text, trimmed.data(), trimmed.size());
+    text[trimmed.size()] = '\0';
+    return text;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && isBlank(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+std::uint16_t ParseNumber(std::string_view text) {
+    std::uint16_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
+    }
+    return value;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+bool IsYes(std::string_view text) {
+    return !text.empty() && (text[0] == 'Y' || text[0] == 'y');
+}
+
+}  // namespace setup
