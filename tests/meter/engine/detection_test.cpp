@@ -1,0 +1,183 @@
+// Connection detection told as stories: carrier, dialer window, address seek.
+#include "meter/engine/detection.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/meter/engine/meterfixture.h"
+
+namespace {
+
+constexpr const char* kDialer = "Dial-Up Networking";
+
+class DetectionTest : public metertest::MeterTest {
+protected:
+    void startWith(const std::string& status, bool titleDisplay = false) {
+        writeCurrentSettings("[Status]\n" + status);
+        start(titleDisplay);
+        meter->mainDialog = &mainDisplay;
+    }
+    int entries(const std::string& word) const {
+        int n = 0;
+        for (auto at = log().find(word); at != std::string::npos; at = log().find(word, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    platform::HostEntry address() const { return {"pc.provider.net", {{{10, 1, 2, 3}}}}; }
+    metertest::DataDialog mainDisplay;
+};
+
+TEST_F(DetectionTest, CarrierAloneIsNoSessionUntilTheDialerWindowOpens) {
+    startWith(std::string("SeekAddress=0\nTrigger=") + kDialer + "\n");
+    serial.carrier = true;
+    scheduler.advanceSeconds(3);
+    EXPECT_EQ(mainDisplay.text(510), "Carrier ON...");
+    EXPECT_EQ(window.title(), "Carrier Detected...");
+    EXPECT_FALSE(meter->connected);
+    EXPECT_EQ(log(), "");
+
+    windows.open.insert(kDialer);
+    scheduler.advanceSeconds(1);
+    EXPECT_TRUE(meter->connected);
+    EXPECT_EQ(mainDisplay.text(510), "Internet Active");
+    EXPECT_EQ(window.title(), "<Internet Active>");
+    EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:04 2026\r\r\n");
+    EXPECT_EQ(read("LastLogON", "Time"), std::to_string(clock.now()));
+    EXPECT_EQ(read("LastLogON", "BackupTime"), std::to_string(clock.now()));
+}
+
+TEST_F(DetectionTest, SecondTriggerTitleAlsoCounts) {
+    startWith(std::string("SeekAddress=0\nCarrierDetect=0\nTrigger=Other\nTrigger2=") + kDialer + "\n");
+    windows.open.insert(kDialer);
+    scheduler.advanceSeconds(1);
+    EXPECT_TRUE(meter->connected);
+}
+
+TEST_F(DetectionTest, DialerClosedWhileTheCarrierStaysEndsTheSessionAndANewOneFollows) {
+    startWith(std::string("SeekAddress=0\nTrigger=") + kDialer + "\n");
+    serial.carrier = true;
+    windows.open.insert(kDialer);
+    scheduler.advanceSeconds(1);
+    ASSERT_TRUE(meter->connected);
+    windows.open.clear();
+    scheduler.advanceSeconds(10);
+    EXPECT_FALSE(meter->connected);
+    EXPECT_EQ(entries("LOGOFF"), 1);
+    EXPECT_NE(log().find("(00:00:01)"), std::string::npos);
+    EXPECT_EQ(mainDisplay.text(510), "Not Active");
+    EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
+    window.titles.clear();
+    windows.open.insert(kDialer);
+    scheduler.advanceSeconds(1);
+    EXPECT_TRUE(meter->connected);
+    EXPECT_EQ(entries("LOGON "), 2);
+    EXPECT_EQ(std::count(window.titles.begin(), window.titles.end(), "Carrier Detected..."), 0);
+}
+
+TEST_F(DetectionTest, CarrierLostEndsTheSession) {
+    startWith("SeekAddress=0\n");
+    serial.carrier = true;
+    scheduler.advanceSeconds(20);
+    serial.carrier = false;
+    scheduler.advanceSeconds(1);
+    EXPECT_FALSE(meter->connected);
+    EXPECT_EQ(entries("LOGOFF"), 1);
+    EXPECT_EQ(window.title(), "Internet Tickwise\xC2\xA9");
+    EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
+    EXPECT_FALSE(meter->carrierSeen);
+}
+
+TEST_F(DetectionTest, NoTriggerNoCarrierTestNoSeekLogsOnAfterOneSecond) {
+    startWith("SeekAddress=0\nCarrierDetect=0\n");
+    scheduler.advanceMs(999);
+    EXPECT_FALSE(meter->connected);
+    scheduler.advanceMs(1);
+    EXPECT_TRUE(meter->connected);
+    EXPECT_EQ(window.titles.front(), "<Internet Active>");  // no "Carrier Detected..."
+}
+
+TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
+    startWith("CarrierDetect=0\n", true);
+    scheduler.advanceSeconds(1);  // trigger holds: the seek begins
+    EXPECT_FALSE(meter->connected);
+    EXPECT_EQ(mainDisplay.text(503), "Seeking...");
+    EXPECT_EQ(mainDisplay.text(502), "pc.example");
+    EXPECT_FALSE(scheduler.timerActive(meter::kDetectTimer));
+    scheduler.advanceSeconds(1);  // first attempt
+    ASSERT_EQ(hosts.requests, (std::vector<std::string>{"pc.example"}));
+    scheduler.advanceSeconds(2);
+    hosts.answer(address());
+    scheduler.runPending();
+    EXPECT_TRUE(meter->connected);
+    EXPECT_EQ(window.title(), "IP 10.1.2.3");
+    EXPECT_EQ(mainDisplay.text(503), "10.1.2.3");
+    EXPECT_EQ(mainDisplay.text(502), "pc.provider.net");
+    EXPECT_EQ(mainDisplay.text(510), "Internet Active");
+    EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:04 2026  <10.1.2.3>\r\r\n");
+    EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
+    EXPECT_TRUE(scheduler.timerActive(meter::kDetectTimer));
+}
+
+TEST_F(DetectionTest, BareAddressInTheTitleWithoutTaskBarMode) {
+    startWith("CarrierDetect=0\n");
+    scheduler.advanceSeconds(2);
+    hosts.answer(address());
+    scheduler.runPending();
+    EXPECT_EQ(window.title(), "10.1.2.3");
+}
+
+TEST_F(DetectionTest, SeekRepeatsFiveSecondAttemptsWithOneSecondPauses) {
+    startWith("CarrierDetect=0\n");
+    scheduler.advanceSeconds(1);  // seek starts at 1 s
+    scheduler.advanceSeconds(1);  // attempt 1 at 2 s
+    EXPECT_EQ(hosts.requests.size(), 1u);
+    scheduler.advanceSeconds(5);  // abandoned at 7 s
+    EXPECT_EQ(hosts.cancels, 1);
+    EXPECT_TRUE(hosts.pending.empty());
+    scheduler.advanceSeconds(1);  // attempt 2 at 8 s
+    EXPECT_EQ(hosts.requests.size(), 2u);
+    // A failed reply changes nothing; the attempt runs its 5 seconds.
+    hosts.answer({}, 11001);
+    scheduler.runPending();
+    EXPECT_FALSE(meter->connected);
+    scheduler.advanceSeconds(6);  // abandoned at 13 s, attempt 3 at 14 s
+    EXPECT_EQ(hosts.requests.size(), 3u);
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {
+    startWith("");
+    serial.carrier = true;
+    scheduler.advanceSeconds(2);
+    ASSERT_EQ(hosts.requests.size(), 1u);
+    serial.carrier = false;
+    scheduler.advanceSeconds(5);
+    EXPECT_FALSE(meter->connected);
+    EXPECT_TRUE(hosts.pending.empty());  // the outstanding lookup is dropped
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(mainDisplay.text(510), "Not Active");
+    EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
+    EXPECT_EQ(mainDisplay.text(502), "");
+    EXPECT_EQ(window.title(), "Internet Tickwise\xC2\xA9");
+    EXPECT_TRUE(scheduler.timerActive(meter::kDetectTimer));
+    EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
+}
+
+TEST_F(DetectionTest, ReplyToAnAbandonedAttemptIsIgnored) {
+    startWith("CarrierDetect=0\n");
+    scheduler.advanceSeconds(2);
+    const int firstHandle = *hosts.pending.begin();
+    scheduler.advanceSeconds(6);  // abandoned; a new attempt runs
+    scheduler.postMessage(meter::kLookupReply, static_cast<platform::WParam>(firstHandle), 0);
+    scheduler.runPending();
+    EXPECT_FALSE(meter->connected);
+}
+
+TEST_F(DetectionTest, CloseDuringASessionLogsItOff) {
+    startWith("SeekAddress=0\nCarrierDetect=0\n");
+    scheduler.advanceSeconds(3600);
+    meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);
+    EXPECT_NE(log().find("(00:59:59)"), std::string::npos);
+}
+
+}  // namespace
