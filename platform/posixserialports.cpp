@@ -97,10 +97,10 @@ bool readModemLines(int fd, int& lines) {
     return ::ioctl(fd, TIOCMGET, &lines) == 0;
 }
 
+// Asked only after a read found nothing: a hung-up tty also reports POLLIN.
 bool hungUp(int fd) {
     pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-           (p.revents & POLLIN) == 0;
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 std::int64_t monotonicMs() {
