@@ -1,0 +1,302 @@
+#include "platform/widgets/dialogbuilder.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/widgets/arrowpair.h"
+#include "platform/widgets/bargauge.h"
+#include "platform/widgets/buttonface.h"
+#include "platform/widgets/multilineedit.h"
+#include "platform/widgets/staticlabel.h"
+#include "platform/widgets/uppercase.h"
+
+namespace platform {
+
+namespace {
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+Qt::Alignment horizontalAlignment(unsigned style) {
+    if (style & StyleCentre) {
+        return Qt::AlignHCenter;
+    }
+    if (style & StyleRight) {
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}
+
+Qt::ScrollBarPolicy scrollPolicy(unsigned style, unsigned flag) {
+    return (style & flag) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+}
+
+bool isFrameKind(ControlKind kind) {
+    return kind == ControlKind::GroupBox || kind == ControlKind::Shade;
+}
+
+QWidget* makeStatic(const ControlTemplate& control, QDialog& dialog) {
+    auto* label = new StaticLabel(&dialog);
+    label->setAlignment(horizontalAlignment(control.style) | Qt::AlignTop);
+    label->setRawText(qText(control.text));
+    return label;
+}
+
+QWidget* makeShade(const ControlTemplate& control, QDialog& dialog) {
+    auto* frame = new QFrame(&dialog);
+    if (control.style & StyleRule) {
+        frame->setFrameShape(control.width >= control.height ? QFrame::HLine : QFrame::VLine);
+        frame->setFrameShadow(QFrame::Sunken);
+    } else {
+        frame->setFrameShape(QFrame::Panel);
+        frame->setFrameShadow((control.style & StyleSunken) ? QFrame::Sunken : QFrame::Raised);
+    }
+    return frame;
+}
+
+QWidget* makeGauge(ControlKind kind, QDialog& dialog) {
+    auto* gauge = new BarGauge(&dialog);
+    if (kind == ControlKind::ProgressMeter) {
+        // The installer's meter starts empty and shows its percentage.
+        gauge->setMaximum(0);
+        gauge->setShowPercent(true);
+    }
+    return gauge;
+}
+
+// The radio groups of a template: a control with StyleGroup starts a new group,
+// so the radios between two such controls belong together.
+void groupRadios(const DialogTemplate& dialogTemplate, std::vector<BuiltControl>& built,
+                 QDialog& dialog) {
+    QButtonGroup* group = nullptr;
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (dialogTemplate.controls[i].style & StyleGroup) {
+            group = nullptr;
+        }
+        auto* radio = qobject_cast<QRadioButton*>(built[i].widget);
+        if (built[i].kind != ControlKind::Radio || !radio) {
+            continue;
+        }
+        if (!group) {
+            group = new QButtonGroup(&dialog);
+        }
+        group->addButton(radio);
+        built[i].radioGroup = group;
+    }
+}
+
+// A static text's mnemonic moves to the next control that takes the focus.
+void linkMnemonics(std::vector<BuiltControl>& built) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        auto* label = qobject_cast<StaticLabel*>(built[i].widget);
+        if (!label) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < built.size(); ++j) {
+            if (built[j].widget->focusPolicy() != Qt::NoFocus) {
+                label->setMnemonicTarget(built[j].widget);
+                break;
+            }
+        }
+    }
+}
+
+// Frames lie under the controls they surround and let the mouse through.
+void sendFramesBack(std::vector<BuiltControl>& built) {
+    for (auto it = built.rbegin(); it != built.rend(); ++it) {
+        if (isFrameKind(it->kind)) {
+            it->widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            it->widget->lower();
+        }
+    }
+}
+
+}  // namespace
+
+DialogBuilder::DialogBuilder(const DialogUnits& units, PictureLookup pictures, CommandSink commands)
+    : units_(units), pictures_(std::move(pictures)), commands_(std::move(commands)) {}
+
+std::vector<BuiltControl> DialogBuilder::build(const DialogTemplate& dialogTemplate,
+                                               QDialog& dialog) const {
+    std::vector<BuiltControl> built;
+    built.reserve(dialogTemplate.controls.size());
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        QWidget* widget = makeWidget(control, dialog);
+        if (control.id != -1) {
+            widget->setObjectName(QStringLiteral("ctl_%1").arg(control.id));
+        }
+        if (control.style & StyleDisabled) {
+            widget->setEnabled(false);
+        }
+        built.push_back({control.id, control.kind, widget, nullptr, control.text});
+    }
+    groupRadios(dialogTemplate, built, dialog);
+    linkMnemonics(built);
+    sendFramesBack(built);
+    return built;
+}
+
+QWidget* DialogBuilder::makeWidget(const ControlTemplate& control, QDialog& dialog) const {
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+        case ControlKind::Static:
+            widget = makeStatic(control, dialog);
+            break;
+        case ControlKind::Edit:
+            widget = makeEdit(control, dialog);
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::PictureButton:
+        case ControlKind::Radio:
+        case ControlKind::CheckBox:
+            return makeButton(control, dialog);
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(qText(control.text), &dialog);
+            break;
+        case ControlKind::ListBox:
+            widget = makeList(control, dialog);
+            break;
+        case ControlKind::DropDownList:
+            return makeDropDown(control, dialog);
+        case ControlKind::ArrowPair:
+            widget = makeArrows(control, dialog);
+            break;
+        case ControlKind::Icon:
+            return makeIcon(control, dialog);
+        case ControlKind::Shade:
+            widget = makeShade(control, dialog);
+            break;
+        case ControlKind::Gauge:
+        case ControlKind::ProgressMeter:
+            widget = makeGauge(control.kind, dialog);
+            break;
+    }
+    placeWidget(control, *widget);
+    return widget;
+}
+
+void DialogBuilder::placeWidget(const ControlTemplate& control, QWidget& widget) const {
+    widget.setGeometry(units_.toPixels(control.x, control.y, control.width, control.height));
+}
+
+QWidget* DialogBuilder::makeButton(const ControlTemplate& control, QDialog& dialog) const {
+    QAbstractButton* button = nullptr;
+    if (control.kind == ControlKind::Radio) {
+        button = new QRadioButton(&dialog);
+    } else if (control.kind == ControlKind::CheckBox) {
+        button = new QCheckBox(&dialog);
+    } else {
+        auto* push = new QPushButton(&dialog);
+        // Enter is routed by the dialog, not by Qt's default-button logic.
+        push->setAutoDefault(false);
+        push->setDefault(control.kind == ControlKind::DefPushButton);
+        button = push;
+    }
+    placeWidget(control, *button);
+    applyButtonFace(*button, control.kind, control.id, qText(control.text), pictures_);
+    if (control.id != -1) {
+        QObject::connect(button, &QAbstractButton::clicked, &dialog,
+                         [sink = commands_, id = control.id] { sink(id, NotifyClicked); });
+    }
+    return button;
+}
+
+QWidget* DialogBuilder::makeEdit(const ControlTemplate& control, QDialog& dialog) const {
+    const int id = control.id;
+    if (control.style & StyleMultiLine) {
+        auto* edit = new MultiLineEdit(&dialog);
+        edit->setReadOnly(control.style & StyleReadOnly);
+        edit->setUpperCase(control.style & StyleUpperCase);
+        edit->setVerticalScrollBarPolicy((control.style & StyleVScroll) ? Qt::ScrollBarAlwaysOn
+                                                                        : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(scrollPolicy(control.style, StyleHScroll));
+        edit->setRawText(qText(control.text));
+        if (id != -1) {
+            QObject::connect(edit, &MultiLineEdit::edited, &dialog,
+                             [sink = commands_, id] { sink(id, NotifyEditChange); });
+        }
+        return edit;
+    }
+    auto* edit = new QLineEdit(&dialog);
+    edit->setAlignment(horizontalAlignment(control.style) | Qt::AlignVCenter);
+    edit->setReadOnly(control.style & StyleReadOnly);
+    edit->setText(qText(control.text));
+    if (control.style & StyleUpperCase) {
+        typeInUpperCase(*edit);
+    }
+    if (id != -1) {
+        QObject::connect(edit, &QLineEdit::textEdited, &dialog,
+                         [sink = commands_, id] { sink(id, NotifyEditChange); });
+    }
+    return edit;
+}
+
+QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog) const {
+    auto* list = new QListWidget(&dialog);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollBarPolicy(scrollPolicy(control.style, StyleVScroll));
+    list->setHorizontalScrollBarPolicy(scrollPolicy(control.style, StyleHScroll));
+    if (control.id != -1) {
+        const int id = control.id;
+        QObject::connect(list, &QListWidget::currentRowChanged, &dialog,
+                         [sink = commands_, id] { sink(id, NotifySelChange); });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog,
+                         [sink = commands_, id] { sink(id, NotifyDoubleClick); });
+    }
+    return list;
+}
+
+QWidget* DialogBuilder::makeDropDown(const ControlTemplate& control, QDialog& dialog) const {
+    auto* combo = new QComboBox(&dialog);
+    // The template's height includes the dropped-down list; the closed box keeps
+    // its own height and the list shows as many lines as that space holds.
+    const QRect area = units_.toPixels(control.x, control.y, control.width, control.height);
+    const int boxHeight = std::min(area.height(), combo->sizeHint().height());
+    combo->setGeometry(area.x(), area.y(), area.width(), std::max(boxHeight, 1));
+    const int lineHeight = std::max(combo->fontMetrics().height(), 1);
+    combo->setMaxVisibleItems(std::max(1, (area.height() - boxHeight) / lineHeight));
+    if (control.id != -1) {
+        QObject::connect(combo, &QComboBox::activated, &dialog,
+                         [sink = commands_, id = control.id] { sink(id, NotifySelChange); });
+    }
+    return combo;
+}
+
+QWidget* DialogBuilder::makeArrows(const ControlTemplate& control, QDialog& dialog) const {
+    auto* arrows =
+        new ArrowPair((control.style & StyleVertical) ? Qt::Vertical : Qt::Horizontal, &dialog);
+    if (control.id != -1) {
+        const int id = control.id;
+        QObject::connect(arrows, &ArrowPair::lineUp, &dialog,
+                         [sink = commands_, id] { sink(id, NotifyLineUp); });
+        QObject::connect(arrows, &ArrowPair::lineDown, &dialog,
+                         [sink = commands_, id] { sink(id, NotifyLineDown); });
+    }
+    return arrows;
+}
+
+QWidget* DialogBuilder::makeIcon(const ControlTemplate& control, QDialog& dialog) const {
+    auto* label = new QLabel(&dialog);
+    QRect area = units_.toPixels(control.x, control.y, control.width, control.height);
+    const QPixmap picture = pictures_ ? pictures_(qText(control.text)) : QPixmap();
+    if (!picture.isNull()) {
+        label->setPixmap(picture);
+        // An icon control takes the size of its icon.
+        area.setSize(picture.size());
+    }
+    label->setGeometry(area);
+    return label;
+}
+
+}  // namespace platform

@@ -1,0 +1,444 @@
+#include "platform/widgets/qtdialogwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include "platform/widgets/bargauge.h"
+#include "platform/widgets/buttonface.h"
+#include "platform/widgets/dialogunits.h"
+#include "platform/widgets/dialogwidget.h"
+#include "platform/widgets/multilineedit.h"
+#include "platform/widgets/staticlabel.h"
+
+namespace platform {
+
+namespace {
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool isPushKind(ControlKind kind) {
+    return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton ||
+           kind == ControlKind::PictureButton;
+}
+
+bool isButtonKind(ControlKind kind) {
+    return isPushKind(kind) || kind == ControlKind::Radio || kind == ControlKind::CheckBox;
+}
+
+Qt::WindowFlags dialogFlags(const DialogTemplate& dialogTemplate) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (dialogTemplate.systemMenu) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    return flags;
+}
+
+// Gauge properties by name, in any letter case; the progress meter also knows
+// its parts as "Total" and "Completed".
+enum class GaugeProperty { None, Max, Value, BarColor };
+
+GaugeProperty gaugeProperty(ControlKind kind, std::string_view name) {
+    const QString key = qText(name).toLower();
+    if (key == QLatin1String("max") ||
+        (kind == ControlKind::ProgressMeter && key == QLatin1String("total"))) {
+        return GaugeProperty::Max;
+    }
+    if (key == QLatin1String("value") ||
+        (kind == ControlKind::ProgressMeter && key == QLatin1String("completed"))) {
+        return GaugeProperty::Value;
+    }
+    if (key == QLatin1String("barcolor")) {
+        return GaugeProperty::BarColor;
+    }
+    return GaugeProperty::None;
+}
+
+QColor colorFromRgb(long value) {
+    return QColor(static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>(value & 0xFF));
+}
+
+long rgbFromColor(const QColor& color) {
+    return (static_cast<long>(color.red()) << 16) | (color.green() << 8) | color.blue();
+}
+
+}  // namespace
+
+QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour,
+                               PictureLookup pictures, QWidget* parent)
+    : template_(dialogTemplate),
+      behaviour_(behaviour),
+      pictures_(std::move(pictures)),
+      dialog_(new DialogWidget(parent)) {
+    dialog_->setWindowFlags(dialogFlags(template_));
+    dialog_->setObjectName(QString::fromStdString(template_.name));
+    dialog_->setWindowTitle(QString::fromStdString(template_.caption));
+    const QFont font = DialogUnits::dialogFont(template_.fontName, template_.pointSize);
+    dialog_->setFont(font);
+    const DialogUnits units(font);
+    dialog_->setFixedSize(units.toPixelsX(template_.width), units.toPixelsY(template_.height));
+    const DialogBuilder builder(units, pictures_,
+                                [this](int id, int notify) { command(id, notify); });
+    controls_ = builder.build(template_, *dialog_);
+    dialog_->onEnter = [this] { pressEnter(); };
+    dialog_->onEscape = [this] { pressEscape(); };
+    dialog_->onCloseRequest = [this] { close(); };
+    dialog_->onShown = [this] {
+        if (centreWhenShown_) {
+            centreWhenShown_ = false;
+            centerOnDesktop();
+        }
+    };
+}
+
+QtDialogWindow::~QtDialogWindow() {
+    delete dialog_.data();
+}
+
+int QtDialogWindow::run() {
+    behaviour_.onInit(*this);
+    if (!ended_ && dialog_) {
+        running_ = true;
+        const int result = dialog_->exec();
+        running_ = false;
+        if (!ended_) {
+            // Ended from outside the behaviour (the dialog's parent went away).
+            ended_ = true;
+            result_ = result;
+        }
+    }
+    behaviour_.onDestroy(*this);
+    return result_;
+}
+
+BuiltControl* QtDialogWindow::find(int id) {
+    for (auto& control : controls_) {
+        if (control.id == id && id != -1) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+const BuiltControl* QtDialogWindow::find(int id) const {
+    return const_cast<QtDialogWindow*>(this)->find(id);
+}
+
+const BuiltControl* QtDialogWindow::findWidget(const QWidget* widget) const {
+    for (const auto& control : controls_) {
+        if (widget && control.widget == widget) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+void QtDialogWindow::setText(int id, std::string_view text) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    const QString value = qText(text);
+    if (auto* label = qobject_cast<StaticLabel*>(control->widget)) {
+        label->setRawText(value);
+    } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        line->setText(value);
+    } else if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        multi->setRawText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
+        applyButtonFace(*button, control->kind, id, value, pictures_);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
+        group->setTitle(value);
+    } else if (control->kind == ControlKind::Icon) {
+        auto* icon = static_cast<QLabel*>(control->widget);
+        const QPixmap picture = pictures_ ? pictures_(value) : QPixmap();
+        icon->setPixmap(picture);
+    }
+    if (control->kind != ControlKind::ListBox && control->kind != ControlKind::DropDownList) {
+        control->text = std::string(text);
+    }
+}
+
+std::string QtDialogWindow::text(int id) const {
+    const BuiltControl* control = find(id);
+    if (!control) {
+        return {};
+    }
+    if (auto* label = qobject_cast<StaticLabel*>(control->widget)) {
+        return label->rawText().toStdString();
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        return line->text().toStdString();
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        return multi->rawText().toStdString();
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
+        const QListWidgetItem* item = list->currentItem();
+        return item && item->isSelected() ? item->text().toStdString() : std::string();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
+        return combo->currentText().toStdString();
+    }
+    return control->text;
+}
+
+void QtDialogWindow::setEnabled(int id, bool enabled) {
+    if (BuiltControl* control = find(id)) {
+        control->widget->setEnabled(enabled);
+    }
+}
+
+bool QtDialogWindow::isEnabled(int id) const {
+    const BuiltControl* control = find(id);
+    return control && control->widget->isEnabledTo(dialog_);
+}
+
+void QtDialogWindow::setChecked(int id, bool checked) {
+    BuiltControl* control = find(id);
+    auto* button = control ? qobject_cast<QAbstractButton*>(control->widget) : nullptr;
+    if (!button || !button->isCheckable()) {
+        return;
+    }
+    // An exclusive group refuses to uncheck its checked radio; lift it meanwhile.
+    QButtonGroup* group = control->radioGroup;
+    if (group && !checked) {
+        group->setExclusive(false);
+    }
+    button->setChecked(checked);
+    if (group && !checked) {
+        group->setExclusive(true);
+    }
+}
+
+bool QtDialogWindow::isChecked(int id) const {
+    const BuiltControl* control = find(id);
+    auto* button = control ? qobject_cast<QAbstractButton*>(control->widget) : nullptr;
+    return button && button->isCheckable() && button->isChecked();
+}
+
+void QtDialogWindow::setVisible(int id, bool visible) {
+    if (BuiltControl* control = find(id)) {
+        control->widget->setVisible(visible);
+    }
+}
+
+void QtDialogWindow::setFocus(int id) {
+    if (BuiltControl* control = find(id)) {
+        control->widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void QtDialogWindow::clearItems(int id) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    QSignalBlocker blocker(control->widget);
+    if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
+        list->clear();
+    } else if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
+        combo->clear();
+    }
+}
+
+void QtDialogWindow::addItem(int id, std::string_view text) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    QSignalBlocker blocker(control->widget);
+    if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
+        list->addItem(qText(text));
+    } else if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
+        // A new drop-down list shows no selection until one is made.
+        const int current = combo->currentIndex();
+        combo->addItem(qText(text));
+        combo->setCurrentIndex(current);
+    }
+}
+
+std::vector<std::string> QtDialogWindow::items(int id) const {
+    std::vector<std::string> result;
+    const BuiltControl* control = find(id);
+    if (!control) {
+        return result;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
+        for (int row = 0; row < list->count(); ++row) {
+            result.push_back(list->item(row)->text().toStdString());
+        }
+    } else if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
+        for (int row = 0; row < combo->count(); ++row) {
+            result.push_back(combo->itemText(row).toStdString());
+        }
+    }
+    return result;
+}
+
+void QtDialogWindow::setSelection(int id, int index) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    QSignalBlocker blocker(control->widget);
+    if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
+        // An index past the end clears the selection.
+        const bool valid = index >= 0 && index < list->count();
+        list->setCurrentRow(valid ? index : -1);
+        if (!valid) {
+            list->clearSelection();
+        }
+    } else if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    }
+}
+
+int QtDialogWindow::selection(int id) const {
+    const BuiltControl* control = find(id);
+    if (!control) {
+        return -1;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
+        const QListWidgetItem* item = list->currentItem();
+        return item && item->isSelected() ? list->currentRow() : -1;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
+        return combo->currentIndex();
+    }
+    return -1;
+}
+
+void QtDialogWindow::setProperty(int id, std::string_view name, long value) {
+    BuiltControl* control = find(id);
+    auto* gauge = control ? qobject_cast<BarGauge*>(control->widget) : nullptr;
+    if (!gauge) {
+        return;
+    }
+    switch (gaugeProperty(control->kind, name)) {
+        case GaugeProperty::Max:
+            gauge->setMaximum(value);
+            break;
+        case GaugeProperty::Value:
+            gauge->setValue(value);
+            break;
+        case GaugeProperty::BarColor:
+            gauge->setBarColor(colorFromRgb(value));
+            break;
+        case GaugeProperty::None:
+            break;
+    }
+}
+
+long QtDialogWindow::property(int id, std::string_view name) const {
+    const BuiltControl* control = find(id);
+    auto* gauge = control ? qobject_cast<BarGauge*>(control->widget) : nullptr;
+    if (!gauge) {
+        return 0;
+    }
+    switch (gaugeProperty(control->kind, name)) {
+        case GaugeProperty::Max:
+            return gauge->maximum();
+        case GaugeProperty::Value:
+            return gauge->value();
+        case GaugeProperty::BarColor:
+            return rgbFromColor(gauge->barColor());
+        case GaugeProperty::None:
+            break;
+    }
+    return 0;
+}
+
+void QtDialogWindow::setCaption(std::string_view caption) {
+    if (dialog_) {
+        dialog_->setWindowTitle(qText(caption));
+    }
+}
+
+void QtDialogWindow::centerOnDesktop() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !dialog_) {
+        return;
+    }
+    centreWhenShown_ = !dialog_->isVisible();
+    // Centre on centre, each half a division by 2 toward zero.
+    const QRect desktop = screen->geometry();
+    const QSize size = dialog_->frameGeometry().size();
+    const int centreX = (desktop.left() + desktop.left() + desktop.width()) / 2;
+    const int centreY = (desktop.top() + desktop.top() + desktop.height()) / 2;
+    dialog_->move(centreX - size.width() / 2, centreY - size.height() / 2);
+}
+
+void QtDialogWindow::end(int result) {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    result_ = result;
+    if (running_ && dialog_) {
+        dialog_->done(result);
+    }
+}
+
+void QtDialogWindow::close() {
+    if (!ended_) {
+        behaviour_.onClose(*this);
+    }
+}
+
+void QtDialogWindow::command(int id, int notify) {
+    if (!ended_) {
+        behaviour_.onCommand(*this, id, notify);
+    }
+}
+
+int QtDialogWindow::defaultCommand() const {
+    for (const auto& control : controls_) {
+        if (control.kind == ControlKind::DefPushButton && control.id != -1) {
+            return control.id;
+        }
+    }
+    return find(IDOK) ? IDOK : -1;
+}
+
+// Enter presses the focused push button, else the default one; a disabled
+// default button only beeps.
+void QtDialogWindow::pressEnter() {
+    const BuiltControl* focused = findWidget(dialog_ ? dialog_->focusWidget() : nullptr);
+    if (focused && isPushKind(focused->kind) && focused->id != -1) {
+        command(focused->id, NotifyClicked);
+        return;
+    }
+    const int id = defaultCommand();
+    if (id == -1) {
+        return;
+    }
+    const BuiltControl* button = find(id);
+    if (button && isButtonKind(button->kind) && !button->widget->isEnabledTo(dialog_)) {
+        QApplication::beep();
+        return;
+    }
+    command(id, NotifyClicked);
+}
+
+// Escape is the Cancel command, unless the dialog's Cancel button is disabled.
+void QtDialogWindow::pressEscape() {
+    const BuiltControl* cancel = find(IDCANCEL);
+    if (cancel && !cancel->widget->isEnabledTo(dialog_)) {
+        QApplication::beep();
+        return;
+    }
+    command(IDCANCEL, NotifyClicked);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <vector>
+
+#include <QPointer>
+
+#include "platform/dialog.h"
+#include "platform/widgets/dialogbuilder.h"
+#include "platform/widgets/dialogwidget.h"
+#include "platform/widgets/pictures.h"
+
+class QWidget;
+
+namespace platform {
+
+// A dialog built from its template as Qt widgets, run modally for its behaviour.
+// Operations address controls by id; an id shared by two controls reaches the
+// first in template order.
+class QtDialogWindow final : public DialogWindow {
+public:
+    QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour,
+                   PictureLookup pictures, QWidget* parent);
+    ~QtDialogWindow() override;
+    QtDialogWindow(const QtDialogWindow&) = delete;
+    QtDialogWindow& operator=(const QtDialogWindow&) = delete;
+
+    // onInit, the modal run (a nested event loop), onDestroy; returns end()'s value.
+    int run();
+    DialogWidget& widget() const { return *dialog_; }
+
+    const DialogTemplate& dialogTemplate() const override { return template_; }
+    void setText(int id, std::string_view text) override;
+    std::string text(int id) const override;
+    void setEnabled(int id, bool enabled) override;
+    bool isEnabled(int id) const override;
+    void setChecked(int id, bool checked) override;
+    bool isChecked(int id) const override;
+    void setVisible(int id, bool visible) override;
+    void setFocus(int id) override;
+    void clearItems(int id) override;
+    void addItem(int id, std::string_view text) override;
+    std::vector<std::string> items(int id) const override;
+    void setSelection(int id, int index) override;
+    int selection(int id) const override;
+    void setProperty(int id, std::string_view name, long value) override;
+    long property(int id, std::string_view name) const override;
+    void setCaption(std::string_view caption) override;
+    void centerOnDesktop() override;
+    void end(int result) override;
+    void close() override;
+
+private:
+    BuiltControl* find(int id);
+    const BuiltControl* find(int id) const;
+    const BuiltControl* findWidget(const QWidget* widget) const;
+    void command(int id, int notify);
+    void pressEnter();
+    void pressEscape();
+    int defaultCommand() const;
+
+    DialogTemplate template_;
+    DialogBehaviour& behaviour_;
+    PictureLookup pictures_;
+    QPointer<DialogWidget> dialog_;  // deleted with us, or earlier with its parent
+    std::vector<BuiltControl> controls_;
+    bool running_ = false;
+    bool centreWhenShown_ = false;  // the frame's size is known only once shown
+    bool ended_ = false;
+    int result_ = 0;
+};
+
+}  // namespace platform
