@@ -14,6 +14,7 @@ class ProbeBehaviour : public platform::DialogBehaviour {
 public:
     std::function<void(platform::DialogWindow&)> init;
     std::function<void(platform::DialogWindow&, int id, int notify)> command;
+    std::function<void()> onDestroyHook;
     bool endOnClose = true;
 
     std::vector<std::pair<int, int>> commands;
@@ -37,7 +38,12 @@ public:
             dialog.end(0);
         }
     }
-    void onDestroy(platform::DialogWindow&) override { ++destroyed; }
+    void onDestroy(platform::DialogWindow&) override {
+        ++destroyed;
+        if (onDestroyHook) {
+            onDestroyHook();
+        }
+    }
 };
 
 }  // namespace testsupport

@@ -1,0 +1,370 @@
+#include "platform/simulated/recordingdialog.h"
+
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
+
+std::string upperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+bool isPushKind(ControlKind kind) {
+    return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton ||
+           kind == ControlKind::PictureButton;
+}
+
+bool isList(const RecordedControl& control) {
+    return control.kind == ControlKind::ListBox || control.kind == ControlKind::DropDownList;
+}
+
+// The gauges' property names, as the Qt face knows them: any letter case, and
+// the progress meter's parts also as "Total" and "Completed". "" for others.
+std::string propertyKey(ControlKind kind, std::string_view name) {
+    const std::string key = lowerCase(name);
+    if (kind == ControlKind::ProgressMeter) {
+        if (key == "total" || key == "max") {
+            return "max";
+        }
+        if (key == "completed" || key == "value") {
+            return "value";
+        }
+    }
+    if (kind == ControlKind::Gauge && (key == "max" || key == "value" || key == "barcolor")) {
+        return key;
+    }
+    return {};
+}
+
+bool isCheckable(const RecordedControl& control) {
+    return control.kind == ControlKind::Radio || control.kind == ControlKind::CheckBox;
+}
+
+// A control with StyleGroup starts a new group; radios between two such
+// controls belong together.
+std::vector<int> radioGroups(const DialogTemplate& dialogTemplate) {
+    std::vector<int> groups;
+    int group = 0;
+    bool open = false;
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        if (control.style & StyleGroup) {
+            open = false;
+        }
+        if (control.kind != ControlKind::Radio) {
+            groups.push_back(-1);
+            continue;
+        }
+        if (!open) {
+            ++group;
+            open = true;
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+}  // namespace
+
+const RecordedControl* DialogSnapshot::find(int id) const {
+    for (const auto& control : controls) {
+        if (control.id == id && id != -1) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+std::string DialogSnapshot::text(int id) const {
+    const RecordedControl* control = find(id);
+    return control ? control->text : std::string();
+}
+
+RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour)
+    : template_(dialogTemplate), behaviour_(behaviour), radioGroup_(radioGroups(dialogTemplate)) {
+    state_.caption = template_.caption;
+    for (const ControlTemplate& control : template_.controls) {
+        RecordedControl recorded;
+        recorded.id = control.id;
+        recorded.kind = control.kind;
+        recorded.style = control.style;
+        recorded.text = isList(recorded) ? std::string() : control.text;
+        recorded.enabled = !(control.style & StyleDisabled);
+        if (control.kind == ControlKind::Gauge) {
+            recorded.properties = {{"max", 100}, {"value", 0}, {"barcolor", 0x0000FF}};
+        } else if (control.kind == ControlKind::ProgressMeter) {
+            recorded.properties = {{"max", 0}, {"value", 0}};
+        }
+        state_.controls.push_back(std::move(recorded));
+    }
+}
+
+RecordedControl* RecordingDialog::find(int id) {
+    return const_cast<RecordedControl*>(state_.find(id));
+}
+
+RecordedControl* RecordingDialog::usable(int id) {
+    RecordedControl* control = find(id);
+    return control && control->enabled && control->visible && !ended_ ? control : nullptr;
+}
+
+void RecordingDialog::command(int id, int notify) {
+    if (!ended_) {
+        behaviour_.onCommand(*this, id, notify);
+    }
+}
+
+void RecordingDialog::checkRadio(const RecordedControl& radio) {
+    const auto index = static_cast<std::size_t>(&radio - state_.controls.data());
+    for (std::size_t i = 0; i < state_.controls.size(); ++i) {
+        if (radioGroup_[i] != -1 && radioGroup_[i] == radioGroup_[index]) {
+            state_.controls[i].checked = i == index;
+        }
+    }
+}
+
+bool RecordingDialog::click(int id) {
+    RecordedControl* control = usable(id);
+    if (!control) {
+        return false;
+    }
+    if (control->kind == ControlKind::CheckBox) {
+        control->checked = !control->checked;
+    } else if (control->kind == ControlKind::Radio) {
+        checkRadio(*control);
+    }
+    command(id, NotifyClicked);
+    return true;
+}
+
+bool RecordingDialog::lineUp(int id) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::ArrowPair) {
+        return false;
+    }
+    command(id, NotifyLineUp);
+    return true;
+}
+
+bool RecordingDialog::lineDown(int id) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::ArrowPair) {
+        return false;
+    }
+    command(id, NotifyLineDown);
+    return true;
+}
+
+bool RecordingDialog::type(int id, std::string_view text) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::Edit || (control->style & StyleReadOnly)) {
+        return false;
+    }
+    control->text = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    command(id, NotifyEditChange);
+    return true;
+}
+
+bool RecordingDialog::choose(int id, int index) {
+    RecordedControl* control = usable(id);
+    if (!control || !isList(*control) || index < 0 ||
+        index >= static_cast<int>(control->items.size())) {
+        return false;
+    }
+    control->selection = index;
+    command(id, NotifySelChange);
+    return true;
+}
+
+bool RecordingDialog::doubleClick(int id, int index) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::ListBox) {
+        return false;
+    }
+    if (control->selection != index && !choose(id, index)) {
+        return false;
+    }
+    command(id, NotifyDoubleClick);
+    return true;
+}
+
+int RecordingDialog::defaultCommand() const {
+    for (const auto& control : state_.controls) {
+        if (control.kind == ControlKind::DefPushButton && control.id != -1) {
+            return control.id;
+        }
+    }
+    return state_.find(IDOK) ? IDOK : -1;
+}
+
+bool RecordingDialog::pressEnter() {
+    if (ended_) {
+        return false;
+    }
+    const RecordedControl* focused = state_.find(state_.focus);
+    if (focused && isPushKind(focused->kind) && focused->enabled && focused->visible) {
+        command(focused->id, NotifyClicked);
+        return true;
+    }
+    const int id = defaultCommand();
+    const RecordedControl* button = state_.find(id);
+    if (id == -1 || (button && (!button->enabled || !button->visible))) {
+        return false;
+    }
+    command(id, NotifyClicked);
+    return true;
+}
+
+bool RecordingDialog::pressEscape() {
+    const RecordedControl* cancel = state_.find(IDCANCEL);
+    if (ended_ || (cancel && !cancel->enabled)) {
+        return false;
+    }
+    command(IDCANCEL, NotifyClicked);
+    return true;
+}
+
+void RecordingDialog::setText(int id, std::string_view text) {
+    RecordedControl* control = find(id);
+    if (control && !isList(*control)) {
+        control->text = text;
+    }
+}
+
+std::string RecordingDialog::text(int id) const {
+    const RecordedControl* control = state_.find(id);
+    if (!control) {
+        return {};
+    }
+    if (isList(*control)) {
+        const int index = control->selection;
+        return index >= 0 ? control->items[static_cast<std::size_t>(index)] : std::string();
+    }
+    return control->text;
+}
+
+void RecordingDialog::setEnabled(int id, bool enabled) {
+    if (RecordedControl* control = find(id)) {
+        control->enabled = enabled;
+    }
+}
+
+bool RecordingDialog::isEnabled(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control && control->enabled;
+}
+
+void RecordingDialog::setChecked(int id, bool checked) {
+    RecordedControl* control = find(id);
+    if (!control || !isCheckable(*control)) {
+        return;
+    }
+    if (control->kind == ControlKind::Radio && checked) {
+        checkRadio(*control);
+    } else {
+        control->checked = checked;
+    }
+}
+
+bool RecordingDialog::isChecked(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control && control->checked;
+}
+
+void RecordingDialog::setVisible(int id, bool visible) {
+    if (RecordedControl* control = find(id)) {
+        control->visible = visible;
+    }
+}
+
+void RecordingDialog::setFocus(int id) {
+    if (find(id)) {
+        state_.focus = id;
+    }
+}
+
+void RecordingDialog::clearItems(int id) {
+    RecordedControl* control = find(id);
+    if (control && isList(*control)) {
+        control->items.clear();
+        control->selection = -1;
+    }
+}
+
+void RecordingDialog::addItem(int id, std::string_view text) {
+    RecordedControl* control = find(id);
+    if (control && isList(*control)) {
+        control->items.emplace_back(text);
+    }
+}
+
+std::vector<std::string> RecordingDialog::items(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control ? control->items : std::vector<std::string>();
+}
+
+void RecordingDialog::setSelection(int id, int index) {
+    RecordedControl* control = find(id);
+    if (control && isList(*control)) {
+        // An index past the end clears the selection.
+        const bool valid = index >= 0 && index < static_cast<int>(control->items.size());
+        control->selection = valid ? index : -1;
+    }
+}
+
+int RecordingDialog::selection(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control ? control->selection : -1;
+}
+
+void RecordingDialog::setProperty(int id, std::string_view name, long value) {
+    RecordedControl* control = find(id);
+    const std::string key = control ? propertyKey(control->kind, name) : std::string();
+    if (!key.empty()) {
+        control->properties[key] = value;
+    }
+}
+
+long RecordingDialog::property(int id, std::string_view name) const {
+    const RecordedControl* control = state_.find(id);
+    if (!control) {
+        return 0;
+    }
+    const auto it = control->properties.find(propertyKey(control->kind, name));
+    return it == control->properties.end() ? 0 : it->second;
+}
+
+void RecordingDialog::setCaption(std::string_view caption) {
+    state_.caption = caption;
+}
+
+void RecordingDialog::centerOnDesktop() {
+    state_.centred = true;
+}
+
+void RecordingDialog::end(int result) {
+    if (!ended_) {
+        ended_ = true;
+        result_ = result;
+    }
+}
+
+void RecordingDialog::close() {
+    if (!ended_) {
+        behaviour_.onClose(*this);
+    }
+}
+
+}  // namespace platform
