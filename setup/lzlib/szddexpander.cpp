@@ -1,0 +1,207 @@
+#include "setup/lzlib/szddexpander.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <mspack.h>
+
+namespace lzlib {
+
+namespace {
+
+constexpr std::array<unsigned char, 8> kSzddMagic = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+constexpr std::array<unsigned char, 8> kQbasicMagic = {'S', 'Z', ' ', 0x88, 0xF0, 0x27, 0x33, 0xD1};
+
+// One side of an expansion as libmspack sees it. libmspack hands the "file name"
+// given to it back to open(), so the name is a pointer to one of these.
+struct StreamFile {
+    int fd = -1;
+    off_t position = 0;   // input: next byte pread reads
+    long long limit = 0;  // output: most bytes that may be written
+    long long written = 0;
+    bool overflow = false;  // output: the data went beyond the limit
+    int writeErrno = 0;
+    bool readFailed = false;
+};
+
+StreamFile* asStream(mspack_file* file) {
+    return reinterpret_cast<StreamFile*>(file);
+}
+
+mspack_file* streamOpen(mspack_system*, const char* name, int) {
+    return reinterpret_cast<mspack_file*>(const_cast<char*>(name));
+}
+
+void streamClose(mspack_file*) {}
+
+int streamRead(mspack_file* file, void* buffer, int bytes) {
+    StreamFile* s = asStream(file);
+    for (;;) {
+        const ssize_t got = ::pread(s->fd, buffer, static_cast<std::size_t>(bytes), s->position);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            s->readFailed = true;
+            return -1;
+        }
+        s->position += got;
+        return static_cast<int>(got);
+    }
+}
+
+int streamWrite(mspack_file* file, void* buffer, int bytes) {
+    StreamFile* s = asStream(file);
+    if (s->written + bytes > s->limit) {
+        s->overflow = true;  // never write past the declared length
+        return -1;
+    }
+    const char* data = static_cast<const char*>(buffer);
+    int done = 0;
+    while (done < bytes) {
+        const ssize_t put = ::write(s->fd, data + done, static_cast<std::size_t>(bytes - done));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            s->writeErrno = put < 0 ? errno : ENOSPC;
+            return -1;
+        }
+        done += static_cast<int>(put);
+    }
+    s->written += bytes;
+    return bytes;
+}
+
+int streamSeek(mspack_file* file, off_t offset, int mode) {
+    StreamFile* s = asStream(file);
+    off_t base = 0;
+    if (mode == MSPACK_SYS_SEEK_CUR) {
+        base = s->position;
+    } else if (mode == MSPACK_SYS_SEEK_END) {
+        struct stat st {};
+        if (::fstat(s->fd, &st) != 0) {
+            return -1;
+        }
+        base = st.st_size;
+    }
+    if (offset < 0 && -offset > base) {
+        return -1;
+    }
+    s->position = base + offset;
+    return 0;
+}
+
+off_t streamTell(mspack_file* file) {
+    return asStream(file)->position;
+}
+
+void streamMessage(mspack_file*, const char*, ...) {}
+
+void* streamAlloc(mspack_system*, std::size_t bytes) {
+    return std::malloc(bytes);
+}
+
+void streamFree(void* pointer) {
+    std::free(pointer);
+}
+
+void streamCopy(void* source, void* target, std::size_t bytes) {
+    std::memmove(target, source, bytes);
+}
+
+mspack_system streamSystem = {streamOpen, streamClose, streamRead,    streamWrite,
+                              streamSeek, streamTell,  streamMessage, streamAlloc,
+                              streamFree, streamCopy,  nullptr};
+
+bool libraryUsable() {
+    static const bool usable = [] {
+        int result = MSPACK_ERR_OK;
+        MSPACK_SYS_SELFTEST(result);
+        return result == MSPACK_ERR_OK;
+    }();
+    return usable;
+}
+
+std::uint32_t littleEndian32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+std::optional<SzddHeader> readSzddHeader(int fd) {
+    unsigned char head[14] = {};
+    std::size_t have = 0;
+    while (have < sizeof head) {
+        const ssize_t got = ::pread(fd, head + have, sizeof head - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        have += static_cast<std::size_t>(got);
+    }
+    if (have >= 14 && std::memcmp(head, kSzddMagic.data(), kSzddMagic.size()) == 0 &&
+        head[8] == 'A') {
+        return SzddHeader{false, littleEndian32(head + 10)};
+    }
+    if (have >= 12 && std::memcmp(head, kQbasicMagic.data(), kQbasicMagic.size()) == 0) {
+        return SzddHeader{true, littleEndian32(head + 8)};
+    }
+    return std::nullopt;
+}
+
+ExpandResult expandSzdd(int sourceFd, int targetFd) {
+    ExpandResult result;
+    const auto header = readSzddHeader(sourceFd);
+    if (!header) {
+        result.error = ExpandError::BadData;
+        return result;
+    }
+    if (!libraryUsable()) {
+        result.error = ExpandError::NoMemory;
+        return result;
+    }
+    msszdd_decompressor* decompressor = mspack_create_szdd_decompressor(&streamSystem);
+    if (decompressor == nullptr) {
+        result.error = ExpandError::NoMemory;
+        return result;
+    }
+    StreamFile input;
+    input.fd = sourceFd;
+    StreamFile output;
+    output.fd = targetFd;
+    output.limit = header->length;
+
+    msszddd_header* opened = decompressor->open(decompressor, reinterpret_cast<char*>(&input));
+    int status = MSPACK_ERR_DATAFORMAT;
+    if (opened != nullptr) {
+        status = decompressor->extract(decompressor, opened, reinterpret_cast<char*>(&output));
+        decompressor->close(decompressor, opened);
+    } else {
+        status = decompressor->last_error(decompressor);
+    }
+    mspack_destroy_szdd_decompressor(decompressor);
+
+    result.written = output.written;
+    if (output.writeErrno != 0) {
+        result.error = ExpandError::Write;
+        result.writeErrno = output.writeErrno;
+    } else if (input.readFailed) {
+        result.error = ExpandError::Read;
+    } else if (status == MSPACK_ERR_NOMEMORY) {
+        result.error = ExpandError::NoMemory;
+    } else if (status != MSPACK_ERR_OK || output.overflow || output.written != header->length) {
+        result.error = ExpandError::BadData;
+    }
+    return result;
+}
+
+}  // namespace lzlib
