@@ -1,0 +1,110 @@
+#include "platform/widgets/qtmessageboxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <vector>
+
+#include "platform/widgets/classicmessagebox.h"
+
+namespace platform {
+
+namespace {
+
+struct Button {
+    QMessageBox::StandardButton qt;
+    int result;
+};
+
+std::vector<Button> buttonsOf(unsigned style) {
+    switch (style & 0x0F) {
+        case MB_OKCANCEL:
+            return {{QMessageBox::Ok, IDOK_BOX}, {QMessageBox::Cancel, IDCANCEL_BOX}};
+        case MB_ABORTRETRYIGNORE:
+            return {{QMessageBox::Abort, IDABORT},
+                    {QMessageBox::Retry, IDRETRY},
+                    {QMessageBox::Ignore, IDIGNORE}};
+        case MB_YESNOCANCEL:
+            return {{QMessageBox::Yes, IDYES},
+                    {QMessageBox::No, IDNO},
+                    {QMessageBox::Cancel, IDCANCEL_BOX}};
+        case MB_YESNO:
+            return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        case MB_RETRYCANCEL:
+            return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL_BOX}};
+        default:
+            return {{QMessageBox::Ok, IDOK_BOX}};
+    }
+}
+
+QMessageBox::Icon iconOf(unsigned style) {
+    switch (style & 0xF0) {
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QtMessageBoxes::QtMessageBoxes(QWidget* owner) : owner_(owner) {}
+
+int QtMessageBoxes::show(bool owned, std::string_view text, std::string_view caption,
+                         unsigned style) {
+    ClassicMessageBox box(owned ? owner_.data() : nullptr);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setIcon(iconOf(style));
+    box.setWindowTitle(qText(caption));
+    // Plain text: texts may carry file names and window titles, never markup.
+    box.setTextFormat(Qt::PlainText);
+    QString body = qText(text);
+    body.remove(QLatin1Char('\r'));
+    box.setText(body);
+    const std::vector<Button> buttons = buttonsOf(style);
+    bool hasCancel = false;
+    for (const Button& button : buttons) {
+        box.addButton(button.qt);
+        hasCancel = hasCancel || button.result == IDCANCEL_BOX;
+    }
+    const std::size_t defaultIndex = (style & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(buttons[defaultIndex].qt);
+    if (hasCancel) {
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons.size() == 1) {
+        box.setEscapeButton(QMessageBox::Ok);
+    } else {
+        box.setEscapeAllowed(false);
+    }
+    box.exec();
+    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    for (const Button& button : buttons) {
+        if (button.qt == pressed) {
+            return button.result;
+        }
+    }
+    // Ended without a button (the owner went away): the answer that changes least.
+    for (int wayOut : {int(IDCANCEL_BOX), int(IDNO), int(IDABORT)}) {
+        for (const Button& button : buttons) {
+            if (button.result == wayOut) {
+                return wayOut;
+            }
+        }
+    }
+    return buttons.front().result;
+}
+
+void QtMessageBoxes::beep() {
+    QApplication::beep();
+}
+
+}  // namespace platform
