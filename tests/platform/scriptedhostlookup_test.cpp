@@ -1,0 +1,58 @@
+#include "platform/simulated/scriptedhostlookup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/simulated/simulatedclock.h"
+
+using platform::ScriptedHostLookup;
+
+namespace {
+
+class RecordingPoster final : public platform::MessagePoster {
+public:
+    void postMessage(unsigned, platform::WParam w, platform::LParam l) override {
+        posted.push_back({static_cast<int>(w), platform::highWord(l)});
+    }
+    std::vector<std::pair<int, unsigned>> posted;  // handle, error
+};
+
+TEST(ScriptedHostLookup, RepliesFallDueOnTheSimulatedClock) {
+    platform::SimulatedClock clock;
+    RecordingPoster poster;
+    ScriptedHostLookup lookup(clock, poster);
+    const platform::HostEntry entry{"dialup.example.net", {{10, 0, 0, 7}}};
+    lookup.script("host", ScriptedHostLookup::never());
+    lookup.script("host", ScriptedHostLookup::failure(11001, 500));
+    lookup.script("host", ScriptedHostLookup::answer(entry, 2000));
+
+    const int first = lookup.startLookup("host", 1025);
+    const int second = lookup.startLookup("host", 1025);
+    const int third = lookup.startLookup("host", 1025);
+    const int fourth = lookup.startLookup("host", 1025);  // the last script repeats
+    const int unscripted = lookup.startLookup("other", 1025);
+    EXPECT_EQ(lookup.nextDueTick(), 500u);
+
+    clock.advanceMs(499);
+    lookup.deliverDue();
+    EXPECT_TRUE(poster.posted.empty());
+    clock.advanceMs(1);
+    lookup.deliverDue();
+    EXPECT_EQ(poster.posted, (std::vector<std::pair<int, unsigned>>{{second, 11001}}));
+    EXPECT_TRUE(lookup.takeReply(second).officialName.empty());
+
+    lookup.cancel(fourth);
+    clock.advanceMs(10000);
+    lookup.deliverDue();
+    EXPECT_EQ(poster.posted.back(), (std::pair<int, unsigned>{third, 0}));
+    EXPECT_EQ(poster.posted.size(), 2u) << "cancelled and never-answering requests stay quiet";
+    EXPECT_EQ(lookup.takeReply(third).addresses, entry.addresses);
+
+    EXPECT_EQ(lookup.outstanding(), 2u);  // first and unscripted
+    lookup.cancelAll();
+    EXPECT_EQ(lookup.outstanding(), 0u);
+    EXPECT_EQ(lookup.cancels(), (std::vector<int>{fourth, first, unscripted}));
+    ASSERT_EQ(lookup.requests().size(), 5u);
+    EXPECT_EQ(lookup.requests()[4].name, "other");
+}
+
+}  // namespace
