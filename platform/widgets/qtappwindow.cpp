@@ -1,0 +1,150 @@
+#include "platform/widgets/qtappwindow.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "platform/widgets/readoutwidget.h"
+#include "platform/widgets/systemmenuview.h"
+
+namespace platform {
+
+namespace {
+
+// A small clock face in the readout's colours, until the program sets its icon.
+QIcon defaultTrayIcon() {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 255, 0), 3));
+    painter.drawEllipse(QRectF(3.5, 3.5, 25, 25));
+    painter.drawLine(QPointF(16, 16), QPointF(16, 8));
+    painter.drawLine(QPointF(16, 16), QPointF(22, 16));
+    return QIcon(picture);
+}
+
+}  // namespace
+
+QtAppWindow::QtAppWindow(MessageTarget* target)
+    : target_(target),
+      readout_(std::make_unique<ReadoutWidget>()),
+      menuView_(std::make_unique<SystemMenuView>(
+          systemMenu_, [this](unsigned message, WParam wParam) { send(message, wParam); })) {
+    readout_->setTarget(target_);
+    QObject::connect(readout_.get(), &ReadoutWidget::openRequested, readout_.get(),
+                     [this] { requestOpen(); });
+    QObject::connect(readout_.get(), &ReadoutWidget::menuRequested, readout_.get(),
+                     [this](QPoint position) { showMenuAt(position); });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = std::make_unique<QSystemTrayIcon>(defaultTrayIcon());
+        tray_->setContextMenu(&menuView_->menu());
+        QObject::connect(
+            tray_.get(), &QSystemTrayIcon::activated, readout_.get(),
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                    requestOpen();
+                }
+            });
+    }
+}
+
+QtAppWindow::~QtAppWindow() {
+    // The tray refers to the menu; let it go first.
+    tray_.reset();
+}
+
+void QtAppWindow::setTarget(MessageTarget* target) {
+    target_ = target;
+    readout_->setTarget(target);
+}
+
+void QtAppWindow::setTrayIcon(const QIcon& icon) {
+    if (tray_ && !icon.isNull()) {
+        tray_->setIcon(icon);
+    }
+}
+
+QMenu& QtAppWindow::menu() const {
+    return menuView_->menu();
+}
+
+void QtAppWindow::send(unsigned message, WParam wParam) {
+    if (target_) {
+        target_->dispatch(message, wParam, 0);
+    }
+}
+
+// A disabled window (a modal dialog runs) ignores the user.
+void QtAppWindow::requestOpen() {
+    if (isEnabled()) {
+        send(WM_QUERYOPEN, 0);
+    }
+}
+
+void QtAppWindow::showMenuAt(QPoint globalPosition) {
+    if (isEnabled()) {
+        menuView_->menu().popup(globalPosition);
+    }
+}
+
+void QtAppWindow::setTitle(std::string_view title) {
+    title_ = title;
+    const QString text = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    readout_->setTitle(text);
+    if (tray_) {
+        tray_->setToolTip(text);
+    }
+}
+
+void QtAppWindow::setTopmost(bool topmost) {
+    topmost_ = topmost;
+    // Changing a window flag hides the window; it stays shown.
+    const bool shown = readout_->isVisible();
+    readout_->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (shown) {
+        readout_->show();
+    }
+}
+
+void QtAppWindow::invalidate() {
+    readout_->update();
+}
+
+void QtAppWindow::setEnabled(bool enabled) {
+    readout_->setEnabled(enabled);
+}
+
+bool QtAppWindow::isEnabled() const {
+    return readout_->isEnabled();
+}
+
+void QtAppWindow::showMinimizedNoActivate() {
+    if (!placed_) {
+        placeInCorner();
+    }
+    readout_->show();
+    if (tray_) {
+        tray_->show();
+    }
+}
+
+void QtAppWindow::beginMove() {
+    readout_->beginMove();
+}
+
+// Where the minimised windows of old lay: the lower left corner of the desktop.
+void QtAppWindow::placeInCorner() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect free = screen->availableGeometry();
+    const QSize size = readout_->size();
+    readout_->move(free.left(), free.top() + free.height() - size.height());
+    placed_ = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include <QIcon>
+
+#include "platform/appwindow.h"
+#include "platform/messages.h"
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace platform {
+
+class ReadoutWidget;
+class SystemMenuView;
+
+// The meter's one window on a Qt desktop: a small frameless readout, always
+// shown, painted by the target through WM_PAINT with the title under it, and a
+// tray icon (where the desktop has a tray) whose tooltip is the title. A double
+// click on the readout, or activating the tray icon, sends WM_QUERYOPEN; the
+// right button (and the tray's context menu) opens the system menu.
+class QtAppWindow final : public AppWindow {
+public:
+    explicit QtAppWindow(MessageTarget* target = nullptr);
+    ~QtAppWindow() override;
+    QtAppWindow(const QtAppWindow&) = delete;
+    QtAppWindow& operator=(const QtAppWindow&) = delete;
+
+    void setTarget(MessageTarget* target);
+    void setTrayIcon(const QIcon& icon);
+
+    // The readout (owner of the program's dialogs and boxes) and its menu.
+    ReadoutWidget& readout() const { return *readout_; }
+    QMenu& menu() const;
+
+    void setTitle(std::string_view title) override;
+    std::string title() const override { return title_; }
+    void setTopmost(bool topmost) override;
+    bool isTopmost() const override { return topmost_; }
+    void invalidate() override;
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override;
+    SystemMenu& systemMenu() override { return systemMenu_; }
+    void showMinimizedNoActivate() override;
+    void beginMove() override;
+
+private:
+    void send(unsigned message, WParam wParam);
+    void requestOpen();
+    void showMenuAt(QPoint globalPosition);
+    void placeInCorner();
+
+    MessageTarget* target_;
+    std::string title_;
+    bool topmost_ = false;
+    bool placed_ = false;
+    SystemMenu systemMenu_ = SystemMenu::standard();
+    std::unique_ptr<ReadoutWidget> readout_;
+    std::unique_ptr<SystemMenuView> menuView_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "platform/widgets/systemmenuview.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+namespace platform {
+
+SystemMenuView::SystemMenuView(const SystemMenu& model, Send send, QObject* parent)
+    : QObject(parent), model_(model), send_(std::move(send)), menu_(std::make_unique<QMenu>()) {
+    menu_->setObjectName(QStringLiteral("systemMenu"));
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
+        send_(WM_INITMENU, 0);
+        fill(*menu_, model_);
+    });
+    connect(menu_.get(), &QMenu::triggered, this, [this](QAction* action) {
+        const auto command = static_cast<WParam>(action->data().toUInt());
+        QTimer::singleShot(0, this, [this, command] { send_(WM_SYSCOMMAND, command); });
+    });
+}
+
+SystemMenuView::~SystemMenuView() = default;
+
+void SystemMenuView::fill(QMenu& menu, const SystemMenu& model) {
+    menu.clear();
+    for (const MenuItem& item : model.items()) {
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromStdString(item.text));
+        action->setData(item.command);
+        action->setCheckable(item.checked);
+        action->setChecked(item.checked);
+        action->setEnabled(item.enabled);
+    }
+}
+
+}  // namespace platform
