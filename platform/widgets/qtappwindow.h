@@ -30,8 +30,9 @@ public:
     void setTarget(MessageTarget* target);
     void setTrayIcon(const QIcon& icon);
 
-    // The readout (owner of the program's dialogs and boxes) and its menu.
+    // The readout, which owns the program's dialogs and message boxes, and its menu.
     ReadoutWidget& readout() const { return *readout_; }
+    QWidget* widget() const;
     QMenu& menu() const;
 
     void setTitle(std::string_view title) override;
