@@ -1,9 +1,13 @@
 # Adds every immediate subfolder of the current source folder that has a
 # CMakeLists.txt, in name order, so new folders join the build without edits here.
+# The installer's folder joins only when the installer is built.
 function(kx_add_subdirectories)
     file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT children)
     foreach(child ${children})
+        if(child STREQUAL "setup" AND NOT KRONODEX_SETUP)
+            continue()
+        endif()
         if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
            AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
             add_subdirectory(${child})

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "meter/app/meterapp.h"
+
+int main(int argc, char** argv) { return meter::RunMeter(argc, argv); }

@@ -1,0 +1,165 @@
+#include "meter/app/meterapp.h"
+
+#include <cstdio>
+#include <functional>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include "meter/engine/meter.h"
+#include "meter/engine/settingsfile.h"
+#include "platform/clock.h"
+#include "platform/endsession.h"
+#include "platform/instance.h"
+#include "platform/posixserialports.h"
+#include "platform/profile.h"
+#include "platform/qthostlookup.h"
+#include "platform/qttimerhost.h"
+#include "platform/widgets/qtappwindow.h"
+#include "platform/widgets/readoutwidget.h"
+#include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/qtmessageboxes.h"
+#include "platform/x11windows.h"
+
+namespace meter {
+
+namespace {
+
+constexpr const char* kProgramName = "kronodex";
+
+// A program without a display would otherwise abort inside Qt with a core dump;
+// say what is wrong in one line and end with a failure status instead. The first
+// warning Qt gives while it looks for a display names the cause best.
+QString firstDisplayWarning;
+
+void FailWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && firstDisplayWarning.isEmpty()) {
+        firstDisplayWarning = message.section('\n', 0, 0);
+    }
+    if (type == QtFatalMsg) {
+        const QString reason =
+            firstDisplayWarning.isEmpty() ? message.section('\n', 0, 0) : firstDisplayWarning;
+        std::fprintf(stderr, "kronodex: cannot open a display: %s\n",
+                     reason.toLocal8Bit().constData());
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+}
+
+bool DisplayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// COM1..COM4 may be pointed at other devices with Comm Port/Device1..Device4.
+platform::PosixSerialPorts::Devices SerialDevices() {
+    auto devices = platform::PosixSerialPorts::defaultDevices();
+    for (int n = 1; n <= 4; ++n) {
+        auto& device = devices[static_cast<std::size_t>(n - 1)];
+        device = platform::GetPrivateProfileString("Comm Port", "Device" + std::to_string(n),
+                                                   device, 256, kSettingsFile);
+    }
+    return devices;
+}
+
+}  // namespace
+
+struct MeterProgram::Faces {
+    platform::SystemClock clock;
+    platform::QtTimerHost timers;
+    platform::QtAppWindow window;
+    platform::QtMessageBoxes boxes{&window.readout()};
+    platform::QtDialogHost dialogs{&window.readout()};
+    platform::PosixSerialPorts serial{SerialDevices()};
+    platform::X11Windows topWindows;
+    platform::QtHostLookup hosts{timers};
+    Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
+                 static_cast<long>(::getpid()), false}};
+    std::function<void()> endSession = [this] {
+        meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
+    };
+    platform::EndSessionNotifier endOfSession{endSession};
+};
+
+MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
+    auto& f = *faces_;
+    f.timers.setTarget(&f.meter);
+    f.window.setTarget(&f.meter);
+    f.window.setTitle(kMeterTitle);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest,
+                     [this](QSessionManager&) { faces_->endSession(); });
+}
+
+MeterProgram::~MeterProgram() = default;
+
+Meter& MeterProgram::meter() { return faces_->meter; }
+
+void MeterProgram::Start() {
+    auto& f = *faces_;
+    f.meter.dispatch(platform::WM_CREATE, 0, 0);
+    if (!f.topWindows.available() && f.meter.settings.Trigger != "<None>") {
+        std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
+    }
+    if (!f.meter.closed()) {
+        f.window.showMinimizedNoActivate();
+    }
+}
+
+bool IsQuitCommand(int argc, char** argv) {
+    if (argc != 2) {
+        return false;
+    }
+    std::string word = argv[1];
+    for (char& c : word) {
+        c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+    }
+    return word == "QUIT";
+}
+
+bool QuitRunningMeter() {
+    const std::string handle =
+        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, "kronodex.ini");
+    const long long pid = platform::parseProfileNumber(handle);
+    if (pid <= 0 || pid > 0x7FFFFFFF) {
+        return false;
+    }
+    return platform::requestEndOfSession(static_cast<pid_t>(pid), kProgramName);
+}
+
+int RunMeter(int argc, char** argv) {
+    if (IsQuitCommand(argc, argv)) {
+        QuitRunningMeter();
+        return 0;
+    }
+    platform::InstanceLock instance(kProgramName);
+    if (!instance.acquired()) {
+        return 0;  // a meter runs already: leave it alone
+    }
+    if (!DisplayNamed()) {
+        std::fprintf(stderr, "kronodex: cannot open a display: neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set\n");
+        return 1;
+    }
+    qInstallMessageHandler(FailWithoutDisplay);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    MeterProgram program;
+    program.Start();
+    if (program.meter().closed()) {
+        return 0;
+    }
+    return QApplication::exec();
+}
+
+}  // namespace meter

@@ -1,0 +1,141 @@
+// The built program, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <regex>
+
+#include "platform/profile.h"
+#include "tests/meter/app/meterprocess.h"
+#include "tests/support/tempdir.h"
+
+using apptest::MeterProcess;
+using apptest::waitFor;
+
+namespace {
+
+class BlackBox : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+
+    std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
+    std::string settings() const { return testsupport::readFile(settingsPath()); }
+    std::string log() const { return testsupport::readFile(dir.path() / "Kronodex.DAT"); }
+    std::string read(const char* section, const char* key) const {
+        return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
+    }
+    // A current billing period, a known modem port on devices that do not
+    // exist, and no interrupted session.
+    void prepare(const std::string& status = "") {
+        std::time_t now = std::time(nullptr);
+        std::tm t{};
+        gmtime_r(&now, &t);
+        testsupport::writeFile(
+            settingsPath(),
+            "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) + "\niDayOfMonth=" +
+                std::to_string(t.tm_mday) + "\niYear=" + std::to_string(t.tm_year + 1900) +
+                "\niDaysInMonth=31\n[Comm Port]\nnComPort=1\nDevice1=" + (dir.path() / "no-ttyS0").string() +
+                "\nDevice2=" + (dir.path() / "no-ttyS1").string() + "\nDevice3=" +
+                (dir.path() / "no-ttyS2").string() + "\nDevice4=" + (dir.path() / "no-ttyS3").string() +
+                "\n[Status]\n" + status);
+    }
+    bool running(const MeterProcess& p) const {
+        return read("Special", "hwnd") == std::to_string(p.pid());
+    }
+};
+
+TEST_F(BlackBox, SecondStartIsRefusedAndQuitSavesAndEnds) {
+    prepare();
+    MeterProcess first(dir.path(), {});
+    ASSERT_TRUE(waitFor(20, [&] { return running(first); })) << first.errors();
+    const std::string before = settings();
+
+    MeterProcess second(dir.path(), {});
+    EXPECT_EQ(second.wait(20), 0);
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(first.wait(0), -1);  // untouched, still running
+
+    MeterProcess quit(dir.path(), {"QuIt"});
+    EXPECT_EQ(quit.wait(20), 0);
+    EXPECT_EQ(first.wait(20), 0) << first.errors();
+    EXPECT_EQ(read("Special", "hwnd"), "0");
+    EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
+    for (const char* key : {"StayOnTop", "SeekAddress", "NoTimeLimit", "FromTo", "Daily",
+                            "ShowPresent", "Trigger", "Trigger2", "CarrierDetect", "FreeTime",
+                            "nRecentDay", "Backup"}) {
+        EXPECT_NE(read("Status", key), "<absent>") << key;
+    }
+    for (const char* key : {"nHours", "nMinutes", "nSeconds", "nOrgHours", "nOrgMinutes",
+                            "nOrgSeconds"}) {
+        EXPECT_NE(read("CumulTime", key), "<absent>") << key;
+    }
+}
+
+TEST_F(BlackBox, QuitWithNoMeterRunningDoesNothing) {
+    prepare();
+    testsupport::writeFile(settingsPath(), settings() + "[Special]\nhwnd=1\n");  // init, not ours
+    const std::string before = settings();
+    MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(quit.wait(20), 0);
+    EXPECT_EQ(settings(), before);
+}
+
+TEST_F(BlackBox, NoDisplayIsOneClearLineAndAFailure) {
+    prepare();
+    MeterProcess meter(dir.path(), {}, {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}});
+    EXPECT_EQ(meter.wait(20), 1);
+    const std::string errors = meter.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("kronodex: cannot open a display"), std::string::npos);
+
+    MeterProcess deadServer(dir.path(), {}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}});
+    EXPECT_EQ(deadServer.wait(20), 1);
+    const std::string deadErrors = deadServer.errors();
+    EXPECT_NE(deadErrors.find("kronodex: cannot open a display"), std::string::npos) << deadErrors;
+    EXPECT_EQ(std::count(deadErrors.begin(), deadErrors.end(), '\n'), 1) << deadErrors;
+}
+
+// "LOGON  -> Sun Dec 03 19:59:12 1995" and the LOGOFF's "(hh:mm:ss)".
+std::time_t EntryTime(const std::string& entry) {
+    std::tm t{};
+    strptime(entry.c_str() + 10, "%a %b %d %H:%M:%S %Y", &t);
+    return timegm(&t);
+}
+
+TEST_F(BlackBox, SessionWithoutSignsIsLoggedOnAtOnceAndOffAtQuit) {
+    prepare("CarrierDetect=0\nTrigger=<None>\nSeekAddress=0\n");
+    MeterProcess meter(dir.path(), {});
+    ASSERT_TRUE(waitFor(20, [&] { return log().find("LOGON") != std::string::npos; }))
+        << meter.errors();
+    ASSERT_TRUE(waitFor(5, [&] { return std::time(nullptr) >= EntryTime(log()) + 2; }));
+    MeterProcess quit(dir.path(), {"quit"});
+    ASSERT_EQ(meter.wait(20), 0);
+    const std::string text = log();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        text, m,
+        std::regex("(LOGON  -> .{24})\r\r\n(LOGOFF -> .{24})      \\((\\d\\d):(\\d\\d):(\\d\\d)\\)"
+                   "\r\n\r\r\n")))
+        << text;
+    const std::time_t on = EntryTime(m[1]);
+    const std::time_t off = EntryTime(m[2]);
+    EXPECT_GE(off - on, 2);
+    EXPECT_EQ(std::stoi(m[3]) * 3600 + std::stoi(m[4]) * 60 + std::stoi(m[5]), off - on);
+}
+
+TEST_F(BlackBox, KilledDuringASessionLeavesTheRecoveryState) {
+    prepare("CarrierDetect=0\nTrigger=<None>\nSeekAddress=0\n");
+    {
+        MeterProcess meter(dir.path(), {});
+        ASSERT_TRUE(waitFor(20, [&] { return log().find("LOGON") != std::string::npos; }));
+        meter.signal(SIGKILL);
+        meter.wait(10);
+    }
+    const std::string logOn = read("LastLogON", "Time");
+    EXPECT_EQ(logOn, std::to_string(EntryTime(log())));
+    EXPECT_EQ(read("LastLogON", "BackupTime"), logOn);
+    EXPECT_NE(read("Special", "hwnd"), "0");  // the killed run's id stays
+}
+
+}  // namespace

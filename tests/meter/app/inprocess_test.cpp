@@ -1,0 +1,89 @@
+// The whole meter in this process on Qt's offscreen platform: the start after a
+// run that ended during a session shows the recovery dialog for real.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "meter/app/meterapp.h"
+#include "meter/engine/meter.h"
+#include "platform/profile.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr const char* kLogOnTime = "818020752";  // Sun Dec 03 19:59:12 1995 UTC
+constexpr const char* kBackupTime = "818024052";  // 20:54:12
+
+class InProcess : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+
+    void SetUp() override {
+        std::time_t now = std::time(nullptr);
+        std::tm t{};
+        gmtime_r(&now, &t);
+        testsupport::writeFile(
+            home.configDir() / "Kronodex.ini",
+            "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) + "\niDayOfMonth=" +
+                std::to_string(t.tm_mday) + "\niYear=" + std::to_string(t.tm_year + 1900) +
+                "\n[Comm Port]\nnComPort=1\nDevice1=" + (dir.path() / "none").string() +
+                "\n[Status]\nBackup=5\nCarrierDetect=1\n[LastLogON]\nTime=" + kLogOnTime +
+                "\nBackupTime=" + kBackupTime + "\n");
+        testsupport::writeFile(dir.path() / "Kronodex.DAT",
+                               "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n");
+    }
+    std::string log() const { return testsupport::readFile(dir.path() / "Kronodex.DAT"); }
+
+    // Runs the start-up; `act` gets the recovery dialog once it is shown.
+    std::map<int, std::string> startAndAnswer(const std::function<void(QDialog&)>& act) {
+        std::map<int, std::string> texts;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                if (!seen && dialog && dialog->isVisible() && dialog->objectName() == "DialogUpdate") {
+                    seen = true;
+                    for (const int id : {611, 621, 622}) {
+                        auto* control = dialog->findChild<QWidget*>(QString("ctl_%1").arg(id));
+                        texts[id] = control ? control->property("text").toString().toStdString() : "?";
+                    }
+                    texts[0] = dialog->windowTitle().toStdString();
+                    act(*dialog);
+                }
+            }
+        });
+        poll.start(20);
+        meter::MeterProgram program;
+        program.Start();
+        EXPECT_TRUE(seen);
+        return texts;
+    }
+};
+
+TEST_F(InProcess, RecoveryDialogOkWritesTheEstimatedLogOff) {
+    const auto texts = startAndAnswer([](QDialog& dialog) {
+        auto* ok = dialog.findChild<QPushButton*>("ctl_1");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text().toStdString(), "&Ok");
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(texts.at(0), "Kronodex Backup Message");
+    EXPECT_EQ(texts.at(622).substr(0, 24), "Sun Dec 03 19:59:12 1995");
+    EXPECT_EQ(texts.at(621).substr(0, 24), "Sun Dec 03 20:56:42 1995");
+    EXPECT_EQ(texts.at(611), "5 minute(s)");
+    EXPECT_EQ(log(), "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n"
+                     "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
+}
+
+TEST_F(InProcess, RecoveryDialogClosedWritesNoEntry) {
+    startAndAnswer([](QDialog& dialog) { dialog.close(); });
+    EXPECT_EQ(log(), "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n");
+}
+
+}  // namespace

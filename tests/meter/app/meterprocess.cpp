@@ -1,0 +1,91 @@
+#include "tests/meter/app/meterprocess.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/tempdir.h"
+
+namespace apptest {
+
+MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::string> args,
+                           const std::map<std::string, std::string>& env) {
+    static int counter = 0;
+    errorFile_ = dir / ("stderr" + std::to_string(counter++) + ".txt");
+    std::map<std::string, std::string> environment = {
+        {"HOME", (dir / "home").string()},
+        {"XDG_CONFIG_HOME", (dir / "config").string()},
+        {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+        {"XDG_DATA_HOME", (dir / "data").string()},
+        {"TZ", "UTC"},
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"PATH", "/usr/bin:/bin"},
+    };
+    for (const auto& [k, v] : env) {
+        environment[k] = v;
+    }
+    std::filesystem::create_directories(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        const int err = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        if (::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::clearenv();
+        for (const auto& [k, v] : environment) {
+            if (!v.empty()) {
+                ::setenv(k.c_str(), v.c_str(), 1);
+            }
+        }
+        std::vector<char*> argv;
+        std::string binary = KRONODEX_BINARY;
+        argv.push_back(binary.data());
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+}
+
+MeterProcess::~MeterProcess() {
+    if (wait(0) < 0) {
+        signal(SIGKILL);
+        wait(5);
+    }
+}
+
+int MeterProcess::wait(double seconds) {
+    if (status_ >= 0 || pid_ <= 0) {
+        return status_;
+    }
+    waitFor(seconds, [&] {
+        int raw = 0;
+        if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        }
+        return status_ >= 0;
+    });
+    return status_;
+}
+
+void MeterProcess::signal(int sig) {
+    if (status_ < 0 && pid_ > 0) {
+        ::kill(pid_, sig);
+    }
+}
+
+const std::string& MeterProcess::errors() {
+    errors_ = testsupport::readFile(errorFile_);
+    return errors_;
+}
+
+}  // namespace apptest

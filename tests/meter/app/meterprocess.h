@@ -1,0 +1,56 @@
+#pragma once
+
+// The real `kronodex` binary run as a separate process in a private folder.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace apptest {
+
+class MeterProcess {
+public:
+    // Starts the binary with `args` in `dir` (its working directory), its
+    // settings under dir/config, and the given extra environment.
+    MeterProcess(const std::filesystem::path& dir, std::vector<std::string> args,
+                 const std::map<std::string, std::string>& env = {});
+    ~MeterProcess();
+    MeterProcess(const MeterProcess&) = delete;
+    MeterProcess& operator=(const MeterProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits up to `seconds` for the end; the exit status, or -1 if it still
+    // runs, or 128 + signal when a signal ended it.
+    int wait(double seconds);
+    void signal(int sig);
+    const std::string& errors();  // what it wrote to stderr
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::filesystem::path errorFile_;
+    std::string errors_;
+};
+
+// Waits up to `seconds` for `condition`, checking every 20 ms.
+template <typename Condition>
+bool waitFor(double seconds, Condition condition);
+
+}  // namespace apptest
+
+#include <chrono>
+#include <thread>
+
+template <typename Condition>
+bool apptest::waitFor(double seconds, Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
