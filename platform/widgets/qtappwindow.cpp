@@ -1,6 +1,6 @@
 #include "platform/widgets/qtappwindow.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -31,8 +31,12 @@ QIcon defaultTrayIcon() {
 QtAppWindow::QtAppWindow(MessageTarget* target)
     : target_(target),
       readout_(std::make_unique<ReadoutWidget>()),
-      menuView_(std::make_unique<SystemMenuView>(
-          systemMenu_, [this](unsigned message, WParam wParam) { send(message, wParam); })) {
+      menuView_(
+          std::make_unique<SystemMenuView>(systemMenu_, [this](unsigned message, WParam wParam) {
+              if (acceptsUser()) {
+                  send(message, wParam);
+              }
+          })) {
     readout_->setTarget(target_);
     QObject::connect(readout_.get(), &ReadoutWidget::openRequested, readout_.get(),
                      [this] { requestOpen(); });
@@ -67,6 +71,10 @@ void QtAppWindow::setTrayIcon(const QIcon& icon) {
     }
 }
 
+QWidget* QtAppWindow::widget() const {
+    return readout_.get();
+}
+
 QMenu& QtAppWindow::menu() const {
     return menuView_->menu();
 }
@@ -77,15 +85,21 @@ void QtAppWindow::send(unsigned message, WParam wParam) {
     }
 }
 
-// A disabled window (a modal dialog runs) ignores the user.
+// Like a modal dialog's owner of old, the window ignores the user while a modal
+// dialog runs (the tray icon is no window, so Qt's modality does not block it),
+// and while it is disabled.
+bool QtAppWindow::acceptsUser() const {
+    return isEnabled() && !QApplication::activeModalWidget();
+}
+
 void QtAppWindow::requestOpen() {
-    if (isEnabled()) {
+    if (acceptsUser()) {
         send(WM_QUERYOPEN, 0);
     }
 }
 
 void QtAppWindow::showMenuAt(QPoint globalPosition) {
-    if (isEnabled()) {
+    if (acceptsUser()) {
         menuView_->menu().popup(globalPosition);
     }
 }

@@ -47,6 +47,7 @@ public:
     void beginMove() override;
 
 private:
+    bool acceptsUser() const;
     void send(unsigned message, WParam wParam);
     void requestOpen();
     void showMenuAt(QPoint globalPosition);

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/widgets/systemmenuview.h"
+#include "tests/platform/widgets/dialogtesting.h"
+#include "tests/platform/widgets/probebehaviour.h"
 
 using namespace platform;
 
@@ -130,6 +133,24 @@ TEST_F(QtAppWindowTest, DoubleClickAsksToOpenUnlessDisabled) {
     QTest::mouseClick(&window.readout(), Qt::RightButton);
     EXPECT_EQ(target.sent(), std::vector<unsigned>{WM_QUERYOPEN});
     EXPECT_FALSE(window.menu().isVisible());
+}
+
+TEST_F(QtAppWindowTest, IgnoresTheUserWhileAModalDialogRuns) {
+    QtDialogHost host(window.widget());
+    testsupport::ProbeBehaviour behaviour;
+    DialogTemplate panel;
+    panel.name = "DialogMain";
+    panel.width = 100;
+    panel.height = 50;
+    testsupport::runOpen(host, panel, behaviour, [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), window.widget());
+        QTest::mouseDClick(&window.readout(), Qt::LeftButton);
+        QTest::mouseClick(&window.readout(), Qt::RightButton);
+        EXPECT_FALSE(window.menu().isVisible());
+    });
+    EXPECT_TRUE(target.sent().empty());
+    QTest::mouseDClick(&window.readout(), Qt::LeftButton);
+    EXPECT_EQ(target.sent(), std::vector<unsigned>{WM_QUERYOPEN});
 }
 
 TEST_F(QtAppWindowTest, RightClickShowsTheSystemMenuAfterInitMenuAndReportsTheChoice) {
