@@ -52,6 +52,7 @@ public:
     PosixSerialPorts(const PosixSerialPorts&) = delete;
     PosixSerialPorts& operator=(const PosixSerialPorts&) = delete;
 
+    // The queue sizes are the kernel's own; the arguments are not used.
     int openComm(int portNumber, std::size_t inQueue, std::size_t outQueue) override;
     void closeComm(int id) override;
     void flushComm(int id, Queue queue) override;
