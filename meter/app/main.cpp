@@ -1,3 +1,5 @@
 #include "meter/app/meterapp.h"
 
-int main(int argc, char** argv) { return meter::RunMeter(argc, argv); }
+int main(int argc, char** argv) {
+    return meter::RunMeter(argc, argv);
+}

@@ -1,10 +1,10 @@
 #include "meter/app/meterapp.h"
 
-#include <cstdio>
-#include <functional>
-#include <cstdlib>
-#include <string>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,9 +20,9 @@
 #include "platform/qthostlookup.h"
 #include "platform/qttimerhost.h"
 #include "platform/widgets/qtappwindow.h"
-#include "platform/widgets/readoutwidget.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
+#include "platform/widgets/readoutwidget.h"
 #include "platform/x11windows.h"
 
 namespace meter {
@@ -101,7 +101,9 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
 
 MeterProgram::~MeterProgram() = default;
 
-Meter& MeterProgram::meter() { return faces_->meter; }
+Meter& MeterProgram::meter() {
+    return faces_->meter;
+}
 
 void MeterProgram::Start() {
     auto& f = *faces_;
@@ -145,8 +147,9 @@ int RunMeter(int argc, char** argv) {
         return 0;  // a meter runs already: leave it alone
     }
     if (!DisplayNamed()) {
-        std::fprintf(stderr, "kronodex: cannot open a display: neither DISPLAY nor "
-                             "WAYLAND_DISPLAY is set\n");
+        std::fprintf(stderr,
+                     "kronodex: cannot open a display: neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set\n");
         return 1;
     }
     qInstallMessageHandler(FailWithoutDisplay);

@@ -32,13 +32,14 @@ protected:
         std::tm t{};
         gmtime_r(&now, &t);
         testsupport::writeFile(
-            settingsPath(),
-            "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) + "\niDayOfMonth=" +
-                std::to_string(t.tm_mday) + "\niYear=" + std::to_string(t.tm_year + 1900) +
-                "\niDaysInMonth=31\n[Comm Port]\nnComPort=1\nDevice1=" + (dir.path() / "no-ttyS0").string() +
-                "\nDevice2=" + (dir.path() / "no-ttyS1").string() + "\nDevice3=" +
-                (dir.path() / "no-ttyS2").string() + "\nDevice4=" + (dir.path() / "no-ttyS3").string() +
-                "\n[Status]\n" + status);
+            settingsPath(), "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) +
+                                "\niDayOfMonth=" + std::to_string(t.tm_mday) +
+                                "\niYear=" + std::to_string(t.tm_year + 1900) +
+                                "\niDaysInMonth=31\n[Comm Port]\nnComPort=1\nDevice1=" +
+                                (dir.path() / "no-ttyS0").string() +
+                                "\nDevice2=" + (dir.path() / "no-ttyS1").string() +
+                                "\nDevice3=" + (dir.path() / "no-ttyS2").string() + "\nDevice4=" +
+                                (dir.path() / "no-ttyS3").string() + "\n[Status]\n" + status);
     }
     bool running(const MeterProcess& p) const {
         return read("Special", "hwnd") == std::to_string(p.pid());
@@ -61,13 +62,13 @@ TEST_F(BlackBox, SecondStartIsRefusedAndQuitSavesAndEnds) {
     EXPECT_EQ(first.wait(20), 0) << first.errors();
     EXPECT_EQ(read("Special", "hwnd"), "0");
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
-    for (const char* key : {"StayOnTop", "SeekAddress", "NoTimeLimit", "FromTo", "Daily",
-                            "ShowPresent", "Trigger", "Trigger2", "CarrierDetect", "FreeTime",
-                            "nRecentDay", "Backup"}) {
+    for (const char* key :
+         {"StayOnTop", "SeekAddress", "NoTimeLimit", "FromTo", "Daily", "ShowPresent", "Trigger",
+          "Trigger2", "CarrierDetect", "FreeTime", "nRecentDay", "Backup"}) {
         EXPECT_NE(read("Status", key), "<absent>") << key;
     }
-    for (const char* key : {"nHours", "nMinutes", "nSeconds", "nOrgHours", "nOrgMinutes",
-                            "nOrgSeconds"}) {
+    for (const char* key :
+         {"nHours", "nMinutes", "nSeconds", "nOrgHours", "nOrgMinutes", "nOrgSeconds"}) {
         EXPECT_NE(read("CumulTime", key), "<absent>") << key;
     }
 }

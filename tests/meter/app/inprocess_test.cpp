@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kLogOnTime = "818020752";  // Sun Dec 03 19:59:12 1995 UTC
+constexpr const char* kLogOnTime = "818020752";   // Sun Dec 03 19:59:12 1995 UTC
 constexpr const char* kBackupTime = "818024052";  // 20:54:12
 
 class InProcess : public testing::Test {
@@ -47,11 +47,13 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QDialog*>(w);
-                if (!seen && dialog && dialog->isVisible() && dialog->objectName() == "DialogUpdate") {
+                if (!seen && dialog && dialog->isVisible() &&
+                    dialog->objectName() == "DialogUpdate") {
                     seen = true;
                     for (const int id : {611, 621, 622}) {
                         auto* control = dialog->findChild<QWidget*>(QString("ctl_%1").arg(id));
-                        texts[id] = control ? control->property("text").toString().toStdString() : "?";
+                        texts[id] =
+                            control ? control->property("text").toString().toStdString() : "?";
                     }
                     texts[0] = dialog->windowTitle().toStdString();
                     act(*dialog);
@@ -77,8 +79,9 @@ TEST_F(InProcess, RecoveryDialogOkWritesTheEstimatedLogOff) {
     EXPECT_EQ(texts.at(622).substr(0, 24), "Sun Dec 03 19:59:12 1995");
     EXPECT_EQ(texts.at(621).substr(0, 24), "Sun Dec 03 20:56:42 1995");
     EXPECT_EQ(texts.at(611), "5 minute(s)");
-    EXPECT_EQ(log(), "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n"
-                     "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
+    EXPECT_EQ(log(),
+              "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n"
+              "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
 }
 
 TEST_F(InProcess, RecoveryDialogClosedWritesNoEntry) {

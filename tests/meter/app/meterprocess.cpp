@@ -1,10 +1,10 @@
 #include "tests/meter/app/meterprocess.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 #include "tests/support/tempdir.h"
 

@@ -2,10 +2,10 @@
 
 // The real `kronodex` binary run as a separate process in a private folder.
 
+#include <sys/types.h>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace apptest {
