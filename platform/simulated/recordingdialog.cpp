@@ -34,19 +34,14 @@ bool isList(const RecordedControl& control) {
 // The gauges' property names, as the Qt face knows them: any letter case, and
 // the progress meter's parts also as "Total" and "Completed". "" for others.
 std::string propertyKey(ControlKind kind, std::string_view name) {
+    if (kind != ControlKind::Gauge && kind != ControlKind::ProgressMeter) {
+        return {};
+    }
     const std::string key = lowerCase(name);
-    if (kind == ControlKind::ProgressMeter) {
-        if (key == "total" || key == "max") {
-            return "max";
-        }
-        if (key == "completed" || key == "value") {
-            return "value";
-        }
+    if (kind == ControlKind::ProgressMeter && (key == "total" || key == "completed")) {
+        return key == "total" ? "max" : "value";
     }
-    if (kind == ControlKind::Gauge && (key == "max" || key == "value" || key == "barcolor")) {
-        return key;
-    }
-    return {};
+    return key == "max" || key == "value" || key == "barcolor" ? key : std::string();
 }
 
 bool isCheckable(const RecordedControl& control) {
@@ -137,7 +132,7 @@ void RecordingDialog::checkRadio(const RecordedControl& radio) {
 
 bool RecordingDialog::click(int id) {
     RecordedControl* control = usable(id);
-    if (!control) {
+    if (!control || !(isPushKind(control->kind) || isCheckable(*control))) {
         return false;
     }
     if (control->kind == ControlKind::CheckBox) {

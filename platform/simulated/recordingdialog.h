@@ -44,7 +44,8 @@ public:
 
     // User actions. Each does nothing and returns false when the control is
     // missing, disabled or hidden, or the dialog has ended.
-    bool click(int id);  // a check box toggles, a radio is checked (its group cleared)
+    // Buttons only: a check box toggles, a radio is checked (its group cleared).
+    bool click(int id);
     bool lineUp(int id);
     bool lineDown(int id);
     bool type(int id, std::string_view text);  // replaces an edit's text
