@@ -27,7 +27,7 @@ DialogTemplate panel(const std::string& name = "DialogMain") {
         {115, ControlKind::ArrowPair, "", 0, 0, 20, 10, StyleNone},
         {170, ControlKind::Gauge, "", 0, 0, 100, 10, StyleNone},
         {130, ControlKind::PushButton, "&Test Modem", 0, 0, 40, 14, StyleDisabled},
-        {510, ControlKind::Static, "Inactive", 0, 0, 40, 8, StyleNone},
+        {304, ControlKind::Static, "Cumulative Time:", 0, 0, 40, 8, StyleNone},
         {1, ControlKind::DefPushButton, "M&inimize", 0, 0, 40, 14, StyleNone},
     };
     return t;
@@ -82,7 +82,7 @@ TEST(RecordingDialogHost, ScriptsActLikeAUserAndTheBehaviourEndsTheRun) {
         EXPECT_TRUE(d.lineDown(115));
         EXPECT_FALSE(d.click(130)) << "disabled";
         EXPECT_FALSE(d.click(999)) << "missing";
-        EXPECT_FALSE(d.click(510)) << "not a button";
+        EXPECT_FALSE(d.click(304)) << "not a button";
         EXPECT_TRUE(d.pressEnter());
         EXPECT_TRUE(d.ended());
         EXPECT_FALSE(d.click(109)) << "ended";
