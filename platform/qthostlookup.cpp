@@ -1,5 +1,7 @@
 #include "platform/qthostlookup.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QObject>
@@ -12,8 +14,7 @@ namespace {
 constexpr std::size_t kKeptReplies = 16;
 }  // namespace
 
-QtHostLookup::QtHostLookup(MessagePoster& poster)
-    : poster_(poster), context_(std::make_unique<QObject>()) {}
+QtHostLookup::QtHostLookup(MessagePoster& poster) : poster_(poster) {}
 
 QtHostLookup::~QtHostLookup() {
     cancelAll();
@@ -26,14 +27,10 @@ std::string QtHostLookup::localHostName() {
 int QtHostLookup::startLookup(const std::string& name, unsigned replyMessage) {
     const int handle = nextHandle_;
     nextHandle_ = nextHandle_ == INT_MAX ? 1 : nextHandle_ + 1;
-    pending_[handle] = -1;
-    const int id = QHostInfo::lookupHost(QString::fromStdString(name), context_.get(),
-                                         [this, handle, replyMessage](const QHostInfo& info) {
-                                             onResult(handle, replyMessage, info);
-                                         });
-    if (auto it = pending_.find(handle); it != pending_.end()) {
-        it->second = id;
-    }
+    // The reply is always queued, so it cannot arrive before the handle is recorded.
+    const int id =
+        QHostInfo::lookupHost(QString::fromStdString(name), this, SLOT(onResult(QHostInfo)));
+    pending_[handle] = {id, replyMessage};
     return handle;
 }
 
@@ -42,9 +39,7 @@ void QtHostLookup::cancel(int handle) {
     if (it == pending_.end()) {
         return;
     }
-    if (it->second >= 0) {
-        QHostInfo::abortHostLookup(it->second);
-    }
+    QHostInfo::abortHostLookup(it->second.qtId);
     pending_.erase(it);
 }
 
@@ -64,10 +59,16 @@ HostEntry QtHostLookup::takeReply(int handle) {
     return entry;
 }
 
-void QtHostLookup::onResult(int handle, unsigned replyMessage, const QHostInfo& info) {
-    if (pending_.erase(handle) == 0) {
+void QtHostLookup::onResult(const QHostInfo& info) {
+    const auto it = std::find_if(pending_.begin(), pending_.end(), [&info](const auto& p) {
+        return p.second.qtId == info.lookupId();
+    });
+    if (it == pending_.end()) {
         return;  // cancelled
     }
+    const int handle = it->first;
+    const unsigned replyMessage = it->second.replyMessage;
+    pending_.erase(it);
     HostEntry entry;
     entry.officialName = info.hostName().toStdString();
     for (const QHostAddress& address : info.addresses()) {

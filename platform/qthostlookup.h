@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <map>
-#include <memory>
 
 #include "platform/hostlookup.h"
 
-class QObject;
 class QHostInfo;
 
 namespace platform {
@@ -13,7 +12,11 @@ namespace platform {
 // Host lookups through QHostInfo. The reply message is posted from Qt's event
 // loop; the entry holds the name looked up as its official name (QHostInfo does
 // not report a canonical one) and the IPv4 addresses in the resolver's order.
-class QtHostLookup final : public HostLookup {
+// Replies come to a slot rather than a functor: Qt 6.4 leaks a functor's
+// storage when its lookup is aborted before it ran.
+class QtHostLookup final : public QObject, public HostLookup {
+    Q_OBJECT
+
 public:
     // Error codes in the high word of the reply's lParam, numbered as WinSock does.
     static constexpr unsigned kHostNotFound = 11001;
@@ -31,12 +34,17 @@ public:
     void cancelAll() override;
     HostEntry takeReply(int handle) override;
 
+private slots:
+    void onResult(const QHostInfo& info);
+
 private:
-    void onResult(int handle, unsigned replyMessage, const QHostInfo& info);
+    struct Pending {
+        int qtId;
+        unsigned replyMessage;
+    };
 
     MessagePoster& poster_;
-    std::unique_ptr<QObject> context_;  // Qt calls back through it; deleting it drops the calls
-    std::map<int, int> pending_;        // our handle -> Qt's lookup id
+    std::map<int, Pending> pending_;    // by our handle
     std::map<int, HostEntry> replies_;  // posted, not yet taken
     int nextHandle_ = 1;
 };
