@@ -1,9 +1,13 @@
 // The built program, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <ctime>
+#include <map>
+#include <random>
 #include <regex>
+#include <sstream>
 
 #include "platform/profile.h"
 #include "tests/meter/app/meterprocess.h"
@@ -137,6 +141,60 @@ TEST_F(BlackBox, KilledDuringASessionLeavesTheRecoveryState) {
     EXPECT_EQ(logOn, std::to_string(EntryTime(log())));
     EXPECT_EQ(read("LastLogON", "BackupTime"), logOn);
     EXPECT_NE(read("Special", "hwnd"), "0");  // the killed run's id stays
+}
+
+}  // namespace
+
+namespace {
+
+// Every key of a profile text with its value.
+std::map<std::string, std::string> Keys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::string section;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.front() == '[') {
+            section = line;
+        } else if (const auto eq = line.find('='); eq != std::string::npos) {
+            keys[section + line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return keys;
+}
+
+TEST_F(BlackBox, KilledWhileSavingLeavesEveryKeyOldOrNew) {
+    prepare("Backup=7\nShowPresent=1\n");
+    const std::string old = settings();
+    // The content a whole close leaves, for comparison.
+    {
+        MeterProcess meter(dir.path(), {});
+        ASSERT_TRUE(waitFor(20, [&] { return running(meter); }));
+        meter.signal(SIGTERM);
+        ASSERT_EQ(meter.wait(20), 0);
+    }
+    const auto closed = Keys(settings());
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        testsupport::writeFile(settingsPath(), old);
+        MeterProcess meter(dir.path(), {});
+        ASSERT_TRUE(waitFor(20, [&] { return running(meter); }));
+        meter.signal(SIGTERM);  // the close writes some thirty keys
+        ::usleep(std::uniform_int_distribution<int>(0, 60000)(random));
+        meter.signal(SIGKILL);
+        meter.wait(10);
+        const auto before = Keys(old);
+        const auto after = Keys(settings());
+        for (const auto& [key, value] : after) {
+            const bool isOld = before.count(key) && before.at(key) == value;
+            const bool isNew = closed.count(key) && closed.at(key) == value;
+            const bool isOwnId = key == "[Special]hwnd" && value == std::to_string(meter.pid());
+            EXPECT_TRUE(isOld || isNew || isOwnId)
+                << "round " << round << ": " << key << "=" << value;
+        }
+        for (const auto& [key, value] : before) {
+            EXPECT_TRUE(after.count(key)) << "round " << round << ": lost " << key;
+        }
+    }
 }
 
 }  // namespace
