@@ -163,6 +163,9 @@ void QtDialogWindow::setText(int id, std::string_view text) {
         auto* icon = static_cast<QLabel*>(control->widget);
         const QPixmap picture = pictures_ ? pictures_(value) : QPixmap();
         icon->setPixmap(picture);
+        if (!picture.isNull()) {
+            icon->resize(picture.size());
+        }
     }
     if (control->kind != ControlKind::ListBox && control->kind != ControlKind::DropDownList) {
         control->text = std::string(text);
