@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <memory>
+#include <new>
 
 #include <mspack.h>
 
@@ -20,6 +22,8 @@ constexpr std::array<unsigned char, 8> kQbasicMagic = {'S', 'Z', ' ', 0x88, 0xF0
 // One side of an expansion as libmspack sees it. libmspack hands the "file name"
 // given to it back to open(), so the name is a pointer to one of these.
 struct StreamFile {
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
     int fd = -1;
     off_t position = 0;   // input: next byte pread reads
     long long limit = 0;  // output: most bytes that may be written
@@ -27,6 +31,10 @@ struct StreamFile {
     bool overflow = false;  // output: the data went beyond the limit
     int writeErrno = 0;
     bool readFailed = false;
+    // libmspack writes SZDD output a byte at a time: collect it and write in blocks.
+    // Fixed storage, so the callbacks (called from C) never allocate or throw.
+    std::unique_ptr<char[]> pending;
+    std::size_t pendingBytes = 0;
 };
 
 StreamFile* asStream(mspack_file* file) {
@@ -55,24 +63,41 @@ int streamRead(mspack_file* file, void* buffer, int bytes) {
     }
 }
 
-int streamWrite(mspack_file* file, void* buffer, int bytes) {
-    StreamFile* s = asStream(file);
-    if (s->written + bytes > s->limit) {
-        s->overflow = true;  // never write past the declared length
-        return -1;
-    }
-    const char* data = static_cast<const char*>(buffer);
-    int done = 0;
-    while (done < bytes) {
-        const ssize_t put = ::write(s->fd, data + done, static_cast<std::size_t>(bytes - done));
+// Writes what has been collected; false (with writeErrno set) when the target refuses.
+bool flushPending(StreamFile* s) {
+    std::size_t done = 0;
+    while (done < s->pendingBytes) {
+        const ssize_t put = ::write(s->fd, s->pending.get() + done, s->pendingBytes - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
         if (put <= 0) {
             s->writeErrno = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    s->pendingBytes = 0;
+    return true;
+}
+
+int streamWrite(mspack_file* file, void* buffer, int bytes) {
+    StreamFile* s = asStream(file);
+    if (bytes < 0 || s->written + bytes > s->limit) {
+        s->overflow = true;  // never write past the declared length
+        return -1;
+    }
+    const char* data = static_cast<const char*>(buffer);
+    std::size_t left = static_cast<std::size_t>(bytes);
+    while (left > 0) {
+        const std::size_t take = std::min(left, StreamFile::kBufferSize - s->pendingBytes);
+        std::memcpy(s->pending.get() + s->pendingBytes, data, take);
+        s->pendingBytes += take;
+        data += take;
+        left -= take;
+        if (s->pendingBytes == StreamFile::kBufferSize && !flushPending(s)) {
             return -1;
         }
-        done += static_cast<int>(put);
     }
     s->written += bytes;
     return bytes;
@@ -179,12 +204,21 @@ ExpandResult expandSzdd(int sourceFd, int targetFd) {
     StreamFile output;
     output.fd = targetFd;
     output.limit = header->length;
+    output.pending.reset(new (std::nothrow) char[StreamFile::kBufferSize]);
+    if (!output.pending) {
+        mspack_destroy_szdd_decompressor(decompressor);
+        result.error = ExpandError::NoMemory;
+        return result;
+    }
 
     msszddd_header* opened = decompressor->open(decompressor, reinterpret_cast<char*>(&input));
     int status = MSPACK_ERR_DATAFORMAT;
     if (opened != nullptr) {
         status = decompressor->extract(decompressor, opened, reinterpret_cast<char*>(&output));
         decompressor->close(decompressor, opened);
+        if (status == MSPACK_ERR_OK && !output.overflow) {
+            flushPending(&output);
+        }
     } else {
         status = decompressor->last_error(decompressor);
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/library.h"
+#include "setup/driver/versionentrypoints.h"
+
+namespace setup {
+
+// Loads VER.DLL and takes its six functions into versionEntryPoints. When it cannot
+// be loaded, installs it from the distribution disk `sourceRoot` (the installer's own
+// directory): loads "LZExpand.DLx" from there, copies it as "LZExpand.DLL" and
+// expands "VER.DL_" as "Ver.DLL" into the fallback directory, and loads VER.DLL again.
+// A copy whose source cannot be opened or expanded leaves its target as it was.
+// Returns the library's handle, or a load error (below 32): the load's own, or
+// kLoadInvalidLibrary when a library lacks one of the functions taken by name.
+platform::ModuleHandle BindVersionLibrary(const std::string& sourceRoot);
+
+// Where the fallback installs the two libraries: the system directory, or the
+// Windows directory when `isRemote` says the system directory is on another machine.
+std::filesystem::path chooseFallbackDirectory(const std::filesystem::path& systemDir,
+                                              const std::filesystem::path& windowsDir,
+                                              bool (*isRemote)(const std::filesystem::path&));
+
+}  // namespace setup
