@@ -45,8 +45,10 @@ protected:
                                 "\nDevice3=" + (dir.path() / "no-ttyS2").string() + "\nDevice4=" +
                                 (dir.path() / "no-ttyS3").string() + "\n[Status]\n" + status);
     }
+    // Start-up is done: it records the process first and clears the LOGON time last.
     bool running(const MeterProcess& p) const {
-        return read("Special", "hwnd") == std::to_string(p.pid());
+        return read("Special", "hwnd") == std::to_string(p.pid()) &&
+               read("LastLogON", "Time") == "0";
     }
 };
 
