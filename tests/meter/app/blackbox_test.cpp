@@ -29,21 +29,8 @@ protected:
     std::string read(const char* section, const char* key) const {
         return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
     }
-    // A current billing period, a known modem port on devices that do not
-    // exist, and no interrupted session.
     void prepare(const std::string& status = "") {
-        std::time_t now = std::time(nullptr);
-        std::tm t{};
-        gmtime_r(&now, &t);
-        testsupport::writeFile(
-            settingsPath(), "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) +
-                                "\niDayOfMonth=" + std::to_string(t.tm_mday) +
-                                "\niYear=" + std::to_string(t.tm_year + 1900) +
-                                "\niDaysInMonth=31\n[Comm Port]\nnComPort=1\nDevice1=" +
-                                (dir.path() / "no-ttyS0").string() +
-                                "\nDevice2=" + (dir.path() / "no-ttyS1").string() +
-                                "\nDevice3=" + (dir.path() / "no-ttyS2").string() + "\nDevice4=" +
-                                (dir.path() / "no-ttyS3").string() + "\n[Status]\n" + status);
+        testsupport::writeFile(settingsPath(), apptest::SettingsText(dir.path(), status));
     }
     // Start-up is done: it records the process first and clears the LOGON time last.
     bool running(const MeterProcess& p) const {

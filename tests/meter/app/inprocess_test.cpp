@@ -11,6 +11,7 @@
 #include "meter/app/meterapp.h"
 #include "meter/engine/meter.h"
 #include "platform/profile.h"
+#include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -24,16 +25,11 @@ protected:
     testsupport::IsolatedHome home{dir.path()};
 
     void SetUp() override {
-        std::time_t now = std::time(nullptr);
-        std::tm t{};
-        gmtime_r(&now, &t);
         testsupport::writeFile(
             home.configDir() / "Kronodex.ini",
-            "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) + "\niDayOfMonth=" +
-                std::to_string(t.tm_mday) + "\niYear=" + std::to_string(t.tm_year + 1900) +
-                "\n[Comm Port]\nnComPort=1\nDevice1=" + (dir.path() / "none").string() +
-                "\n[Status]\nBackup=5\nCarrierDetect=1\n[LastLogON]\nTime=" + kLogOnTime +
-                "\nBackupTime=" + kBackupTime + "\n");
+            apptest::SettingsText(dir.path(), "Backup=5\nCarrierDetect=1\n",
+                                  std::string("[LastLogON]\nTime=") + kLogOnTime +
+                                      "\nBackupTime=" + kBackupTime + "\n"));
         testsupport::writeFile(dir.path() / "Kronodex.DAT",
                                "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n");
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "tests/support/tempdir.h"
 
@@ -81,6 +82,22 @@ void MeterProcess::signal(int sig) {
     if (status_ < 0 && pid_ > 0) {
         ::kill(pid_, sig);
     }
+}
+
+std::string SettingsText(const std::filesystem::path& dir, const std::string& status,
+                         const std::string& moreSections) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    std::string text = "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) +
+                       "\niDayOfMonth=" + std::to_string(t.tm_mday) +
+                       "\niYear=" + std::to_string(t.tm_year + 1900) +
+                       "\niDaysInMonth=31\n[Comm Port]\nnComPort=1\n";
+    for (int n = 1; n <= 4; ++n) {
+        text += "Device" + std::to_string(n) + "=" +
+                (dir / ("no-ttyS" + std::to_string(n))).string() + "\n";
+    }
+    return text + "[Status]\n" + status + moreSections;
 }
 
 const std::string& MeterProcess::errors() {

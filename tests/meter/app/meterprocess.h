@@ -34,6 +34,12 @@ private:
     std::string errors_;
 };
 
+// A settings file for the binary: a billing period that began today, the modem on
+// COM1 with every port pointed at a device that does not exist in `dir`, the
+// given [Status] keys and any further sections.
+std::string SettingsText(const std::filesystem::path& dir, const std::string& status,
+                         const std::string& moreSections = "");
+
 // Waits up to `seconds` for `condition`, checking every 20 ms.
 template <typename Condition>
 bool waitFor(double seconds, Condition condition);

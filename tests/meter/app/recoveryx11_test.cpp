@@ -76,15 +76,9 @@ TEST(RecoveryOnX11, KilledAfterABackupRecoversWithTheEstimatedLogOff) {
     }
     testsupport::TempDir dir;
     testsupport::IsolatedHome home(dir.path());
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    gmtime_r(&now, &t);
-    testsupport::writeFile(home.configDir() / "Kronodex.ini",
-                           "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) +
-                               "\niDayOfMonth=" + std::to_string(t.tm_mday) +
-                               "\niYear=" + std::to_string(t.tm_year + 1900) +
-                               "\n[Comm Port]\nnComPort=1\n[Status]\nCarrierDetect=0\n"
-                               "SeekAddress=0\nBackup=1\n");
+    testsupport::writeFile(
+        home.configDir() / "Kronodex.ini",
+        apptest::SettingsText(dir.path(), "CarrierDetect=0\nSeekAddress=0\nBackup=1\n"));
     const auto read = [](const char* key) {
         return platform::GetPrivateProfileString("LastLogON", key, "0", 32, "Kronodex.ini");
     };

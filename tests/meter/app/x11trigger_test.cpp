@@ -48,16 +48,10 @@ TEST(X11Trigger, DialerWindowStartsAndEndsTheSession) {
     ASSERT_TRUE(server.running());
     testsupport::TempDir dir;
     testsupport::IsolatedHome home(dir.path());
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    gmtime_r(&now, &t);
-    testsupport::writeFile(home.configDir() / "Kronodex.ini",
-                           "[Service]\niMonthIndex=" + std::to_string(t.tm_mon) +
-                               "\niDayOfMonth=" + std::to_string(t.tm_mday) +
-                               "\niYear=" + std::to_string(t.tm_year + 1900) +
-                               "\n[Comm Port]\nnComPort=1\n[Status]\nCarrierDetect=0\n"
-                               "SeekAddress=0\nTrigger=" +
-                               kDialerTitle + "\n");
+    testsupport::writeFile(
+        home.configDir() / "Kronodex.ini",
+        apptest::SettingsText(dir.path(), std::string("CarrierDetect=0\nSeekAddress=0\nTrigger=") +
+                                              kDialerTitle + "\n"));
     const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
 
     apptest::MeterProcess meter(dir.path(), {}, {{"DISPLAY", server.displayName()}});
