@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -83,6 +84,52 @@ TEST_F(InProcess, RecoveryDialogOkWritesTheEstimatedLogOff) {
 TEST_F(InProcess, RecoveryDialogClosedWritesNoEntry) {
     startAndAnswer([](QDialog& dialog) { dialog.close(); });
     EXPECT_EQ(log(), "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of exactly one colour in the readout's painted lines.
+int CountPixels(const QImage& image, QRgb color, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        }
+    }
+    return n;
+}
+
+class Readout : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+
+    // Starts the meter and grabs its readout window.
+    QImage grabReadout(const std::string& moreSections) {
+        testsupport::writeFile(home.configDir() / "Kronodex.ini",
+                               apptest::SettingsText(dir.path(), "", moreSections));
+        meter::MeterProgram program;
+        program.Start();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("platform::ReadoutWidget") && w->isVisible()) {
+                return w->grab().toImage();
+            }
+        }
+        ADD_FAILURE() << "no readout window";
+        return {};
+    }
+};
+
+TEST_F(Readout, PaintsTheBalanceGreenAndInDebitRed) {
+    const QImage normal = grabReadout("[LeftTime]\nnLeftHours=12\nDebitMode=0\n");
+    ASSERT_FALSE(normal.isNull());
+    EXPECT_GT(CountPixels(normal, qRgb(0, 255, 0), 20, 40), 0);  // second line green
+    EXPECT_EQ(CountPixels(normal, qRgb(255, 0, 0), 0, normal.height()), 0);
+    const QImage debit = grabReadout("[LeftTime]\nnLeftHours=3\nDebitMode=1\n");
+    EXPECT_GT(CountPixels(debit, qRgb(0, 255, 0), 0, 20), 0);   // first line green
+    EXPECT_GT(CountPixels(debit, qRgb(255, 0, 0), 20, 40), 0);  // second line red
 }
 
 }  // namespace
