@@ -2,61 +2,22 @@
 // backup it triggers, and one log entry. Runs in a private temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionclock.h"
 #include "meter/engine/sessionlog.h"
-#include "platform/appwindow.h"
-#include "platform/dialog.h"
-#include "platform/hostlookup.h"
-#include "platform/serial.h"
+#include "platform/simulated/recordingappwindow.h"
+#include "platform/simulated/recordingdialoghost.h"
+#include "platform/simulated/scriptedhostlookup.h"
 #include "platform/simulated/scriptedmessageboxes.h"
+#include "platform/simulated/scriptedserialports.h"
 #include "platform/simulated/virtualscheduler.h"
-#include "platform/toplevelwindows.h"
+#include "platform/simulated/windowlist.h"
 
 namespace {
-
-struct NullWindow : platform::AppWindow {
-    void setTitle(std::string_view) override {}
-    std::string title() const override { return {}; }
-    void setTopmost(bool) override {}
-    bool isTopmost() const override { return false; }
-    void invalidate() override {}
-    void setEnabled(bool) override {}
-    bool isEnabled() const override { return true; }
-    platform::SystemMenu& systemMenu() override { return menu; }
-    void showMinimizedNoActivate() override {}
-    void beginMove() override {}
-    platform::SystemMenu menu;
-};
-struct NullDialogs : platform::DialogHost {
-    int runModal(const platform::DialogTemplate&, platform::DialogBehaviour&) override { return 0; }
-};
-struct NullPorts : platform::SerialPorts {
-    int openComm(int, std::size_t, std::size_t) override { return kNoPort; }
-    void closeComm(int) override {}
-    void flushComm(int, Queue) override {}
-    bool setCommState(int, const std::string&) override { return false; }
-    int writeComm(int, const char*, std::size_t) override { return -1; }
-    int readComm(int, char*, std::size_t) override { return 0; }
-    bool waitForInput(int, int) override { return false; }
-    bool carrierDetect(int) override { return false; }
-};
-struct NullWindows : platform::TopLevelWindows {
-    bool findWindow(const std::string&) override { return false; }
-    std::vector<std::string> titles() override { return {}; }
-    bool available() const override { return false; }
-};
-struct NullHosts : platform::HostLookup {
-    std::string localHostName() override { return {}; }
-    int startLookup(const std::string&, unsigned) override { return 1; }
-    void cancel(int) override {}
-    void cancelAll() override {}
-    platform::HostEntry takeReply(int) override { return {}; }
-};
 
 struct Bench {
     Bench() {
@@ -70,12 +31,12 @@ struct Bench {
     std::filesystem::path root;
     platform::SimulatedClock clock{1800000000};
     platform::VirtualScheduler scheduler{clock};
-    NullWindow window;
+    platform::RecordingAppWindow window;
     platform::ScriptedMessageBoxes boxes;
-    NullDialogs dialogs;
-    NullPorts ports;
-    NullWindows windows;
-    NullHosts hosts;
+    platform::RecordingDialogHost dialogs;
+    platform::ScriptedSerialPorts ports{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
+    platform::WindowList windows;
+    platform::ScriptedHostLookup hosts{clock, scheduler};
     meter::Meter meter{{clock, scheduler, window, boxes, dialogs, ports, windows, hosts, 1, false}};
 };
 

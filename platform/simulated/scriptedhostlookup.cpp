@@ -22,7 +22,11 @@ int ScriptedHostLookup::startLookup(const std::string& name, unsigned replyMessa
         }
     }
     if (reply.afterMs) {
-        due_.push_back({handle, replyMessage, now + *reply.afterMs, std::move(reply)});
+        const std::uint32_t afterMs = *reply.afterMs;
+        due_.push_back({handle, replyMessage, now + afterMs, std::move(reply)});
+        if (wakeUp_) {
+            wakeUp_(afterMs);
+        }
     } else {
         waiting_.push_back(handle);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +16,8 @@ namespace platform {
 // Host lookups for tests. Each lookup of a name takes the next reply scripted
 // for it (the last one repeats; unscripted names never answer). A reply is due
 // `afterMs` of the simulated clock after its request and is posted by
-// deliverDue(), which the test or its scheduler calls.
+// deliverDue(), which the test calls, or its scheduler when told through
+// setWakeUp().
 class ScriptedHostLookup final : public HostLookup {
 public:
     struct Reply {
@@ -43,6 +45,11 @@ public:
     void script(const std::string& name, Reply reply) {
         scripts_[name].push_back(std::move(reply));
     }
+    // Called at each request that will be answered, with the milliseconds until
+    // its reply falls due: a scheduler can then call deliverDue() at that moment.
+    void setWakeUp(std::function<void(std::uint32_t afterMs)> wakeUp) {
+        wakeUp_ = std::move(wakeUp);
+    }
 
     std::string localHostName() override { return localName_; }
     int startLookup(const std::string& name, unsigned replyMessage) override;
@@ -69,6 +76,7 @@ private:
 
     const Clock& clock_;
     MessagePoster& poster_;
+    std::function<void(std::uint32_t)> wakeUp_;
     std::string localName_ = "kronodex-test";
     std::map<std::string, std::deque<Reply>> scripts_;
     std::vector<Due> due_;      // will answer

@@ -55,4 +55,27 @@ TEST(ScriptedHostLookup, RepliesFallDueOnTheSimulatedClock) {
     EXPECT_EQ(lookup.requests()[4].name, "other");
 }
 
+TEST(ScriptedHostLookup, WakeUpTellsWhenEachAnsweringRequestFallsDue) {
+    platform::SimulatedClock clock;
+    RecordingPoster poster;
+    ScriptedHostLookup lookup(clock, poster);
+    std::vector<std::uint32_t> wakeUps;
+    lookup.setWakeUp([&](std::uint32_t afterMs) { wakeUps.push_back(afterMs); });
+    lookup.script("host",
+                  ScriptedHostLookup::answer({"dialup.example.net", {{10, 0, 0, 7}}}, 1500));
+    lookup.script("bad", ScriptedHostLookup::failure(11004));
+
+    const int answered = lookup.startLookup("host", 1025);
+    const int failed = lookup.startLookup("bad", 1025);
+    lookup.startLookup("silent", 1025);
+    EXPECT_EQ(wakeUps, (std::vector<std::uint32_t>{1500, 0}))
+        << "a lookup that never answers wakes nobody";
+
+    lookup.deliverDue();
+    EXPECT_EQ(poster.posted, (std::vector<std::pair<int, unsigned>>{{failed, 11004}}));
+    clock.advanceMs(wakeUps[0]);
+    lookup.deliverDue();
+    EXPECT_EQ(poster.posted.back(), (std::pair<int, unsigned>{answered, 0}));
+}
+
 }  // namespace

@@ -24,19 +24,19 @@ protected:
         return n;
     }
     platform::HostEntry address() const { return {"pc.provider.net", {{{10, 1, 2, 3}}}}; }
-    metertest::DataDialog mainDisplay;
+    platform::RecordingDialog mainDisplay = metertest::openDialog(metertest::kMainDisplayControls);
 };
 
 TEST_F(DetectionTest, CarrierAloneIsNoSessionUntilTheDialerWindowOpens) {
     startWith(std::string("SeekAddress=0\nTrigger=") + kDialer + "\n");
-    serial.carrier = true;
+    setCarrier(true);
     scheduler.advanceSeconds(3);
     EXPECT_EQ(mainDisplay.text(510), "Carrier ON...");
     EXPECT_EQ(window.title(), "Carrier Detected...");
     EXPECT_FALSE(meter->connected);
     EXPECT_EQ(log(), "");
 
-    windows.open.insert(kDialer);
+    windows.open(kDialer);
     scheduler.advanceSeconds(1);
     EXPECT_TRUE(meter->connected);
     EXPECT_EQ(mainDisplay.text(510), "Internet Active");
@@ -47,38 +47,41 @@ TEST_F(DetectionTest, CarrierAloneIsNoSessionUntilTheDialerWindowOpens) {
 }
 
 TEST_F(DetectionTest, SecondTriggerTitleAlsoCounts) {
-    startWith(std::string("SeekAddress=0\nCarrierDetect=0\nTrigger=Other\nTrigger2=") + kDialer + "\n");
-    windows.open.insert(kDialer);
+    startWith(std::string("SeekAddress=0\nCarrierDetect=0\nTrigger=Other\nTrigger2=") + kDialer +
+              "\n");
+    windows.open(kDialer);
     scheduler.advanceSeconds(1);
     EXPECT_TRUE(meter->connected);
 }
 
 TEST_F(DetectionTest, DialerClosedWhileTheCarrierStaysEndsTheSessionAndANewOneFollows) {
     startWith(std::string("SeekAddress=0\nTrigger=") + kDialer + "\n");
-    serial.carrier = true;
-    windows.open.insert(kDialer);
+    setCarrier(true);
+    windows.open(kDialer);
     scheduler.advanceSeconds(1);
     ASSERT_TRUE(meter->connected);
-    windows.open.clear();
+    windows.clear();
     scheduler.advanceSeconds(10);
     EXPECT_FALSE(meter->connected);
     EXPECT_EQ(entries("LOGOFF"), 1);
     EXPECT_NE(log().find("(00:00:01)"), std::string::npos);
     EXPECT_EQ(mainDisplay.text(510), "Not Active");
     EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
-    window.titles.clear();
-    windows.open.insert(kDialer);
+    const auto titlesBefore = static_cast<std::ptrdiff_t>(window.titles().size());
+    windows.open(kDialer);
     scheduler.advanceSeconds(1);
     EXPECT_TRUE(meter->connected);
     EXPECT_EQ(entries("LOGON "), 2);
-    EXPECT_EQ(std::count(window.titles.begin(), window.titles.end(), "Carrier Detected..."), 0);
+    EXPECT_EQ(std::count(window.titles().begin() + titlesBefore, window.titles().end(),
+                         "Carrier Detected..."),
+              0);
 }
 
 TEST_F(DetectionTest, CarrierLostEndsTheSession) {
     startWith("SeekAddress=0\n");
-    serial.carrier = true;
+    setCarrier(true);
     scheduler.advanceSeconds(20);
-    serial.carrier = false;
+    setCarrier(false);
     scheduler.advanceSeconds(1);
     EXPECT_FALSE(meter->connected);
     EXPECT_EQ(entries("LOGOFF"), 1);
@@ -93,10 +96,11 @@ TEST_F(DetectionTest, NoTriggerNoCarrierTestNoSeekLogsOnAfterOneSecond) {
     EXPECT_FALSE(meter->connected);
     scheduler.advanceMs(1);
     EXPECT_TRUE(meter->connected);
-    EXPECT_EQ(window.titles.front(), "<Internet Active>");  // no "Carrier Detected..."
+    EXPECT_EQ(window.titles().front(), "<Internet Active>");  // no "Carrier Detected..."
 }
 
 TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
+    hosts.script("pc.example", platform::ScriptedHostLookup::answer(address(), 2000));
     startWith("CarrierDetect=0\n", true);
     scheduler.advanceSeconds(1);  // trigger holds: the seek begins
     EXPECT_FALSE(meter->connected);
@@ -104,10 +108,9 @@ TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
     EXPECT_EQ(mainDisplay.text(502), "pc.example");
     EXPECT_FALSE(scheduler.timerActive(meter::kDetectTimer));
     scheduler.advanceSeconds(1);  // first attempt
-    ASSERT_EQ(hosts.requests, (std::vector<std::string>{"pc.example"}));
-    scheduler.advanceSeconds(2);
-    hosts.answer(address());
-    scheduler.runPending();
+    ASSERT_EQ(hosts.requests().size(), 1u);
+    EXPECT_EQ(hosts.requests()[0].name, "pc.example");
+    scheduler.advanceSeconds(2);  // the reply comes
     EXPECT_TRUE(meter->connected);
     EXPECT_EQ(window.title(), "IP 10.1.2.3");
     EXPECT_EQ(mainDisplay.text(503), "10.1.2.3");
@@ -119,41 +122,42 @@ TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
 }
 
 TEST_F(DetectionTest, BareAddressInTheTitleWithoutTaskBarMode) {
+    hosts.script("pc.example", platform::ScriptedHostLookup::answer(address()));
     startWith("CarrierDetect=0\n");
-    scheduler.advanceSeconds(2);
-    hosts.answer(address());
-    scheduler.runPending();
+    scheduler.advanceSeconds(2);  // the first attempt, answered at once
     EXPECT_EQ(window.title(), "10.1.2.3");
 }
 
 TEST_F(DetectionTest, SeekRepeatsFiveSecondAttemptsWithOneSecondPauses) {
+    using Lookup = platform::ScriptedHostLookup;
+    for (const auto& reply : {Lookup::never(), Lookup::failure(11001), Lookup::never()}) {
+        hosts.script("pc.example", reply);
+    }
     startWith("CarrierDetect=0\n");
     scheduler.advanceSeconds(1);  // seek starts at 1 s
     scheduler.advanceSeconds(1);  // attempt 1 at 2 s
-    EXPECT_EQ(hosts.requests.size(), 1u);
+    EXPECT_EQ(hosts.requests().size(), 1u);
     scheduler.advanceSeconds(5);  // abandoned at 7 s
-    EXPECT_EQ(hosts.cancels, 1);
-    EXPECT_TRUE(hosts.pending.empty());
-    scheduler.advanceSeconds(1);  // attempt 2 at 8 s
-    EXPECT_EQ(hosts.requests.size(), 2u);
-    // A failed reply changes nothing; the attempt runs its 5 seconds.
-    hosts.answer({}, 11001);
-    scheduler.runPending();
+    EXPECT_EQ(hosts.cancels().size(), 1u);
+    EXPECT_EQ(hosts.outstanding(), 0u);
+    // Attempt 2 at 8 s fails at once: that changes nothing; the attempt runs its 5 seconds.
+    scheduler.advanceSeconds(1);
+    EXPECT_EQ(hosts.requests().size(), 2u);
     EXPECT_FALSE(meter->connected);
     scheduler.advanceSeconds(6);  // abandoned at 13 s, attempt 3 at 14 s
-    EXPECT_EQ(hosts.requests.size(), 3u);
+    EXPECT_EQ(hosts.requests().size(), 3u);
     EXPECT_EQ(log(), "");
 }
 
 TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {
     startWith("");
-    serial.carrier = true;
+    setCarrier(true);
     scheduler.advanceSeconds(2);
-    ASSERT_EQ(hosts.requests.size(), 1u);
-    serial.carrier = false;
+    ASSERT_EQ(hosts.requests().size(), 1u);
+    setCarrier(false);
     scheduler.advanceSeconds(5);
     EXPECT_FALSE(meter->connected);
-    EXPECT_TRUE(hosts.pending.empty());  // the outstanding lookup is dropped
+    EXPECT_EQ(hosts.outstanding(), 0u);  // the outstanding lookup is dropped
     EXPECT_EQ(log(), "");
     EXPECT_EQ(mainDisplay.text(510), "Not Active");
     EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
@@ -166,7 +170,8 @@ TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {
 TEST_F(DetectionTest, ReplyToAnAbandonedAttemptIsIgnored) {
     startWith("CarrierDetect=0\n");
     scheduler.advanceSeconds(2);
-    const int firstHandle = *hosts.pending.begin();
+    ASSERT_EQ(hosts.outstanding(), 1u);
+    const int firstHandle = hosts.requests().front().handle;
     scheduler.advanceSeconds(6);  // abandoned; a new attempt runs
     scheduler.postMessage(meter::kLookupReply, static_cast<platform::WParam>(firstHandle), 0);
     scheduler.runPending();

@@ -29,7 +29,7 @@ TEST_F(MeterTest, StartUpRecordsItselfStartsTimersAndClearsTheLogOnTime) {
     EXPECT_EQ(scheduler.timerPeriod(meter::kDetectTimer), 1000u);
     EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.runs().empty());
     EXPECT_TRUE(window.isTopmost());  // StayOnTop defaults to 1
 }
 
@@ -140,16 +140,20 @@ TEST_F(MeterTest, ConfirmedCloseLogsOffSavesEverythingAndQuits) {
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
     // Every key the close saves is there.
     for (const auto& [section, key] : std::vector<std::pair<const char*, const char*>>{
-             {"CumulTime", "nHours"},      {"CumulTime", "nMinutes"},   {"CumulTime", "nSeconds"},
-             {"CumulTime", "nOrgHours"},   {"CumulTime", "nOrgMinutes"}, {"CumulTime", "nOrgSeconds"},
-             {"LeftTime", "nLeftHours"},   {"LeftTime", "nLeftMinutes"}, {"LeftTime", "nLeftSeconds"},
-             {"Status", "StayOnTop"},      {"Status", "SeekAddress"},   {"LeftTime", "DebitMode"},
-             {"Status", "NoTimeLimit"},    {"Status", "FromTo"},        {"Status", "Daily"},
-             {"Status", "ShowPresent"},    {"Status", "Trigger"},       {"Status", "Trigger2"},
-             {"Status", "CarrierDetect"},  {"Status", "FreeTime"},      {"Status", "nRecentDay"},
-             {"Status", "Backup"},         {"Service", "FromHour"},     {"Service", "FromMinute"},
-             {"Service", "ToHour"},        {"Service", "ToMinute"},     {"Service", "DailyHour"},
-             {"Service", "DailyMinute"}}) {
+             {"CumulTime", "nHours"},      {"CumulTime", "nMinutes"},
+             {"CumulTime", "nSeconds"},    {"CumulTime", "nOrgHours"},
+             {"CumulTime", "nOrgMinutes"}, {"CumulTime", "nOrgSeconds"},
+             {"LeftTime", "nLeftHours"},   {"LeftTime", "nLeftMinutes"},
+             {"LeftTime", "nLeftSeconds"}, {"Status", "StayOnTop"},
+             {"Status", "SeekAddress"},    {"LeftTime", "DebitMode"},
+             {"Status", "NoTimeLimit"},    {"Status", "FromTo"},
+             {"Status", "Daily"},          {"Status", "ShowPresent"},
+             {"Status", "Trigger"},        {"Status", "Trigger2"},
+             {"Status", "CarrierDetect"},  {"Status", "FreeTime"},
+             {"Status", "nRecentDay"},     {"Status", "Backup"},
+             {"Service", "FromHour"},      {"Service", "FromMinute"},
+             {"Service", "ToHour"},        {"Service", "ToMinute"},
+             {"Service", "DailyHour"},     {"Service", "DailyMinute"}}) {
         EXPECT_NE(read(section, key), "<absent>") << section << "/" << key;
     }
     EXPECT_EQ(read("CumulTime", "nMinutes"), "1");
@@ -205,7 +209,7 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
         }
     };
     EXPECT_EQ(meter->dispatch(WM_QUERYOPEN, 0, 0), 0);  // the window stays minimised
-    EXPECT_EQ(runs, 0);  // posted, not run inside the request
+    EXPECT_EQ(runs, 0);                                 // posted, not run inside the request
     scheduler.runPending();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(periodInside, 1000u);
@@ -235,18 +239,19 @@ TEST_F(MeterTest, MenuCommandsForAboutStatusAndClose) {
 }
 
 TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
-    writeCurrentSettings("[LeftTime]\nnLeftHours=12\nnLeftMinutes=34\n[CumulTime]\nnHours=1\n"
-                         "nMinutes=2\n[Status]\nnRecentDay=10\n");
+    writeCurrentSettings(
+        "[LeftTime]\nnLeftHours=12\nnLeftMinutes=34\n[CumulTime]\nnHours=1\n"
+        "nMinutes=2\n[Status]\nnRecentDay=10\n");
     start();
     auto drawn = window.paint(*meter);
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].text, "01:02");  // the daily session
     EXPECT_EQ(drawn[0].x, 0);
     EXPECT_EQ(drawn[0].y, 1);
-    EXPECT_EQ(drawn[0].color, (Rgb{0, 255, 0}));
+    EXPECT_EQ(drawn[0].textColor, (Rgb{0, 255, 0}));
     EXPECT_EQ(drawn[1].text, "12:34");
     EXPECT_EQ(drawn[1].y, 20);
-    EXPECT_EQ(drawn[1].color, (Rgb{0, 255, 0}));
+    EXPECT_EQ(drawn[1].textColor, (Rgb{0, 255, 0}));
 
     meter->settings.ShowPresent = 1;
     meter->counters.DebitMode = 1;
@@ -254,7 +259,7 @@ TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
     drawn = window.paint(*meter);
     EXPECT_EQ(drawn[0].text, "00:00");  // the present session
     EXPECT_EQ(drawn[1].text, "02:05");  // the hours' absolute value
-    EXPECT_EQ(drawn[1].color, (Rgb{255, 0, 0}));
+    EXPECT_EQ(drawn[1].textColor, (Rgb{255, 0, 0}));
 }
 
 TEST_F(MeterTest, DamagedSettingsFileLoadsAndKeepsForeignLines) {
@@ -269,8 +274,8 @@ TEST_F(MeterTest, DamagedSettingsFileLoadsAndKeepsForeignLines) {
     boxes.queueAnswer(IDYES);
     meter->dispatch(WM_CLOSE, 0, 0);
     const std::string after = settings();
-    for (const char* kept : {"garbage before\n\x01\x02\xff\n", "; a comment\n", "[Mine]\nkeep=this\n",
-                             "[Status]\nBackup=9\n"}) {
+    for (const char* kept : {"garbage before\n\x01\x02\xff\n", "; a comment\n",
+                             "[Mine]\nkeep=this\n", "[Status]\nBackup=9\n"}) {
         EXPECT_NE(after.find(kept), std::string::npos) << kept;
     }
 }

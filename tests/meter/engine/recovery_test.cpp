@@ -14,36 +14,38 @@ const platform::CalendarTime kBackup = Local(1995, 12, 3, 20, 54, 12);
 
 class RecoveryTest : public metertest::MeterTest {
 protected:
-    // The dialog is opened, filled, then `click` pressed (0: closed instead).
-    void answerDialog(int click) {
-        dialogs.handlers["DialogUpdate"] = [this, click](const platform::DialogTemplate& t,
-                                                         platform::DialogBehaviour& b) {
-            EXPECT_EQ(t.caption, "Kronodex Backup Message");
-            b.onInit(shown);
-            if (click) {
-                b.onCommand(shown, click, 0);
+    // The dialog is opened and filled, then answered: Ok pressed, or Escape
+    // (which does nothing; then the window is closed).
+    void answerDialog(int button) {
+        dialogs.queueScript("DialogUpdate", [button](platform::RecordingDialog& d) {
+            EXPECT_EQ(d.dialogTemplate().caption, "Kronodex Backup Message");
+            if (button == platform::IDOK) {
+                d.click(platform::IDOK);
             } else {
-                b.onClose(shown);
+                d.pressEscape();
             }
-            return 0;
-        };
+        });
     }
     void interrupted(int backup, platform::CalendarTime backupTime) {
-        writeCurrentSettings("[Status]\nBackup=" + std::to_string(backup) + "\n[LastLogON]\nTime=" +
-                             std::to_string(kLogOn) + "\nBackupTime=" + std::to_string(backupTime) +
-                             "\n");
+        writeCurrentSettings("[Status]\nBackup=" + std::to_string(backup) +
+                             "\n[LastLogON]\nTime=" + std::to_string(kLogOn) +
+                             "\nBackupTime=" + std::to_string(backupTime) + "\n");
     }
-    metertest::DataDialog shown;
+    // A text of the dialog as the last one shown left it.
+    std::string shown(int id) const {
+        const auto* run = dialogs.lastRun("DialogUpdate");
+        return run ? run->atEnd.text(id) : "<not shown>";
+    }
 };
 
 TEST_F(RecoveryTest, OkLogsTheSessionOffAtTheEstimatedEnd) {
     interrupted(5, kBackup);
     answerDialog(platform::IDOK);
     start();
-    ASSERT_EQ(dialogs.shown, (std::vector<std::string>{"DialogUpdate"}));
-    EXPECT_EQ(shown.text(622), "Sun Dec 03 19:59:12 1995\n");
-    EXPECT_EQ(shown.text(621), "Sun Dec 03 20:56:42 1995\n");
-    EXPECT_EQ(shown.text(611), "5 minute(s)");
+    ASSERT_EQ(dialogs.names(), (std::vector<std::string>{"DialogUpdate"}));
+    EXPECT_EQ(shown(622), "Sun Dec 03 19:59:12 1995\n");
+    EXPECT_EQ(shown(621), "Sun Dec 03 20:56:42 1995\n");
+    EXPECT_EQ(shown(611), "5 minute(s)");
     EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
     EXPECT_EQ(read("LastLogON", "Time"), "0");
@@ -53,30 +55,29 @@ TEST_F(RecoveryTest, BackupZeroEstimatesTheLogOnTimeItself) {
     interrupted(0, kLogOn);
     answerDialog(platform::IDOK);
     start();
-    EXPECT_EQ(shown.text(611), "0 minute(s)");
+    EXPECT_EQ(shown(611), "0 minute(s)");
     EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 19:59:12 1995      (00:00:00)\r\n\r\r\n");
 }
 
 TEST_F(RecoveryTest, ClosingTheDialogWritesNothing) {
     interrupted(5, kBackup);
-    answerDialog(platform::IDCANCEL);  // Escape does nothing; then the window is closed
+    answerDialog(platform::IDCANCEL);
     start();
     EXPECT_EQ(log(), "");
     EXPECT_EQ(read("LastLogON", "BackupTime"), std::to_string(kBackup));
     EXPECT_EQ(read("LastLogON", "Time"), "0");
     // Killed again before any LOGON: the dialog returns without a valid LOGON time.
     meter.reset();
-    dialogs.shown.clear();
     answerDialog(platform::IDOK);
     start();
-    EXPECT_EQ(shown.text(622), "Invalid Log ON!");
+    EXPECT_EQ(shown(622), "Invalid Log ON!");
     EXPECT_NE(log().find("(Invalid LogOn!)"), std::string::npos);
 }
 
 TEST_F(RecoveryTest, NoDialogAfterANormalEnd) {
     writeCurrentSettings("[LastLogON]\nTime=" + std::to_string(kLogOn) + "\nBackupTime=0\n");
     start();
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.runs().empty());
 }
 
 TEST_F(RecoveryTest, LogThatCannotBeOpenedKeepsTheBackupTime) {
@@ -85,7 +86,8 @@ TEST_F(RecoveryTest, LogThatCannotBeOpenedKeepsTheBackupTime) {
     answerDialog(platform::IDOK);
     start();
     ASSERT_FALSE(boxes.shown().empty());
-    EXPECT_EQ(boxes.shown().back().text, "Cannot open data log file!\nEntries won't be logged. :-(");
+    EXPECT_EQ(boxes.shown().back().text,
+              "Cannot open data log file!\nEntries won't be logged. :-(");
     EXPECT_EQ(boxes.shown().back().caption, "Message from Kronodex\xC2\xA9");
     EXPECT_EQ(read("LastLogON", "BackupTime"), std::to_string(kBackup));
 }

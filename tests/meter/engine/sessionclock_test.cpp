@@ -18,7 +18,7 @@ protected:
     void startSession(std::initializer_list<std::string> keys = {}) {
         writeCurrentSettings("[Status]\nSeekAddress=0\n");
         setKeys(keys);
-        serial.carrier = true;
+        setCarrier(true);
         start();
         scheduler.advanceSeconds(1);
         ASSERT_TRUE(meter->connected);
@@ -30,13 +30,13 @@ protected:
         meter->counters.monthlyBalance = {10, 0, 0};
         meter->mainDialog = &mainDisplay;
     }
-    metertest::DataDialog mainDisplay;
+    platform::RecordingDialog mainDisplay = metertest::openDialog(metertest::kMainDisplayControls);
 };
 
 TEST_F(ClockTest, HundredSecondSessionCountsUpToTheLastTick) {
     startSession();
     scheduler.advanceSeconds(99);
-    serial.carrier = false;
+    setCarrier(false);
     scheduler.advanceSeconds(1);
     ASSERT_FALSE(meter->connected);
     const int counted = meter::TotalSeconds(meter->counters.dailySession);
@@ -68,8 +68,9 @@ TEST_F(ClockTest, BackupsFallOnMultiplesOfTheInterval) {
             }
         }
         const std::vector<int> expected =
-            backup == 5 ? std::vector<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75}
-                        : std::vector<int>{7, 14, 21, 28, 35, 42, 49, 56, 67, 74};
+            backup == 5
+                ? std::vector<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75}
+                : std::vector<int>{7, 14, 21, 28, 35, 42, 49, 56, 67, 74};
         EXPECT_EQ(minutes, expected) << "Backup " << backup;
     }
 }
@@ -106,8 +107,15 @@ TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
         {"inside 10-12", 10, 12, true, false, 0, Local(2026, 3, 10, 11, 0), {}, true},
         {"window off", 23, 7, false, false, 0, Local(2026, 3, 10, 23, 30), {}, false},
         {"quota: below an hour", 0, 0, false, true, 60, Local(2026, 3, 10, 12), {0, 59, 30}, true},
-        {"quota: the tick reaching the hour is charged", 0, 0, false, true, 60,
-         Local(2026, 3, 10, 12), {0, 59, 50}, false},
+        {"quota: the tick reaching the hour is charged",
+         0,
+         0,
+         false,
+         true,
+         60,
+         Local(2026, 3, 10, 12),
+         {0, 59, 50},
+         false},
         {"quota after the window", 23, 7, true, true, 60, Local(2026, 3, 10, 12), {0, 10, 0}, true},
     };
     for (const auto& c : cases) {
@@ -129,8 +137,8 @@ TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
 }
 
 TEST_F(ClockTest, FreeTimeGreysTheChargedFieldsAndChargedTimeRestoresThem) {
-    startSession({"Status/FreeTime=1", "Status/FromTo=1", "Service/FromHour=12",
-                  "Service/ToHour=13"});
+    startSession(
+        {"Status/FreeTime=1", "Status/FromTo=1", "Service/FromHour=12", "Service/ToHour=13"});
     meter->mainDialog = &mainDisplay;
     scheduler.advanceSeconds(15);
     for (const int id : {304, 305, 107, 102}) {
@@ -156,7 +164,7 @@ TEST_F(ClockTest, AllowanceRunsOutIntoDebit) {
     EXPECT_EQ(meter->counters.DebitMode, 1);
     EXPECT_EQ(mainDisplay.text(125), "-");
     EXPECT_EQ(mainDisplay.text(102), "00:00:10");
-    EXPECT_EQ(window.paint(*meter)[1].color, (platform::Rgb{255, 0, 0}));
+    EXPECT_EQ(window.paint(*meter)[1].textColor, (platform::Rgb{255, 0, 0}));
     scheduler.advanceSeconds(15);
     EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 25}));
 }
@@ -182,7 +190,8 @@ TEST_F(ClockTest, LongTickCarriesSeveralMinutesAtOnce) {
     EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 2, 5}));
     EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 2, 5}));
     EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 2, 5}));
-    EXPECT_EQ(meter::TotalSeconds(before) - meter::TotalSeconds(meter->counters.monthlyBalance), 125);
+    EXPECT_EQ(meter::TotalSeconds(before) - meter::TotalSeconds(meter->counters.monthlyBalance),
+              125);
 }
 
 TEST_F(ClockTest, TimeHeldUpForHoursIsCountedNotWrapped) {
@@ -219,27 +228,28 @@ TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
 }
 
 TEST_F(ClockTest, TitleShowsTheCountersInTaskBarMode) {
-    writeCurrentSettings("[Status]\nSeekAddress=0\nShowPresent=1\n[LeftTime]\nnLeftHours=0\n"
-                         "nLeftSeconds=20\n");
-    serial.carrier = true;
+    writeCurrentSettings(
+        "[Status]\nSeekAddress=0\nShowPresent=1\n[LeftTime]\nnLeftHours=0\n"
+        "nLeftSeconds=20\n");
+    setCarrier(true);
     start(true);
     scheduler.advanceSeconds(1);
-    const int paintsBefore = window.invalidations;
+    const int paintsBefore = window.invalidations();
     scheduler.advanceSeconds(14);
     EXPECT_EQ(window.title(), "00:00 / 00:00 <Internet Active>");
     scheduler.advanceSeconds(15);
     EXPECT_EQ(window.title(), "00:00 / - 00:00 <Internet Active>");
-    EXPECT_EQ(window.invalidations, paintsBefore);  // the readout is not repainted
+    EXPECT_EQ(window.invalidations(), paintsBefore);  // the readout is not repainted
 }
 
 TEST_F(ClockTest, ClockLineOfTheSetupAndLogDialogs) {
     writeCurrentSettings();
     start();
-    metertest::DataDialog setupDialog;
+    platform::RecordingDialog setupDialog = metertest::openDialog({300});
     meter->setupDialog = &setupDialog;
     scheduler.advanceSeconds(15);
     EXPECT_EQ(setupDialog.text(300), "Tue Mar 10 12:00:15 2026\n");
-    EXPECT_GT(window.invalidations, 0);
+    EXPECT_GT(window.invalidations(), 0);
 }
 
 }  // namespace

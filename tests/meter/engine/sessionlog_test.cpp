@@ -2,25 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "meter/engine/hmstime.h"
 #include "meter/engine/monthtable.h"
+#include "tests/meter/engine/meterfixture.h"
 
 using namespace meter;
+using metertest::Local;
 
 namespace {
-
-platform::CalendarTime Local(int year, int month, int day, int h, int m, int s) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = h;
-    t.tm_min = m;
-    t.tm_sec = s;
-    return platform::fromLocalTime(t);
-}
 
 const platform::CalendarTime kLogOn = Local(1995, 12, 3, 19, 59, 12);
 
@@ -41,7 +30,8 @@ TEST(LogEntry, OneHourSessionBytes) {
 
 TEST(LogEntry, LogOnWithAddress) {
     const std::string ip = "192.168.1.5";
-    EXPECT_EQ(FormatLogOnEntry(kLogOn, &ip), "LOGON  -> Sun Dec 03 19:59:12 1995  <192.168.1.5>\r\r\n");
+    EXPECT_EQ(FormatLogOnEntry(kLogOn, &ip),
+              "LOGON  -> Sun Dec 03 19:59:12 1995  <192.168.1.5>\r\r\n");
 }
 
 TEST(LogEntry, LogOffDurations) {
@@ -63,7 +53,8 @@ TEST(LogEntry, LogOffDurations) {
         {"8180x0752", kLogOn, "  (Invalid LogOn!)"},
         {std::to_string(kLogOn + 60), kLogOn, "  (Invalid LogOn!)"},  // after the LOGOFF
         // Past 2038 the duration still comes out right.
-        {std::to_string(Local(2040, 1, 1, 0, 0, 0)), Local(2040, 1, 1, 2, 0, 1), "      (02:00:01)"},
+        {std::to_string(Local(2040, 1, 1, 0, 0, 0)), Local(2040, 1, 1, 2, 0, 1),
+         "      (02:00:01)"},
     };
     for (const auto& c : cases) {
         const std::string entry = FormatLogOffEntry(c.when, c.logOnTime);
@@ -86,7 +77,8 @@ TEST(HmsTime, UpCountCarries) {
 
 TEST(MonthTable, LeapYears) {
     MonthTable table;
-    const std::pair<int, int> cases[] = {{1900, 28}, {1995, 28}, {1996, 29}, {2000, 29}, {2100, 28}};
+    const std::pair<int, int> cases[] = {
+        {1900, 28}, {1995, 28}, {1996, 29}, {2000, 29}, {2100, 28}};
     for (const auto& [year, days] : cases) {
         table.SetYear(year);
         EXPECT_EQ(table[1].days, days) << year;
