@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ConflictCase{"german", "older", VIF_SRCOLD | VIF_DIFFLANG | VIF_MISMATCH},
                     ConflictCase{"newer", "unicode", VIF_DIFFCODEPG | VIF_MISMATCH},
                     ConflictCase{"newer", "application", VIF_DIFFTYPE | VIF_MISMATCH},
-                    ConflictCase{"newer", "noversion", VIF_MISMATCH}));
+                    ConflictCase{"newer", "noversion", VIF_MISMATCH}),
+    [](const testing::TestParamInfo<ConflictCase>& info) {
+        return std::string(info.param.existing) + "_replaced_by_" + info.param.incoming;
+    });
 
 TEST(VerInstallFile, CompressedSourceIsExpandedAndKeepsProgramsExecutable) {
     InstallFixture f;
