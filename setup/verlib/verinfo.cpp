@@ -19,7 +19,8 @@ std::uint32_t GetFileVersionInfoSize(const char* fileName, std::uint32_t* handle
 }
 
 int GetFileVersionInfo(const char* fileName, std::uint32_t, std::uint32_t length, void* data) {
-    if (fileName == nullptr || data == nullptr || length == 0) {
+    // Below one node header there is nothing VerQueryValue could read safely.
+    if (fileName == nullptr || data == nullptr || length < 4) {
         return 0;
     }
     const auto read = verlib::readVersionResource(fileName);
@@ -29,7 +30,7 @@ int GetFileVersionInfo(const char* fileName, std::uint32_t, std::uint32_t length
     const std::size_t copied = std::min<std::size_t>(length, read.block->size());
     auto* out = static_cast<std::uint8_t*>(data);
     std::memcpy(out, read.block->data(), copied);
-    if (copied < read.block->size() && copied >= 2) {
+    if (copied < read.block->size()) {
         // A cut block claims only what it holds, so VerQueryValue stays inside it.
         out[0] = static_cast<std::uint8_t>(copied);
         out[1] = static_cast<std::uint8_t>(copied >> 8);

@@ -96,8 +96,9 @@ KX_VER_EXPORT std::uint32_t VerInstallFile(unsigned flags, const char* srcFileNa
 // (may be null) receives 0.
 KX_VER_EXPORT std::uint32_t GetFileVersionInfoSize(const char* fileName, std::uint32_t* handle);
 
-// Copies the version resource of `fileName` into `data` (at most `length` bytes; a
-// cut copy has its root length set to what was copied, so queries stay inside).
+// Copies the version resource of `fileName` into `data` (at most `length` bytes, at
+// least 4; a cut copy has its root length set to what was copied, so queries stay
+// inside it).
 KX_VER_EXPORT int GetFileVersionInfo(const char* fileName, std::uint32_t handle,
                                      std::uint32_t length, void* data);
 

@@ -110,12 +110,11 @@ TEST(VersionQuery, CutCopyIsQueriedOnlyAsFarAsItReaches) {
     ASSERT_GT(size, 120u);
     // The copy is placed at the end of a guarded buffer: reading past it is caught by
     // the sanitizer build.
-    for (const std::uint32_t cut : {1u, 4u, 60u, 120u, size - 1}) {
+    std::uint8_t tiny[3];
+    EXPECT_FALSE(GetFileVersionInfo(path.c_str(), 0, sizeof tiny, tiny));
+    for (const std::uint32_t cut : {4u, 60u, 120u, size - 1}) {
         std::vector<std::uint8_t> block(cut);
         ASSERT_TRUE(GetFileVersionInfo(path.c_str(), 0, cut, block.data()));
-        if (cut < 2) {
-            continue;
-        }
         void* value = nullptr;
         unsigned length = 0;
         VerQueryValue(block.data(), "\\StringFileInfo\\040904E4\\FileVersion", &value, &length);
