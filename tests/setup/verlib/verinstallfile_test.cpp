@@ -177,7 +177,11 @@ TEST(VerInstallFile, RunningProgramIsInUse) {
     char seconds[] = "30";
     char* argv[] = {program.data(), seconds, nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, nullptr), 0);
+    const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, nullptr);
+    if (spawned == EACCES) {
+        GTEST_SKIP() << "the temporary folder does not allow running programs";
+    }
+    ASSERT_EQ(spawned, 0);
     // posix_spawn returns once the child runs the program.
     writeFile(f.source / "DEMO.EXE", "#!/bin/sh\necho new\n");
 
