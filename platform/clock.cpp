@@ -4,7 +4,9 @@
 
 namespace platform {
 
-CalendarTime SystemClock::now() const { return static_cast<CalendarTime>(::time(nullptr)); }
+CalendarTime SystemClock::now() const {
+    return static_cast<CalendarTime>(::time(nullptr));
+}
 
 std::uint32_t SystemClock::tickCount() const {
     timespec ts{};

@@ -11,8 +11,8 @@ namespace platform {
 // window (Qt widgets, or a recording dialog in tests).
 
 enum class ControlKind {
-    Static,         // text; style may say centred or right-aligned
-    Edit,           // single or multi-line, read-only, upper case, alignment by style
+    Static,  // text; style may say centred or right-aligned
+    Edit,    // single or multi-line, read-only, upper case, alignment by style
     PushButton,
     DefPushButton,  // the button Enter presses
     PictureButton,  // a push button showing a picture (text names the picture)
@@ -36,12 +36,12 @@ enum ControlStyle : unsigned {
     StyleMultiLine = 1u << 2,
     StyleReadOnly = 1u << 3,
     StyleUpperCase = 1u << 4,
-    StyleVertical = 1u << 5,   // ArrowPair: up/down instead of left/right
+    StyleVertical = 1u << 5,  // ArrowPair: up/down instead of left/right
     StyleDisabled = 1u << 6,
-    StyleGroup = 1u << 7,      // first control of a radio group
+    StyleGroup = 1u << 7,  // first control of a radio group
     StyleVScroll = 1u << 8,
     StyleHScroll = 1u << 9,
-    StyleRule = 1u << 10,      // Shade: a line instead of a frame
+    StyleRule = 1u << 10,  // Shade: a line instead of a frame
     StyleSunken = 1u << 11,
 };
 
@@ -54,7 +54,7 @@ struct ControlTemplate {
 };
 
 struct DialogTemplate {
-    std::string name;     // resource name, e.g. "DialogUpdate"
+    std::string name;  // resource name, e.g. "DialogUpdate"
     std::string caption;
     int width = 0, height = 0;  // dialog units
     std::string fontName = "MS Sans Serif";

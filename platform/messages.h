@@ -52,7 +52,11 @@ public:
 inline LParam makeLParam(unsigned low, unsigned high) {
     return static_cast<LParam>((static_cast<std::uint32_t>(high & 0xFFFF) << 16) | (low & 0xFFFF));
 }
-inline unsigned highWord(LParam l) { return (static_cast<std::uint32_t>(l) >> 16) & 0xFFFF; }
-inline unsigned lowWord(LParam l) { return static_cast<std::uint32_t>(l) & 0xFFFF; }
+inline unsigned highWord(LParam l) {
+    return (static_cast<std::uint32_t>(l) >> 16) & 0xFFFF;
+}
+inline unsigned lowWord(LParam l) {
+    return static_cast<std::uint32_t>(l) & 0xFFFF;
+}
 
 }  // namespace platform

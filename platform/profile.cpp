@@ -1,12 +1,12 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -53,7 +53,8 @@ std::vector<Line> splitLines(std::string_view content) {
         if (end > start && content[end - 1] == '\r') {
             --end;
         }
-        lines.push_back({content.substr(start, end - start), content.substr(end, newline + 1 - end)});
+        lines.push_back(
+            {content.substr(start, end - start), content.substr(end, newline + 1 - end)});
         start = newline + 1;
     }
     return lines;
@@ -133,7 +134,8 @@ Location locate(const std::vector<Line>& lines, std::string_view section, std::s
 // A value never spans lines: line breaks in it would add entries to the file.
 std::string singleLine(std::string_view text) {
     std::string value(text);
-    std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return value;
 }
 
@@ -278,10 +280,10 @@ bool ProfileText::set(std::string_view section, std::string_view key,
             }
             continue;
         }
-        appendLine(line.text, line.ending.empty() && i == where.lastContent && text &&
-                                      where.entries.empty()
-                                  ? newline
-                                  : line.ending);
+        appendLine(line.text,
+                   line.ending.empty() && i == where.lastContent && text && where.entries.empty()
+                       ? newline
+                       : line.ending);
         if (text && where.entries.empty() && i == where.lastContent) {
             appendEntry(key, newline);
         }

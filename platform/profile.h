@@ -39,8 +39,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // synced to disk: a reader, or a crash at any moment, sees the old or the new
 // content, never a mix. Returns false when the file could not be written (the
 // old content is then left as it was).
-bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               const char* text, std::string_view file);
+bool WritePrivateProfileString(std::string_view section, std::string_view key, const char* text,
+                               std::string_view file);
 
 // The parsed form of a profile file, kept line by line so that a rewrite changes
 // only the lines it must. Takes any bytes: lines that are not sections or entries

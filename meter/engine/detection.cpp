@@ -150,9 +150,8 @@ void OnSeekTick(Meter& meter) {
     timers.killTimer(kSeekTimer);
     timers.setTimer(kDetectTimer, 1000);
     meter.lookupPending = 0;
-    meter.sys.hosts.cancelAll();
     ShowNotConnected(meter);
-    StopLookups(meter);
+    StopLookups(meter);  // drops the outstanding lookup: a late reply must not log on
 }
 
 void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lParam) {
@@ -160,8 +159,7 @@ void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lPara
         return;  // a failed lookup: the seek goes on
     }
     // Only the reply to the attempt still pending can log a session on.
-    if (!meter.lookupPending || static_cast<int>(handle) != meter.lookupHandle ||
-        meter.connected) {
+    if (!meter.lookupPending || static_cast<int>(handle) != meter.lookupHandle || meter.connected) {
         return;
     }
     const platform::HostEntry entry = meter.sys.hosts.takeReply(static_cast<int>(handle));

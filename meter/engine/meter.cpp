@@ -31,7 +31,9 @@ void Meter::ShowMessage(const std::string& caption, const std::string& text) {
     meter::ShowMessage(sys.boxes, caption.c_str(), "%s", text.c_str());
 }
 
-void Meter::SetTitle(const std::string& title) { sys.window.setTitle(title); }
+void Meter::SetTitle(const std::string& title) {
+    sys.window.setTitle(title);
+}
 
 long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
     switch (message) {
@@ -122,8 +124,8 @@ void Meter::OnCreate() {
     LoadStartupOptions(settings);
     CheckBillingPeriod(*this);
 
-    settings.nComPort = static_cast<std::int16_t>(
-        StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));
+    settings.nComPort =
+        static_cast<std::int16_t>(StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));
 
     settings.StayOnTop = ReadProfileInt16("Status", "StayOnTop", 1);
     if (settings.StayOnTop) {
@@ -136,7 +138,6 @@ void Meter::OnCreate() {
     CheckInterruptedSession(*this);
 
     lastTick = 0;
-    currentTime = 0;
     connected = 0;
     endingSession = 0;
     carrierSeen = 0;
@@ -172,9 +173,9 @@ long Meter::OnClose() {
         return 0;
     }
     if (!endingSession) {
-        const int answer = sys.boxes.show(
-            true, "Your Internet Sessions will no longer be logged!\nClose anyway?", "Warning",
-            MB_YESNO | MB_ICONEXCLAMATION);
+        const int answer =
+            sys.boxes.show(true, "Your Internet Sessions will no longer be logged!\nClose anyway?",
+                           "Warning", MB_YESNO | MB_ICONEXCLAMATION);
         if (answer == IDNO || closed_) {
             return closed_ ? 0 : 1;
         }
@@ -202,8 +203,8 @@ void Meter::OnPaint(PaintCanvas& canvas) {
     if (counters.DebitMode == 1) {
         canvas.setTextColor(kRed);
     }
-    canvas.textOut(0, 20,
-                   FormatHm(std::abs(counters.monthlyBalance.hours), counters.monthlyBalance.minutes));
+    canvas.textOut(
+        0, 20, FormatHm(std::abs(counters.monthlyBalance.hours), counters.monthlyBalance.minutes));
 }
 
 void Meter::OnInitMenu() {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "meter/engine/metersettings.h"
 #include "meter/engine/meterservices.h"
+#include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
@@ -21,7 +21,7 @@ namespace meter {
 
 // Private messages of the main window.
 enum MeterMessage : unsigned {
-    kLookupReply = platform::WM_USER + 1,  // 1025: reply of the host lookup
+    kLookupReply = platform::WM_USER + 1,      // 1025: reply of the host lookup
     kOpenMainDisplay = platform::WM_USER + 2,  // 1026: open the main display dialog
 };
 
@@ -70,7 +70,6 @@ public:
     // Clock state.
     std::int16_t connected = 0;
     platform::CalendarTime lastTick = 0;
-    platform::CalendarTime currentTime = 0;
     std::int16_t freeNow = 0;
 
     // Detection state.

@@ -30,8 +30,7 @@ void RecoveryDialogProc::onInit(platform::DialogWindow& dialog) {
     if (logOn.size() <= 2) {
         dialog.setText(kLogOnControl, "Invalid Log ON!");
     } else {
-        dialog.setText(kLogOnControl,
-                       FormatDateText(platform::parseProfileNumber(logOn)) + "\n");
+        dialog.setText(kLogOnControl, FormatDateText(platform::parseProfileNumber(logOn)) + "\n");
     }
     const std::string backup = ReadLastLogOn("BackupTime", 12);
     if (backup.size() > 2) {
@@ -39,8 +38,7 @@ void RecoveryDialogProc::onInit(platform::DialogWindow& dialog) {
                         static_cast<platform::CalendarTime>(meter_.settings.Backup) * 30;
         dialog.setText(kEstimatedEndControl, FormatDateText(estimatedEnd_) + "\n");
     }
-    dialog.setText(kBackupIntervalControl,
-                   std::to_string(meter_.settings.Backup) + " minute(s)");
+    dialog.setText(kBackupIntervalControl, std::to_string(meter_.settings.Backup) + " minute(s)");
     dialog.centerOnDesktop();
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "meter/engine/meter.h"
@@ -33,9 +32,10 @@ bool IsFreeTick(const Meter& meter, platform::CalendarTime now) {
     platform::toLocalTime(now, local);
     const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
     if (s.FromTo == 1) {
-        const bool inWindow = s.freeFromMinute > s.freeToMinute
-                                  ? (minuteOfDay >= s.freeFromMinute || minuteOfDay < s.freeToMinute)
-                                  : (s.freeFromMinute <= minuteOfDay && minuteOfDay < s.freeToMinute);
+        const bool inWindow =
+            s.freeFromMinute > s.freeToMinute
+                ? (minuteOfDay >= s.freeFromMinute || minuteOfDay < s.freeToMinute)
+                : (s.freeFromMinute <= minuteOfDay && minuteOfDay < s.freeToMinute);
         if (inWindow) {
             return true;
         }
@@ -76,7 +76,8 @@ void UpdateGreying(Meter& meter) {
     }
     if (meter.mainDialog) {
         const bool enabled = !meter.freeNow;
-        for (const int id : {kCumulativeLabel, kBalanceLabel, kCumulativeControl, kBalanceControl}) {
+        for (const int id :
+             {kCumulativeLabel, kBalanceLabel, kCumulativeControl, kBalanceControl}) {
             meter.mainDialog->setEnabled(id, enabled);
         }
     }

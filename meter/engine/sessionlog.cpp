@@ -1,10 +1,10 @@
 #include "meter/engine/sessionlog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"

@@ -20,8 +20,8 @@ bool WriteProfileLong(std::string_view section, std::string_view key, std::int64
 }
 
 std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, int defaultValue) {
-    return static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(GetPrivateProfileInt(section, key, defaultValue, kSettingsFile)));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(
+        GetPrivateProfileInt(section, key, defaultValue, kSettingsFile)));
 }
 
 void LoadStartupOptions(MeterSettings& s) {

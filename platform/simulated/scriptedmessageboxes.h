@@ -21,8 +21,7 @@ public:
     };
 
     void queueAnswer(int answer) { answers_.push_back(answer); }
-    int show(bool owned, std::string_view text, std::string_view caption,
-             unsigned style) override;
+    int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
     void beep() override { ++beeps_; }
 
     const std::vector<Shown>& shown() const { return shown_; }

@@ -13,9 +13,13 @@ bool VirtualScheduler::setTimer(unsigned id, unsigned periodMs) {
     return true;
 }
 
-void VirtualScheduler::killTimer(unsigned id) { timers_.erase(id); }
+void VirtualScheduler::killTimer(unsigned id) {
+    timers_.erase(id);
+}
 
-bool VirtualScheduler::timerActive(unsigned id) const { return timers_.count(id) != 0; }
+bool VirtualScheduler::timerActive(unsigned id) const {
+    return timers_.count(id) != 0;
+}
 
 unsigned VirtualScheduler::timerPeriod(unsigned id) const {
     const auto it = timers_.find(id);
