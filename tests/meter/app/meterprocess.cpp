@@ -24,6 +24,12 @@ MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::st
         {"QT_QPA_PLATFORM", "offscreen"},
         {"PATH", "/usr/bin:/bin"},
     };
+    // Sanitizer settings (suppressions among them) reach the program too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            environment[name] = value;
+        }
+    }
     for (const auto& [k, v] : env) {
         environment[k] = v;
     }

@@ -129,7 +129,7 @@ TEST(RecoveryOnX11, KilledAfterABackupRecoversWithTheEstimatedLogOff) {
     ASSERT_TRUE(logged) << meter.errors();
     EXPECT_NE(log().find(expected + "\r\n\r\r\n"), std::string::npos) << log();
     apptest::MeterProcess quit(dir.path(), {"quit"});
-    EXPECT_EQ(meter.wait(20), 0);
+    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
 }
 
 }  // namespace
