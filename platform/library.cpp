@@ -1,5 +1,7 @@
 #include "platform/library.h"
 
+#include "platform/asciitext.h"
+
 #include <dlfcn.h>
 #include <pwd.h>
 #include <sys/statfs.h>
@@ -17,16 +19,6 @@ namespace {
 std::mutex programDirMutex;
 std::filesystem::path programDirOverride;
 thread_local std::string loadErrorText;
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
-}
 
 std::filesystem::path homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
@@ -142,6 +134,8 @@ std::filesystem::path systemDirectory() {
     return homeDirectory() / ".local/lib/kronodex";
 }
 
+// The profile directory (platform/profile.h) worked out here again, since the
+// version library carries this file without the profile code.
 std::filesystem::path windowsDirectory() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {

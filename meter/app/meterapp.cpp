@@ -12,6 +12,7 @@
 
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
+#include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/endsession.h"
 #include "platform/instance.h"
@@ -120,11 +121,7 @@ bool IsQuitCommand(int argc, char** argv) {
     if (argc != 2) {
         return false;
     }
-    std::string word = argv[1];
-    for (char& c : word) {
-        c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-    }
-    return word == "QUIT";
+    return platform::upperCased(argv[1]) == "QUIT";
 }
 
 bool QuitRunningMeter() {

@@ -1,5 +1,6 @@
 #include "setup/inf/setupinf.h"
 
+#include "platform/asciitext.h"
 #include "setup/inf/textroutines.h"
 
 namespace setup {
@@ -88,7 +89,7 @@ int SetupInf::GetPmItem(std::size_t index, std::string& itemText, std::string& p
     const PmInfoEntry& item = pmItems_[index];
     itemText = item.itemText;
     for (const FileEntry& entry : files_) {
-        if (!EqualsIgnoringCase(entry.dstFile, item.fileName)) {
+        if (!platform::equalsIgnoringCase(entry.dstFile, item.fileName)) {
             continue;
         }
         if (entry.installedDir.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/asciitext.h"
 #include "setup/inf/textroutines.h"
 
 namespace setup {
@@ -53,7 +54,7 @@ bool SetupInfParser::takeLine(std::string_view rawLine) {
 bool SetupInfParser::takeHeader(std::string_view line) {
     store_.parseState_ = InfSection::None;
     for (const auto& [header, section] : kHeaders) {
-        if (EqualsIgnoringCase(line, header)) {
+        if (platform::equalsIgnoringCase(line, header)) {
             store_.parseState_ = section;
             return true;
         }
@@ -91,18 +92,18 @@ bool SetupInfParser::takeAppKey(std::string_view line) {
     const std::string_view key = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
     SetupInf& s = store_;
-    if (EqualsIgnoringCase(key, "AppName")) {
+    if (platform::equalsIgnoringCase(key, "AppName")) {
         s.appName_ = std::string(CutToField(value, SetupInf::kAppNameSize));
-    } else if (EqualsIgnoringCase(key, "DefDir")) {
+    } else if (platform::equalsIgnoringCase(key, "DefDir")) {
         if (!FitsField(value, SetupInf::kDefDirSize)) {
             return false;
         }
         s.defDir_ = std::string(value);
-    } else if (EqualsIgnoringCase(key, "SpaceNeeded")) {
+    } else if (platform::equalsIgnoringCase(key, "SpaceNeeded")) {
         s.spaceNeeded_ = ParseNumber(value);
-    } else if (EqualsIgnoringCase(key, "DefPMGroup")) {
+    } else if (platform::equalsIgnoringCase(key, "DefPMGroup")) {
         return takeDefPmGroup(value);
-    } else if (EqualsIgnoringCase(key, "ShowSubDirCreateStats")) {
+    } else if (platform::equalsIgnoringCase(key, "ShowSubDirCreateStats")) {
         s.showSubDirCreateStats_ = IsYes(value);
     }
     return true;

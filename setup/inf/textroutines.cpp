@@ -11,10 +11,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 char* TrimBlanks(char* text) {
@@ -49,12 +45,6 @@ std::uint16_t ParseNumber(std::string_view text) {
         value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
     }
     return value;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
 }
 
 bool IsYes(std::string_view text) {

@@ -18,9 +18,6 @@ std::string_view TrimBlanks(std::string_view text);
 // at all (or an empty text) gives 0.
 std::uint16_t ParseNumber(std::string_view text);
 
-// True when `a` and `b` are equal apart from the case of ASCII letters.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
 // True when the first character of `text` is "Y" or "y".
 bool IsYes(std::string_view text);
 
