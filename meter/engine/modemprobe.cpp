@@ -1,5 +1,7 @@
 #include "meter/engine/modemprobe.h"
 
+#include "platform/asciitext.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -108,9 +110,7 @@ void SweepComPorts(platform::SerialPorts& ports, PortStatus& status) {
 }
 
 bool IsModemReply(std::string_view reply) {
-    std::string upper(reply);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = platform::upperCased(reply);
     return upper.find("OK") != std::string::npos || upper.find('0') != std::string::npos;
 }
 
