@@ -9,11 +9,6 @@
 
 namespace platform {
 
-namespace {
-// Replies nobody takes are dropped beyond this many, oldest first.
-constexpr std::size_t kKeptReplies = 16;
-}  // namespace
-
 QtHostLookup::QtHostLookup(MessagePoster& poster) : poster_(poster) {}
 
 QtHostLookup::~QtHostLookup() {
@@ -50,13 +45,7 @@ void QtHostLookup::cancelAll() {
 }
 
 HostEntry QtHostLookup::takeReply(int handle) {
-    const auto it = replies_.find(handle);
-    if (it == replies_.end()) {
-        return {};
-    }
-    HostEntry entry = std::move(it->second);
-    replies_.erase(it);
-    return entry;
+    return replies_.take(handle);
 }
 
 void QtHostLookup::onResult(const QHostInfo& info) {
@@ -89,10 +78,7 @@ void QtHostLookup::onResult(const QHostInfo& info) {
         error = kNoAddress;  // a success must carry an address to take
     }
     if (error == 0) {
-        if (replies_.size() >= kKeptReplies) {
-            replies_.erase(replies_.begin());
-        }
-        replies_[handle] = std::move(entry);
+        replies_.put(handle, std::move(entry));
     }
     poster_.postMessage(replyMessage, static_cast<WParam>(handle), makeLParam(0, error));
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/hostlookup.h"
+#include "platform/hostreplies.h"
 
 class QHostInfo;
 
@@ -44,8 +45,8 @@ private:
     };
 
     MessagePoster& poster_;
-    std::map<int, Pending> pending_;    // by our handle
-    std::map<int, HostEntry> replies_;  // posted, not yet taken
+    std::map<int, Pending> pending_;  // by our handle
+    HostReplies replies_;             // posted, not yet taken
     int nextHandle_ = 1;
 };
 

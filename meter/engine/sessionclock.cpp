@@ -157,6 +157,9 @@ void OnClockTick(Meter& meter) {
     if (!meter.titleDisplay) {
         meter.sys.window.invalidate();
     }
+    if (!meter.setupDialog && !meter.logDialog) {
+        return;  // no clock line is on screen
+    }
     const std::string clockLine = FormatDateText(meter.sys.clock.now()) + "\n";
     for (platform::DialogWindow* dialog : {meter.setupDialog, meter.logDialog}) {
         if (dialog) {

@@ -50,13 +50,7 @@ void ScriptedHostLookup::cancelAll() {
 }
 
 HostEntry ScriptedHostLookup::takeReply(int handle) {
-    const auto it = replies_.find(handle);
-    if (it == replies_.end()) {
-        return {};
-    }
-    HostEntry entry = std::move(it->second);
-    replies_.erase(it);
-    return entry;
+    return replies_.take(handle);
 }
 
 void ScriptedHostLookup::deliverDue() {
@@ -71,7 +65,7 @@ void ScriptedHostLookup::deliverDue() {
         const Due due = std::move(*next);
         due_.erase(next);
         if (due.reply.error == 0) {
-            replies_[due.handle] = due.reply.entry;
+            replies_.put(due.handle, due.reply.entry);
         }
         poster_.postMessage(due.message, static_cast<WParam>(due.handle),
                             makeLParam(0, due.reply.error));

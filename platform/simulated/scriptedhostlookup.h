@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/hostlookup.h"
+#include "platform/hostreplies.h"
 
 namespace platform {
 
@@ -81,7 +82,7 @@ private:
     std::map<std::string, std::deque<Reply>> scripts_;
     std::vector<Due> due_;      // will answer
     std::vector<int> waiting_;  // never answer, until cancelled
-    std::map<int, HostEntry> replies_;
+    HostReplies replies_;
     std::vector<Request> requests_;
     std::vector<int> cancels_;
     int nextHandle_ = 1;
