@@ -12,6 +12,7 @@
 
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/endsession.h"
@@ -96,6 +97,7 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.timers.setTarget(&f.meter);
     f.window.setTarget(&f.meter);
     f.window.setTitle(kMeterTitle);
+    InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
 }

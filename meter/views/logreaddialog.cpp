@@ -1,0 +1,9 @@
+#include "meter/views/logreaddialog.h"
+
+namespace meter {
+
+int RunLogReadDialog(Meter&) {
+    return 0;  // not built yet
+}
+
+}  // namespace meter
