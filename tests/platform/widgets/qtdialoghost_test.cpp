@@ -23,7 +23,7 @@
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/bargauge.h"
 #include "tests/platform/widgets/dialogtesting.h"
-#include "tests/platform/widgets/probebehaviour.h"
+#include "tests/support/probebehaviour.h"
 
 using namespace platform;
 using testsupport::control;
