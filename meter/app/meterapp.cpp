@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
+#include "meter/report/reportcommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/endsession.h"
@@ -139,6 +141,10 @@ bool QuitRunningMeter() {
 }
 
 int RunMeter(int argc, char** argv) {
+    // The report reads files and prints: no display, no instance lock, no Qt.
+    if (argc >= 2 && platform::upperCased(argv[1]) == "REPORT") {
+        return RunReportCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    }
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;
