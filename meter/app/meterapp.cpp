@@ -21,8 +21,10 @@
 #include "platform/profile.h"
 #include "platform/qthostlookup.h"
 #include "platform/qttimerhost.h"
+#include "platform/systeminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/qthelpwindow.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/x11windows.h"
@@ -84,6 +86,9 @@ struct MeterProgram::Faces {
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
     platform::QtHostLookup hosts{timers};
+    platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
+                                QStringLiteral("Kronodex\u00A9 Help")};
+    platform::LinuxSystemInfo systemInfo;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     std::function<void()> endSession = [this] {
@@ -97,6 +102,8 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.timers.setTarget(&f.meter);
     f.window.setTarget(&f.meter);
     f.window.setTitle(kMeterTitle);
+    f.meter.sys.help = &f.help;
+    f.meter.sys.systemInfo = &f.systemInfo;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
