@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <limits>
@@ -88,9 +89,8 @@ SoftwareVersion ParseVersionNumbers(std::string_view name, std::string_view rele
     for (int* part : parts) {
         bool digits = false;
         while (i < release.size() && std::isdigit(static_cast<unsigned char>(release[i]))) {
-            if (*part < 100000) {
-                *part = *part * 10 + (release[i] - '0');
-            }
+            // Saturates: a number this large is no version anyway.
+            *part = std::min(*part * 10 + (release[i] - '0'), 99999);
             digits = true;
             ++i;
         }
