@@ -20,8 +20,7 @@ namespace {
 
 // The value of one "Key:   1234 kB" line in kibibytes, or 0.
 std::uint64_t MemInfoKibibytes(std::string_view line, std::string_view key) {
-    if (line.size() <= key.size() || line.substr(0, key.size()) != key ||
-        line[key.size()] != ':') {
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ':') {
         return 0;
     }
     std::uint64_t value = 0;

@@ -57,8 +57,8 @@ public:
     explicit DialogOption2Behaviour(Meter& meter) : s_(meter.settings) {}
 
     void onInit(DialogWindow& dialog) override {
-        for (const int id : {ids::kFromLabel, ids::kToLabel, ids::kDailyLabel, ids::kFromTo,
-                             ids::kDaily}) {
+        for (const int id :
+             {ids::kFromLabel, ids::kToLabel, ids::kDailyLabel, ids::kFromTo, ids::kDaily}) {
             dialog.setEnabled(id, false);
         }
         ShowDailyTime(dialog);
@@ -160,8 +160,8 @@ private:
 
     void ApplyDaily(DialogWindow& dialog) {
         s_.Daily = dialog.isChecked(ids::kDaily) ? 1 : 0;
-        for (const int id : {ids::kDailyArrows, ids::kDailyHour, ids::kDailyMinute,
-                             ids::kDailyLabel}) {
+        for (const int id :
+             {ids::kDailyArrows, ids::kDailyHour, ids::kDailyMinute, ids::kDailyLabel}) {
             dialog.setEnabled(id, s_.Daily != 0);
         }
     }

@@ -54,8 +54,8 @@ std::vector<std::pair<int, std::string>> StatusTexts(const Meter& meter) {
         {ids::kSessionDisplay, s.ShowPresent ? "Present" : "Daily"},
         {ids::kCarrierDetect, YesNo(s.CarrierDetect)},
         {ids::kApplication, s.Trigger},
-        {ids::kAllowance, s.NoTimeLimit ? std::string("Unlimited")
-                                        : Format("%.2d hours", s.iHourPerMonth)},
+        {ids::kAllowance,
+         s.NoTimeLimit ? std::string("Unlimited") : Format("%.2d hours", s.iHourPerMonth)},
         {ids::kFromTo, s.FromTo ? Format("%.2d:%.2d / %.2d:%.2d hrs", s.FromHour, s.FromMinute,
                                          s.ToHour, s.ToMinute)
                                 : std::string("None")},

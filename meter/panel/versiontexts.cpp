@@ -26,8 +26,8 @@ public:
             platform::GetProcAddress(module_, "GetFileVersionInfoSize"));
         info_ = reinterpret_cast<GetFileVersionInfoProc>(
             platform::GetProcAddress(module_, "GetFileVersionInfo"));
-        query_ = reinterpret_cast<VerQueryValueProc>(
-            platform::GetProcAddress(module_, "VerQueryValue"));
+        query_ =
+            reinterpret_cast<VerQueryValueProc>(platform::GetProcAddress(module_, "VerQueryValue"));
     }
     ~VersionLibrary() { platform::FreeLibrary(module_); }
     VersionLibrary(const VersionLibrary&) = delete;

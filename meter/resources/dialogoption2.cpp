@@ -40,8 +40,7 @@ const platform::DialogTemplate& DialogOption2() {
             {ids::kToArrows, ControlKind::ArrowPair, "", 100, 76, 24, 12, platform::StyleNone},
             // A daily free quota.
             {ids::kDaily, ControlKind::CheckBox, "Daily", 16, 94, 60, 10, platform::StyleNone},
-            {ids::kDailyLabel, ControlKind::Static, "Hours", 28, 110, 24, 8,
-             platform::StyleNone},
+            {ids::kDailyLabel, ControlKind::Static, "Hours", 28, 110, 24, 8, platform::StyleNone},
             {ids::kDailyHour, ControlKind::Edit, "23", 54, 108, 18, 12, kTimeField},
             {-1, ControlKind::Static, ":", 73, 110, 4, 8, platform::StyleCentre},
             {ids::kDailyMinute, ControlKind::Edit, "30", 78, 108, 18, 12, kTimeField},

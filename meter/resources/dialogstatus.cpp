@@ -16,10 +16,10 @@ constexpr int kFieldX = 94;
 constexpr int kFieldWidth = 82;
 
 // One line of the summary: a label and the field beside it.
-void AddLine(std::vector<ControlTemplate>& controls, const char* label, int id,
-             const char* text, int y, int height = 8) {
-    controls.push_back({-1, ControlKind::Static, label, kLabelX, y, kLabelWidth, 8,
-                        platform::StyleNone});
+void AddLine(std::vector<ControlTemplate>& controls, const char* label, int id, const char* text,
+             int y, int height = 8) {
+    controls.push_back(
+        {-1, ControlKind::Static, label, kLabelX, y, kLabelWidth, 8, platform::StyleNone});
     controls.push_back(
         {id, ControlKind::Static, text, kFieldX, y, kFieldWidth, height, platform::StyleNone});
 }
@@ -38,8 +38,8 @@ const platform::DialogTemplate& DialogStatus() {
         c.push_back({-1, ControlKind::Shade, "", 8, 6, 30, 26, platform::StyleNone});
         c.push_back({-1, ControlKind::Icon, "LogON2", 11, 8, 0, 0, platform::StyleNone});
         c.push_back({-1, ControlKind::Icon, "LogON2", 14, 11, 0, 0, platform::StyleNone});
-        c.push_back({ids::kOk, ControlKind::PictureButton, "", 76, 10, 46, 18,
-                     platform::StyleNone});
+        c.push_back(
+            {ids::kOk, ControlKind::PictureButton, "", 76, 10, 46, 18, platform::StyleNone});
         c.push_back(
             {ids::kHelp, ControlKind::PushButton, "&Help", 128, 10, 46, 18, platform::StyleNone});
 

@@ -18,10 +18,9 @@ TEST(StepBackupMinutes, WrapsBetweenZeroAndSixtyAndWalksBackFromOutOfRange) {
         bool raise;
         int want;
     };
-    const Case cases[] = {{0, false, 60},   {60, true, 0},     {5, true, 6},    {5, false, 4},
-                          {90, false, 89},  {90, true, 0},     {1000, false, 999},
-                          {-3, false, 60},  {-3, true, -2},    {32767, true, 0},
-                          {-32768, false, 60}};
+    const Case cases[] = {{0, false, 60},  {60, true, 0},    {5, true, 6},       {5, false, 4},
+                          {90, false, 89}, {90, true, 0},    {1000, false, 999}, {-3, false, 60},
+                          {-3, true, -2},  {32767, true, 0}, {-32768, false, 60}};
     for (const auto& c : cases) {
         EXPECT_EQ(meter::StepBackupMinutes(static_cast<std::int16_t>(c.minutes), c.raise), c.want)
             << c.minutes << (c.raise ? " raised" : " lowered");

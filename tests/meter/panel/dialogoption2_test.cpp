@@ -21,11 +21,11 @@ struct QuarterStep {
 
 TEST(StepQuarterHour, WrapsAtMidnightAndCarriesOffQuarterMinutes) {
     const QuarterStep cases[] = {
-        {23, 45, true, 0, 0},      {0, 0, false, 23, 45},   {10, 30, true, 10, 45},
-        {10, 45, true, 11, 0},     {10, 0, false, 9, 45},   {10, 40, true, 11, 0},
-        {10, 10, false, 9, 45},    {10, 20, true, 10, 35},  {300, 0, true, 0, 15},
-        {-5, 0, false, 23, 45},    {7, 32767, true, 8, 0},  {7, -32768, false, 6, 45},
-        {32767, 45, true, 0, 0},   {-32768, 0, false, 23, 45},
+        {23, 45, true, 0, 0},    {0, 0, false, 23, 45},      {10, 30, true, 10, 45},
+        {10, 45, true, 11, 0},   {10, 0, false, 9, 45},      {10, 40, true, 11, 0},
+        {10, 10, false, 9, 45},  {10, 20, true, 10, 35},     {300, 0, true, 0, 15},
+        {-5, 0, false, 23, 45},  {7, 32767, true, 8, 0},     {7, -32768, false, 6, 45},
+        {32767, 45, true, 0, 0}, {-32768, 0, false, 23, 45},
     };
     for (const auto& c : cases) {
         std::int16_t hour = static_cast<std::int16_t>(c.hour);
