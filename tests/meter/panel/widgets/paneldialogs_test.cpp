@@ -43,7 +43,7 @@
 #include "platform/widgets/staticlabel.h"
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/platform/widgets/dialogtesting.h"
-#include "tests/platform/widgets/probebehaviour.h"
+#include "tests/support/probebehaviour.h"
 
 using platform::ControlKind;
 using testsupport::control;
