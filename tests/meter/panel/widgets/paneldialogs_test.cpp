@@ -174,6 +174,23 @@ void ExpectTextsFit(QDialog& dialog, const std::string& name) {
     }
 }
 
+// Dialog units follow the font, so the template texts fit at larger desktop
+// fonts too.
+TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
+    platform::QtDialogHost host;
+    for (auto* dialogTemplate : {meter::resources::DialogOption2, meter::resources::DialogBackup,
+                                 meter::resources::DialogStatus, meter::resources::AboutDialog}) {
+        for (const int points : {10, 12}) {
+            platform::DialogTemplate larger = dialogTemplate();
+            larger.pointSize = points;
+            testsupport::ProbeBehaviour probe;
+            testsupport::runOpen(host, larger, probe, [&](QDialog& dialog) {
+                ExpectTextsFit(dialog, larger.name + " at " + std::to_string(points) + " pt");
+            });
+        }
+    }
+}
+
 void SavePicture(QWidget& window, const std::string& name) {
     const char* folder = std::getenv("KRONODEX_PICTURES");
     const QImage picture = window.grab().toImage();
