@@ -1,4 +1,4 @@
-#include "platform/posixserialports.h"
+#include "platform/posix/posixserialports.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <charconv>
 #include <ctime>
 
-#include "platform/uucplock.h"
+#include "platform/posix/uucplock.h"
 
 namespace platform {
 

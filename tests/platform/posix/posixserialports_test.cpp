@@ -1,4 +1,4 @@
-#include "platform/posixserialports.h"
+#include "platform/posix/posixserialports.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <cstring>
 
-#include "platform/uucplock.h"
+#include "platform/posix/uucplock.h"
 #include "tests/support/tempdir.h"
 #include "tools/testmodem/testmodemprocess.h"
 
