@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/posixserialports.h"
+#include "platform/linesettings.h"
 
 namespace platform {
 
