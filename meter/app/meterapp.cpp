@@ -15,19 +15,20 @@
 #include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
-#include "platform/endsession.h"
-#include "platform/instance.h"
-#include "platform/posixserialports.h"
+#include "platform/qt/endsession.h"
+#include "platform/posix/instance.h"
+#include "platform/posix/linuxnetworkinterfaces.h"
+#include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
-#include "platform/qthostlookup.h"
-#include "platform/qttimerhost.h"
-#include "platform/systeminfo.h"
+#include "platform/qt/qthostlookup.h"
+#include "platform/qt/qttimerhost.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qthelpwindow.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "platform/widgets/readoutwidget.h"
-#include "platform/x11windows.h"
+#include "platform/x11/x11windows.h"
 
 namespace meter {
 
@@ -85,7 +86,8 @@ struct MeterProgram::Faces {
     platform::QtDialogHost dialogs{&window.readout()};
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
-    platform::QtHostLookup hosts{timers};
+    platform::LinuxNetworkInterfaces interfaces;
+    platform::QtHostLookup hosts{timers, interfaces};
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;

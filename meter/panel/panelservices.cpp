@@ -2,7 +2,7 @@
 
 #include "meter/engine/meter.h"
 #include "platform/helpwindow.h"
-#include "platform/systeminfo.h"
+#include "platform/posix/linuxsysteminfo.h"
 
 namespace meter {
 

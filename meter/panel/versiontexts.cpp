@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/library.h"
+#include "platform/posix/library.h"
 #include "platform/versionlibrary.h"
 
 namespace meter {

@@ -12,7 +12,7 @@
 
 #include "meter/app/meterapp.h"
 #include "meter/engine/meter.h"
-#include "platform/library.h"
+#include "platform/posix/library.h"
 #include "platform/simulated/fixedsysteminfo.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"

@@ -8,7 +8,7 @@
 #include "meter/panel/aboutdialog.h"
 #include "meter/panel/versiontexts.h"
 #include "meter/resources/aboutdialogids.h"
-#include "platform/library.h"
+#include "platform/posix/library.h"
 #include "tests/meter/panel/panelfixture.h"
 
 namespace ids = meter::resources::aboutids;

@@ -35,7 +35,7 @@
 #include "meter/resources/dialogoption2ids.h"
 #include "meter/resources/dialogstatus.h"
 #include "meter/resources/dialogstatusids.h"
-#include "platform/library.h"
+#include "platform/posix/library.h"
 #include "platform/simulated/fixedsysteminfo.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/qtdialoghost.h"

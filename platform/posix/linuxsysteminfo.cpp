@@ -1,4 +1,4 @@
-#include "platform/systeminfo.h"
+#include "platform/posix/linuxsysteminfo.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // text, and the real system's answers.
 #include <gtest/gtest.h>
 
-#include "platform/systeminfo.h"
+#include "platform/posix/linuxsysteminfo.h"
 
 using namespace platform;
 
@@ -51,7 +51,7 @@ TEST(SystemInfo, TheRealSystemAnswers) {
     EXPECT_EQ(system.cLibrary().name, "glibc");
     EXPECT_EQ(system.cLibrary().major, 2);
     const std::string program = system.programFile();
-    EXPECT_EQ(program.substr(program.rfind('/') + 1), "platform_tests");
+    EXPECT_EQ(program.substr(program.rfind('/') + 1), "platform_posix_tests");
 }
 
 }  // namespace
