@@ -3,7 +3,7 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
-#include "meter/resources/dialogtemplates.h"
+#include "meter/resources/dialogupdate.h"
 #include "platform/profile.h"
 
 namespace meter {

@@ -1,4 +1,4 @@
-#include "meter/resources/dialogtemplates.h"
+#include "meter/resources/dialogupdate.h"
 
 namespace meter::resources {
 
