@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/qt/endsession.h"
 #include "platform/posix/instance.h"
+#include "platform/posix/linuxnetworkinterfaces.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
 #include "platform/qt/qthostlookup.h"
@@ -83,7 +84,8 @@ struct MeterProgram::Faces {
     platform::QtDialogHost dialogs{&window.readout()};
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
-    platform::QtHostLookup hosts{timers};
+    platform::LinuxNetworkInterfaces interfaces;
+    platform::QtHostLookup hosts{timers, interfaces};
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     std::function<void()> endSession = [this] {
