@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace platform {
 
@@ -86,6 +87,27 @@ QString normalisedBreaks(QString text) {
 }
 
 }  // namespace
+
+template <typename Edit>
+void MultiLineEdit::keepingBreaks(int from, int to, Edit edit) {
+    QTextDocument* doc = document();
+    const int startNumber = doc->findBlock(std::max(from, 0)).blockNumber();
+    const QTextBlock endBlock = doc->findBlock(std::max(to, 0));
+    const int state = endBlock.isValid() ? endBlock.userState() : -1;
+    const int linesAfter = doc->blockCount() - 1 -
+                           (endBlock.isValid() ? endBlock.blockNumber() : doc->blockCount() - 1);
+    edit();
+    const int endNumber = doc->blockCount() - 1 - linesAfter;
+    for (int n = std::max(startNumber, 0); n <= endNumber; ++n) {
+        doc->findBlockByNumber(n).setUserState(n == endNumber ? state : -1);
+    }
+}
+
+template <typename Edit>
+void MultiLineEdit::keepingBreaks(Edit edit) {
+    const QTextCursor cursor = textCursor();
+    keepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), edit);
+}
 
 MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -255,7 +277,7 @@ void MultiLineEdit::setModified(bool modified) {
 
 void MultiLineEdit::cutSelection() {
     if (!isReadOnly() && textCursor().hasSelection()) {
-        cut();
+        keepingBreaks([this] { cut(); });
     }
 }
 
@@ -273,7 +295,7 @@ void MultiLineEdit::pasteClipboard() {
 
 void MultiLineEdit::clearSelection() {
     if (!isReadOnly() && textCursor().hasSelection()) {
-        textCursor().removeSelectedText();
+        keepingBreaks([this] { textCursor().removeSelectedText(); });
     }
 }
 
@@ -310,22 +332,32 @@ void MultiLineEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (isReturn && inserts) {
-        // Shift+Enter would make a line break inside the line; every break the
-        // user makes is a new line ending in CR LF.
-        textCursor().insertText(QStringLiteral("\n"));
-        ensureCursorVisible();
-        event->accept();
-        return;
+    // The range a key may change: the selection, or the break a Backspace at a
+    // line's start or a Delete at its end removes.
+    const QTextCursor cursor = textCursor();
+    int from = cursor.selectionStart();
+    int to = cursor.selectionEnd();
+    if (!cursor.hasSelection() && event->key() == Qt::Key_Backspace && cursor.atBlockStart()) {
+        from = std::max(0, from - 1);
+    } else if (!cursor.hasSelection() && event->key() == Qt::Key_Delete && cursor.atBlockEnd()) {
+        to = to + 1;
     }
-    if (inserts && typed != event->text()) {
-        QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed,
-                          event->isAutoRepeat(), static_cast<ushort>(event->count()));
-        QPlainTextEdit::keyPressEvent(&changed);
-        event->setAccepted(changed.isAccepted());
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
+    keepingBreaks(from, to, [&] {
+        if (isReturn && inserts) {
+            // Shift+Enter would make a line break inside the line; every break
+            // the user makes is a new line ending in CR LF.
+            textCursor().insertText(QStringLiteral("\n"));
+            ensureCursorVisible();
+            event->accept();
+        } else if (inserts && typed != event->text()) {
+            QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed,
+                              event->isAutoRepeat(), static_cast<ushort>(event->count()));
+            QPlainTextEdit::keyPressEvent(&changed);
+            event->setAccepted(changed.isAccepted());
+        } else {
+            QPlainTextEdit::keyPressEvent(event);
+        }
+    });
 }
 
 void MultiLineEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -334,7 +366,7 @@ void MultiLineEdit::inputMethodEvent(QInputMethodEvent* event) {
         event->accept();
         return;
     }
-    QPlainTextEdit::inputMethodEvent(event);
+    keepingBreaks([&] { QPlainTextEdit::inputMethodEvent(event); });
 }
 
 void MultiLineEdit::insertFromMimeData(const QMimeData* source) {
@@ -348,7 +380,7 @@ void MultiLineEdit::insertFromMimeData(const QMimeData* source) {
     if (!acceptsInsertion(text)) {
         return;
     }
-    textCursor().insertText(text);
+    keepingBreaks([&] { textCursor().insertText(text); });
     ensureCursorVisible();
 }
 

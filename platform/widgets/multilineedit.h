@@ -64,6 +64,13 @@ private:
     // within the limit; beeps when it does not.
     bool acceptsInsertion(const QString& typed) const;
     std::string encode(const QString& text, bool* ok = nullptr) const;
+    // Runs an edit of the document range [from, to] so that the line breaks stay
+    // where a text of bytes has them: the line that ends the range keeps its
+    // break, and lines the edit makes end in CR LF.
+    template <typename Edit>
+    void keepingBreaks(int from, int to, Edit edit);
+    template <typename Edit>
+    void keepingBreaks(Edit edit);
 
     QString raw_;
     std::vector<QString> breaks_;  // a block's user state indexes its line break

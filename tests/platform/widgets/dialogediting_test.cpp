@@ -107,6 +107,24 @@ TEST_F(DialogEditing, Utf8StaysUtf8AndOddBreaksSurviveAnEdit) {
     });
 }
 
+TEST_F(DialogEditing, EachLineKeepsItsBreakWhenLinesAreSplitOrJoined) {
+    edit("one\r\r\ntwo\r\nthree", [&](QPlainTextEdit& e) {
+        e.moveCursor(QTextCursor::Start);
+        QTest::keyClicks(&e, "new");
+        QTest::keyClick(&e, Qt::Key_Return);  // a line of its own before "one"
+        EXPECT_EQ(window->text(kEdit), "new\r\none\r\r\ntwo\r\nthree");
+        QTest::keyClick(&e, Qt::Key_Backspace);  // joined again
+        EXPECT_EQ(window->text(kEdit), "newone\r\r\ntwo\r\nthree");
+        e.moveCursor(QTextCursor::EndOfLine);
+        QTest::keyClick(&e, Qt::Key_Delete);  // "two" joins "newone", ending as "two" did
+        EXPECT_EQ(window->text(kEdit), "newonetwo\r\nthree");
+        QGuiApplication::clipboard()->setText("a\nb");
+        window->setEditSelection(kEdit, 0, 3);
+        window->editCommand(kEdit, EditCommand::Paste);
+        EXPECT_EQ(window->text(kEdit), "a\r\nbonetwo\r\nthree");
+    });
+}
+
 TEST_F(DialogEditing, TextLimitRefusesTypingEnterAndPasteBeyondIt) {
     behaviour.init = [this](DialogWindow& d) {
         window = &d;
