@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regularfile.h"
+
 namespace meter {
 
 namespace {
@@ -15,30 +17,26 @@ LogFileRead unreadable(const std::string& reason) {
     return {LogFileState::Unreadable, {}, reason};
 }
 
-std::string notRegularReason(mode_t mode) {
-    if (S_ISDIR(mode)) {
+std::string reasonOf(int error) {
+    if (error == EISDIR) {
         return "it is a directory";
     }
-    if (S_ISFIFO(mode)) {
-        return "it is a pipe";
+    if (error == EINVAL) {
+        return "it is not a regular file";
     }
-    return "it is not a regular file";
+    return std::strerror(error);
 }
 
 }  // namespace
 
 LogFileRead ReadLogFile(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = platform::openRegularFile(path.c_str(), O_RDONLY);
     if (fd < 0) {
-        if (errno == ENOENT) {
-            return {};
-        }
-        return unreadable(std::strerror(errno));
+        return errno == ENOENT ? LogFileRead{} : unreadable(reasonOf(errno));
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const std::string reason =
-            ::fstat(fd, &info) != 0 ? std::strerror(errno) : notRegularReason(info.st_mode);
+    if (::fstat(fd, &info) != 0) {
+        const std::string reason = std::strerror(errno);
         ::close(fd);
         return unreadable(reason);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/dialogrules.h"
 #include "platform/simulated/simulatedclipboard.h"
 
 namespace platform {
@@ -116,7 +117,7 @@ private:
     RecordedControl* usable(int id);
     void checkRadio(const RecordedControl& radio);
     void command(int id, int notify);
-    int defaultCommand() const;
+    bool deliver(KeyOutcome outcome);
     bool replaceSelection(RecordedControl& edit, std::string_view text);
 
     DialogTemplate template_;

@@ -16,7 +16,7 @@
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "tests/platform/widgets/dialogtesting.h"
-#include "tests/platform/widgets/probebehaviour.h"
+#include "tests/support/probebehaviour.h"
 
 using namespace platform;
 using testsupport::control;
