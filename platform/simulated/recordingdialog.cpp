@@ -146,11 +146,11 @@ bool RecordingDialog::type(int id, std::string_view text) {
     if (!control || control->kind != ControlKind::Edit || (control->style & StyleReadOnly)) {
         return false;
     }
-    const std::string typed =
-        (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    std::string typed = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    // Typing stops at the text limit; each key beyond it beeps.
     if (control->textLimit >= 0 && typed.size() > static_cast<std::size_t>(control->textLimit)) {
+        typed.resize(static_cast<std::size_t>(control->textLimit));
         ++state_.beeps;
-        return false;
     }
     control->text = typed;
     control->modified = true;
@@ -159,19 +159,27 @@ bool RecordingDialog::type(int id, std::string_view text) {
     return true;
 }
 
-bool RecordingDialog::replaceSelection(RecordedControl& edit, std::string_view text) {
+bool RecordingDialog::replaceSelection(RecordedControl& edit, std::string_view text, bool typing) {
     const auto start = static_cast<std::size_t>(std::min(edit.selectionStart, edit.selectionEnd));
     const auto end = static_cast<std::size_t>(std::max(edit.selectionStart, edit.selectionEnd));
-    const std::size_t length = edit.text.size() - (end - start) + text.size();
-    if (edit.textLimit >= 0 && length > static_cast<std::size_t>(edit.textLimit)) {
+    const std::size_t kept = edit.text.size() - (end - start);
+    bool whole = true;
+    if (edit.textLimit >= 0 && kept + text.size() > static_cast<std::size_t>(edit.textLimit)) {
+        // Typed keys go in until the limit; a paste that does not fit goes nowhere.
         ++state_.beeps;
-        return false;
+        whole = false;
+        const std::size_t room = static_cast<std::size_t>(edit.textLimit) -
+                                 std::min(kept, static_cast<std::size_t>(edit.textLimit));
+        if (!typing || room == 0) {
+            return false;
+        }
+        text = text.substr(0, room);
     }
     edit.text.replace(start, end - start, text);
     edit.selectionStart = edit.selectionEnd = static_cast<int>(start + text.size());
     edit.modified = true;
     command(edit.id, NotifyEditChange);
-    return true;
+    return whole;
 }
 
 bool RecordingDialog::insert(int id, std::string_view text) {
@@ -179,7 +187,7 @@ bool RecordingDialog::insert(int id, std::string_view text) {
     if (!control || control->kind != ControlKind::Edit || (control->style & StyleReadOnly)) {
         return false;
     }
-    return replaceSelection(*control, text);
+    return replaceSelection(*control, text, true);
 }
 
 bool RecordingDialog::openMenu() {
@@ -409,17 +417,17 @@ void RecordingDialog::editCommand(int id, EditCommand editCommand) {
         case EditCommand::Cut:
             if (!selected.empty() && !readOnly) {
                 clipboard_.setText(selected);
-                replaceSelection(*control, "");
+                replaceSelection(*control, "", false);
             }
             break;
         case EditCommand::Clear:
             if (!selected.empty() && !readOnly) {
-                replaceSelection(*control, "");
+                replaceSelection(*control, "", false);
             }
             break;
         case EditCommand::Paste:
             if (clipboard_.hasText() && !readOnly) {
-                replaceSelection(*control, clipboard_.text());
+                replaceSelection(*control, clipboard_.text(), false);
             }
             break;
     }

@@ -64,7 +64,7 @@ public:
     bool lineDown(int id);
     bool type(int id, std::string_view text);  // replaces an edit's text
     // Types at the caret of an edit, replacing its selection; the caret follows.
-    // Refused with a beep (and false) beyond the edit's text limit.
+    // What goes beyond the edit's text limit is refused with a beep (and false).
     bool insert(int id, std::string_view text);
     // Opens the menu bar (onInitMenu); choosing an item opens it first, and an
     // item that is then unavailable does nothing.
@@ -118,7 +118,8 @@ private:
     void checkRadio(const RecordedControl& radio);
     void command(int id, int notify);
     bool deliver(KeyOutcome outcome);
-    bool replaceSelection(RecordedControl& edit, std::string_view text);
+    // The user's change of an edit's selection to `text`, within its limit.
+    bool replaceSelection(RecordedControl& edit, std::string_view text, bool typing);
 
     DialogTemplate template_;
     DialogBehaviour& behaviour_;

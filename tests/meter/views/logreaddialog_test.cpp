@@ -244,10 +244,10 @@ TEST_F(LogViewer, RefusesInputBeyondTheSaveLimitWithABeep) {
     view([&](RecordingDialog& d) {
         d.setEditSelection(kLogText, 31997, 31997);
         EXPECT_TRUE(d.insert(kLogText, "a"));
-        EXPECT_FALSE(d.insert(kLogText, "bc"));
+        EXPECT_FALSE(d.insert(kLogText, "bc"));  // "b" fits, "c" beeps
         EXPECT_EQ(d.state().beeps, 1);
-        EXPECT_TRUE(d.insert(kLogText, "b"));
-        EXPECT_FALSE(d.insert(kLogText, "c"));
+        EXPECT_FALSE(d.insert(kLogText, "d"));
+        EXPECT_EQ(d.state().beeps, 2);
         EXPECT_EQ(d.text(kLogText).size(), 31999u);
     });
     EXPECT_EQ(testsupport::readFile(logPath()), Bytes(31997) + "ab");  // Yes: all of it saved
