@@ -9,6 +9,7 @@
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
 #include "meter/engine/usagecounters.h"
+#include "meter/resources/systemmenuids.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 
@@ -26,11 +27,9 @@ enum MeterMessage : unsigned {
 };
 
 // Commands the meter adds to its system menu.
-enum MeterCommand : unsigned {
-    kCommandAbout = 501,
-    kCommandStayOnTop = 502,
-    kCommandStatus = 503,
-};
+using resources::systemmenu::kCommandAbout;
+using resources::systemmenu::kCommandStatus;
+using resources::systemmenu::kCommandStayOnTop;
 
 enum MeterTimer : unsigned { kClockTimer = 1, kDetectTimer = 2, kSeekTimer = 3 };
 
