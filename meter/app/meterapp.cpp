@@ -17,14 +17,14 @@
 #include "meter/report/reportcommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
-#include "platform/qt/endsession.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
+#include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
-#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qthelpwindow.h"
@@ -108,6 +108,7 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.window.setTitle(kMeterTitle);
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
+    f.meter.sys.interfaces = &f.interfaces;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });

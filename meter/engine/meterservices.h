@@ -11,6 +11,7 @@ class TopLevelWindows;
 class HostLookup;
 class HelpWindow;
 class SystemInfo;
+class NetworkInterfaces;
 }  // namespace platform
 
 namespace meter {
@@ -36,6 +37,9 @@ struct MeterServices {
     // through the real face).
     platform::HelpWindow* help = nullptr;
     platform::SystemInfo* systemInfo = nullptr;
+    // The network interfaces a trigger "<interface NAME>" watches; null: none is
+    // ever up.
+    platform::NetworkInterfaces* interfaces = nullptr;
 };
 
 }  // namespace meter
