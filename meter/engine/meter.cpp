@@ -181,15 +181,16 @@ long Meter::OnClose() {
         }
     }
     closed_ = true;
+    bool sessionLoggedOff = true;
     if (connected) {
         lastTick = sys.clock.now();
-        LogSessionEvent(*this, lastTick, false);
+        sessionLoggedOff = LogSessionEvent(*this, lastTick, false);
         connected = 0;
     }
     sys.timers.killTimer(kClockTimer);
     sys.timers.killTimer(kDetectTimer);
     sys.timers.killTimer(kSeekTimer);
-    SaveAtClose(settings, counters);
+    SaveAtClose(settings, counters, sessionLoggedOff);
     sys.timers.postQuit(0);
     return 0;
 }
