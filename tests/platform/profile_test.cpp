@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty value", "[S]\nk=\n", "S", "k", ""},
         ReadCase{"title with brackets kept", "[Status]\nTrigger=<None>\n", "Status", "Trigger",
                  "<None>"},
-        ReadCase{"value holding ] is no section header",
-                 "[Status]\nTrigger=Dial [ISP]\nBackup=5\n", "Status", "Backup", "5"},
+        ReadCase{"value holding ] is no section header", "[Status]\nTrigger=Dial [ISP]\nBackup=5\n",
+                 "Status", "Backup", "5"},
         ReadCase{"value holding a whole [section]", "[Status]\nTrigger=[Dialer] up\n", "Status",
                  "Trigger", "[Dialer] up"}));
 
@@ -68,9 +68,17 @@ struct NumberCase {
 };
 
 TEST(ProfileNumber, ReadsTheDecimalAtTheStart) {
-    const NumberCase cases[] = {{"42", 42},  {"-17", -17},  {"  8", 8},        {"12abc", 12},
-                                {"abc", 0},  {"", 0},       {"-", 0},          {"0x1F", 0},
-                                {"007", 7},  {"+3", 3},     {"99999999999999999999", LLONG_MAX},
+    const NumberCase cases[] = {{"42", 42},
+                                {"-17", -17},
+                                {"  8", 8},
+                                {"12abc", 12},
+                                {"abc", 0},
+                                {"", 0},
+                                {"-", 0},
+                                {"0x1F", 0},
+                                {"007", 7},
+                                {"+3", 3},
+                                {"99999999999999999999", LLONG_MAX},
                                 {"-99999999999999999999", -LLONG_MAX}};
     for (const auto& c : cases) {
         EXPECT_EQ(platform::parseProfileNumber(c.text), c.expected) << c.text;
@@ -101,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"new file", "", "Special", "hwnd", "12", "[Special]\nhwnd=12\n"},
         WriteCase{"replace keeps other lines", "; mine\n[S]\nk=1 ; c\nj=2\n", "S", "K", "5",
                   "; mine\n[S]\nk=5\nj=2\n"},
-        WriteCase{"add to existing section before the next",
-                  "[S]\na=1\n\n[T]\nb=2\n", "S", "k", "3", "[S]\na=1\nk=3\n\n[T]\nb=2\n"},
+        WriteCase{"add to existing section before the next", "[S]\na=1\n\n[T]\nb=2\n", "S", "k",
+                  "3", "[S]\na=1\nk=3\n\n[T]\nb=2\n"},
         WriteCase{"new section after the others", "[S]\na=1\n", "T", "k", "3",
                   "[S]\na=1\n\n[T]\nk=3\n"},
         WriteCase{"file without final newline", "[S]\na=1", "S", "k", "3", "[S]\na=1\nk=3\n"},
@@ -124,8 +132,7 @@ protected:
 
 TEST_F(ProfileFileTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
     EXPECT_EQ(GetPrivateProfileInt("Status", "Backup", 5, "Kronodex.ini"), 5);
-    EXPECT_EQ(GetPrivateProfileString("Status", "Trigger", "<None>", 32, "Kronodex.ini"),
-              "<None>");
+    EXPECT_EQ(GetPrivateProfileString("Status", "Trigger", "<None>", 32, "Kronodex.ini"), "<None>");
     ASSERT_TRUE(WritePrivateProfileString("Status", "Backup", "7", "Kronodex.ini"));
     EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[Status]\nBackup=7\n");
     EXPECT_EQ(GetPrivateProfileInt("status", "backup", 5, "Kronodex.ini"), 7);
@@ -174,8 +181,8 @@ TEST_F(ProfileFileTest, UnwritableFileFailsWithoutDamage) {
         return;
     }
     writeFile(home.configDir() / "Kronodex.ini", "[S]\nk=1\n");
-    std::filesystem::permissions(home.configDir(), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        home.configDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
     std::filesystem::permissions(home.configDir(), std::filesystem::perms::owner_all);
     EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[S]\nk=1\n");
@@ -228,8 +235,7 @@ TEST_F(ProfileFileTest, NewFileIsPrivateAndAnExistingFileKeepsItsMode) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ::chmod((home.configDir() / "Kronodex.ini").c_str(), 0640);
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
-    EXPECT_EQ(modeOf(home.configDir() / "Kronodex.ini"),
-              std::filesystem::perms(0640));
+    EXPECT_EQ(modeOf(home.configDir() / "Kronodex.ini"), std::filesystem::perms(0640));
 }
 
 TEST_F(ProfileFileTest, ABatchIsOneRewriteInTheOrderOfItsWrites) {

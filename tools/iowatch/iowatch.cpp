@@ -83,29 +83,29 @@ __attribute__((destructor)) void writeReport() {
 
 }  // namespace
 
-#define IOWATCH_OPEN(name)                                                    \
-    extern "C" int name(const char* path, int flags, ...) {                   \
-        mode_t mode = 0;                                                      \
-        if (takesMode(flags)) {                                               \
-            va_list args;                                                     \
-            va_start(args, flags);                                            \
-            mode = static_cast<mode_t>(va_arg(args, int));                    \
-            va_end(args);                                                     \
-        }                                                                     \
-        countOpen(path);                                                      \
+#define IOWATCH_OPEN(name)                                                     \
+    extern "C" int name(const char* path, int flags, ...) {                    \
+        mode_t mode = 0;                                                       \
+        if (takesMode(flags)) {                                                \
+            va_list args;                                                      \
+            va_start(args, flags);                                             \
+            mode = static_cast<mode_t>(va_arg(args, int));                     \
+            va_end(args);                                                      \
+        }                                                                      \
+        countOpen(path);                                                       \
         return real<int (*)(const char*, int, ...)>(#name)(path, flags, mode); \
     }
 
-#define IOWATCH_OPENAT(name)                                                       \
-    extern "C" int name(int dir, const char* path, int flags, ...) {               \
-        mode_t mode = 0;                                                           \
-        if (takesMode(flags)) {                                                    \
-            va_list args;                                                          \
-            va_start(args, flags);                                                 \
-            mode = static_cast<mode_t>(va_arg(args, int));                         \
-            va_end(args);                                                          \
-        }                                                                          \
-        countOpen(path);                                                           \
+#define IOWATCH_OPENAT(name)                                                             \
+    extern "C" int name(int dir, const char* path, int flags, ...) {                     \
+        mode_t mode = 0;                                                                 \
+        if (takesMode(flags)) {                                                          \
+            va_list args;                                                                \
+            va_start(args, flags);                                                       \
+            mode = static_cast<mode_t>(va_arg(args, int));                               \
+            va_end(args);                                                                \
+        }                                                                                \
+        countOpen(path);                                                                 \
         return real<int (*)(int, const char*, int, ...)>(#name)(dir, path, flags, mode); \
     }
 
@@ -157,8 +157,7 @@ extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to
     return result;
 }
 
-extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to,
-                         unsigned flags) {
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
     const int result = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
         fromDir, from, toDir, to, flags);
     afterRename(result, to);
