@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directories.h"
+
 namespace platform {
 
 // Private-profile (INI) files.
@@ -23,8 +25,11 @@ namespace platform {
 // replaced. Failures are reported on standard error, each once until a write
 // succeeds again.
 
-// The directory that holds profile files. Not created by this call.
-std::filesystem::path profileDirectory();
+// The directory that holds profile files: the settings directory of
+// platform/directories.h. Not created by this call.
+inline std::filesystem::path profileDirectory() {
+    return settingsDirectory();
+}
 
 // Full path of the profile file `file` (see above for the name rules).
 std::filesystem::path profilePath(std::string_view file);
