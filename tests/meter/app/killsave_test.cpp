@@ -4,6 +4,7 @@
 // ticks and a periodic backup fall within seconds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -130,6 +131,19 @@ TEST_F(KillSave, RandomKillsNeverBreakTheCountersOrTheLog) {
         checkInvariants("round " + std::to_string(round) + " killed at " + std::to_string(at) +
                         " s");
     }
+}
+
+TEST_F(KillSave, ASettingsFileThatIsAFifoHangsNeitherTheMeterNorQuit) {
+    std::filesystem::create_directories(home.configDir());
+    ASSERT_EQ(::mkfifo(settingsPath().c_str(), 0600), 0);
+    MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(quit.wait(20), 0);
+    MeterProcess meter(dir.path(), {});
+    // Start-up goes on with the defaults and says why (it would hang in open).
+    EXPECT_TRUE(waitFor(20, [&] {
+        return meter.errors().find("not a regular file") != std::string::npos;
+    })) << meter.errors();
+    meter.signal(SIGKILL);
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ TEST_F(SettingsFileTest, CloseAndRestartKeepEveryKeyInItsOwnField) {
     EXPECT_EQ(meter->counters.monthlyBalance, counted.monthlyBalance);
 }
 
+TEST_F(SettingsFileTest, StartRemovesWhatAKilledSaveLeftBehind) {
+    writeCurrentSettings();
+    testsupport::writeFile(home.configDir() / ".Kronodex.ini.Ab12Cd", "[Special]\nhwnd=1");
+    start();
+    EXPECT_FALSE(std::filesystem::exists(home.configDir() / ".Kronodex.ini.Ab12Cd"));
+    EXPECT_EQ(read("Special", "hwnd"), "4242");
+}
+
 TEST_F(SettingsFileTest, NumbersBeyondSixteenBitsSaturate) {
     struct Case {
         const char* text;
