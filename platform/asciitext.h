@@ -27,7 +27,7 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 inline std::string_view trimBlanks(std::string_view text, std::string_view blanks = " \t") {
     const auto first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
-        return {};
+        return text.substr(text.size());  // empty, but still pointing into `text`
     }
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
