@@ -5,10 +5,13 @@
 #include <cstring>
 #include <ctime>
 
+#include <QGuiApplication>
+
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/history/report.h"
+#include "meter/report/historychart.h"
 #include "platform/regularfile.h"
 
 namespace meter {
@@ -16,7 +19,7 @@ namespace meter {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kronodex report [--csv | --json] [--period N] [--log FILE]\n";
+    "usage: kronodex report [--csv | --json] [--period N] [--log FILE] [--chart FILE.png]\n";
 // Larger logs are read from their end: the newest entries are the ones a report needs.
 constexpr std::size_t kMostLogBytes = 256u << 20;
 
@@ -26,6 +29,7 @@ struct Options {
     Format format = Format::Text;
     int periodsBack = 0;
     std::string logPath = kLogFile;
+    std::string chartPath;  // "" for no picture
 };
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -35,10 +39,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.format = Format::Csv;
         } else if (a == "--json") {
             options.format = Format::Json;
-        } else if ((a == "--period" || a == "--log") && i + 1 < args.size()) {
+        } else if ((a == "--period" || a == "--log" || a == "--chart") && i + 1 < args.size()) {
             const std::string& value = args[++i];
             if (a == "--log") {
                 options.logPath = value;
+                continue;
+            }
+            if (a == "--chart") {
+                options.chartPath = value;
                 continue;
             }
             char* end = nullptr;
@@ -121,6 +129,17 @@ history::LocalTime localNow() {
     return static_cast<history::LocalTime>(now) + local.tm_gmtoff;
 }
 
+// Draws the chart into `path` as PNG on Qt's offscreen platform, so no display is
+// needed. Returns whether the file was written.
+bool writeChart(const history::Report& report, const std::string& path) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "kronodex";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    return RenderHistoryChart(report).save(QString::fromStdString(path), "PNG");
+}
+
 }  // namespace
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* errors) {
@@ -140,6 +159,14 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     const std::string text = options.format == Format::Json  ? history::FormatReportJson(report)
                              : options.format == Format::Csv ? history::FormatReportCsv(report)
                                                              : history::FormatReportText(report);
+    if (!options.chartPath.empty()) {
+        if (!writeChart(report, options.chartPath)) {
+            std::fprintf(errors, "kronodex: cannot write the chart to %s\n",
+                         options.chartPath.c_str());
+            return 1;
+        }
+        return 0;
+    }
     std::fwrite(text.data(), 1, text.size(), out);
     return std::fflush(out) == 0 ? 0 : 1;
 }
