@@ -17,11 +17,13 @@
 #include "meter/report/reportcommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
 #include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
+#include "platform/qt/dbusnotifier.h"
 #include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
@@ -93,6 +95,14 @@ struct MeterProgram::Faces {
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
+    // Alerts go to the desktop's notification service, else to the tray icon, else
+    // (no tray either) to standard error, so none is lost silently.
+    platform::DBusNotifier notifier{[this](const std::string& summary, const std::string& body) {
+        if (!window.showTrayMessage(QString::fromStdString(summary),
+                                    QString::fromStdString(body))) {
+            platform::ReportFailure(summary + ": " + body);
+        }
+    }};
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     std::function<void()> endSession = [this] {
@@ -109,6 +119,7 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
     f.meter.sys.interfaces = &f.interfaces;
+    f.meter.sys.notifier = &f.notifier;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
@@ -73,6 +74,9 @@ public:
     std::int16_t connected = 0;
     platform::CalendarTime lastTick = 0;
     std::int16_t freeNow = 0;
+
+    // Desktop alerts: which have fired.
+    AlertState alerts;
 
     // Detection state.
     std::int16_t carrierSeen = 0;

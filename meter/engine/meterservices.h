@@ -12,6 +12,7 @@ class HostLookup;
 class HelpWindow;
 class SystemInfo;
 class NetworkInterfaces;
+class Notifier;
 }  // namespace platform
 
 namespace meter {
@@ -40,6 +41,8 @@ struct MeterServices {
     // The network interfaces a trigger "<interface NAME>" watches; null: none is
     // ever up.
     platform::NetworkInterfaces* interfaces = nullptr;
+    // Desktop alerts; null: none are shown.
+    platform::Notifier* notifier = nullptr;
 };
 
 }  // namespace meter

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
@@ -152,6 +153,7 @@ void OnClockTick(Meter& meter) {
             UpdateGreying(meter);
             meter.lastTick = now;
             RefreshReadouts(meter);
+            CheckAlerts(meter, now);
         }
     }
     if (!meter.titleDisplay) {

@@ -113,6 +113,14 @@ void QtAppWindow::setTitle(std::string_view title) {
     }
 }
 
+bool QtAppWindow::showTrayMessage(const QString& title, const QString& text) {
+    if (!tray_ || !tray_->isVisible()) {
+        return false;
+    }
+    tray_->showMessage(title, text, QSystemTrayIcon::Warning);
+    return true;
+}
+
 void QtAppWindow::setTopmost(bool topmost) {
     topmost_ = topmost;
     // Changing a window flag hides the window; it stays shown.

@@ -29,6 +29,8 @@ public:
 
     void setTarget(MessageTarget* target);
     void setTrayIcon(const QIcon& icon);
+    // Shows `text` as the tray icon's balloon message; false where there is no tray.
+    bool showTrayMessage(const QString& title, const QString& text);
 
     // The readout, which owns the program's dialogs and message boxes, and its menu.
     ReadoutWidget& readout() const { return *readout_; }
