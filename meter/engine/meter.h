@@ -8,6 +8,7 @@
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
+#include "meter/engine/tickmark.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -69,8 +70,10 @@ public:
 
     // Clock state.
     std::int16_t connected = 0;
-    platform::CalendarTime lastTick = 0;
+    TickMark lastTick{sys.clock};
     std::int16_t freeNow = 0;
+    // A counter has reached its largest value and stopped there; said once a run.
+    bool counterLimitReported = false;
 
     // Detection state.
     std::int16_t carrierSeen = 0;

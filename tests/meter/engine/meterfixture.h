@@ -33,6 +33,7 @@ inline platform::CalendarTime Local(int year, int month, int day, int h = 12, in
     t.tm_hour = h;
     t.tm_min = m;
     t.tm_sec = s;
+    t.tm_isdst = -1;  // whichever is in force on that day
     return platform::fromLocalTime(t);
 }
 
@@ -76,7 +77,7 @@ protected:
         hosts.setLocalHostName("pc.example");
         // Replies arrive when they fall due as virtual time runs.
         hosts.setWakeUp([this](std::uint32_t afterMs) {
-            scheduler.at(clock.nowMs() + afterMs, [this] { hosts.deliverDue(); });
+            scheduler.at(clock.monotonicMs() + afterMs, [this] { hosts.deliverDue(); });
         });
     }
 
