@@ -15,6 +15,7 @@
 #include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/endsession.h"
 #include "platform/instance.h"
 #include "platform/posixserialports.h"
@@ -142,8 +143,12 @@ int RunMeter(int argc, char** argv) {
         return 0;
     }
     platform::InstanceLock instance(kProgramName);
-    if (!instance.acquired()) {
+    if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
+    }
+    if (!instance.acquired()) {
+        platform::ReportFailure(instance.failure());
+        return 1;
     }
     if (!DisplayNamed()) {
         std::fprintf(stderr,

@@ -66,6 +66,17 @@ TEST_F(BlackBox, SecondStartIsRefusedAndQuitSavesAndEnds) {
     }
 }
 
+TEST_F(BlackBox, LockThatCannotBeTakenIsOneLineAndAFailure) {
+    prepare();
+    std::filesystem::create_directories(dir.path() / "runtime" / "kronodex.lock");
+    MeterProcess meter(dir.path(), {});
+    EXPECT_EQ(meter.wait(20), 1);
+    const std::string errors = meter.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.rfind("kronodex: cannot open the lock file ", 0), 0u) << errors;
+    EXPECT_EQ(read("Special", "hwnd"), "<absent>");  // it never started
+}
+
 TEST_F(BlackBox, QuitWithNoMeterRunningDoesNothing) {
     prepare();
     testsupport::writeFile(settingsPath(), settings() + "[Special]\nhwnd=1\n");  // init, not ours
