@@ -88,6 +88,8 @@ public:
     platform::DialogWindow* mainDialog = nullptr;
     platform::DialogWindow* setupDialog = nullptr;
     platform::DialogWindow* logDialog = nullptr;
+    // The crash-recovery dialog while start-up shows it; null otherwise.
+    platform::DialogWindow* recoveryDialog = nullptr;
 
     // Dialogs of the control panel, filled in by the panel when it is linked in.
     std::function<void(Meter&)> runMainDisplay;
@@ -95,6 +97,9 @@ public:
     std::function<void(Meter&)> runStatus;
 
     bool closed() const { return closed_; }
+    // A close was asked for while start-up runs; it is carried out once start-up
+    // has finished, so that only loaded settings and counters are ever saved.
+    bool closeRequested() const { return closeRequested_; }
 
 private:
     long DefWindowProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
@@ -106,8 +111,12 @@ private:
     void OpenMainDisplay();
     void ChangeSystemMenu();
     void StartTimers();
+    void DeferClose(bool endOfSession);
 
     bool closed_ = false;
+    bool starting_ = false;
+    bool closeRequested_ = false;
+    bool closeEndsSession_ = false;
     bool mainDisplayOpen_ = false;
 };
 

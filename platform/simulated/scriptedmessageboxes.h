@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,18 @@ public:
         std::string caption;
         unsigned style;
         int answer;
+        bool dismissed = false;  // ended by dismissAll() rather than answered
     };
 
     void queueAnswer(int answer) { answers_.push_back(answer); }
+    // Runs while each box shows, before it takes its answer: what happens while
+    // the user reads it (a signal arriving, time passing).
+    void setWhileShown(std::function<void(const std::string& caption)> action) {
+        whileShown_ = std::move(action);
+    }
     int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
     void beep() override { ++beeps_; }
+    void dismissAll() override;
 
     const std::vector<Shown>& shown() const { return shown_; }
     int beeps() const { return beeps_; }
@@ -30,6 +38,9 @@ public:
 
 private:
     std::deque<int> answers_;
+    std::function<void(const std::string&)> whileShown_;
+    int showing_ = 0;         // boxes now inside show()
+    int dismissedBelow_ = 0;  // how many of them dismissAll() ended
     std::vector<Shown> shown_;
     int beeps_ = 0;
 };

@@ -2,8 +2,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "platform/messagebox.h"
+
+class QMessageBox;
 
 namespace platform {
 
@@ -17,9 +20,11 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
     int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
     void beep() override;
+    void dismissAll() override;
 
 private:
     QPointer<QWidget> owner_;
+    std::vector<QPointer<QMessageBox>> open_;  // innermost last
 };
 
 }  // namespace platform
