@@ -15,6 +15,7 @@
 #include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
+#include "platform/dbusnotifications.h"
 #include "platform/diagnostics.h"
 #include "platform/endsession.h"
 #include "platform/instance.h"
@@ -85,8 +86,9 @@ struct MeterProgram::Faces {
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
     platform::QtHostLookup hosts{timers};
+    platform::DBusNotifications notifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
-                 static_cast<long>(::getpid()), false}};
+                 static_cast<long>(::getpid()), false, &notifications}};
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };

@@ -11,7 +11,9 @@
 #include "meter/engine/settingsfile.h"
 #include "meter/engine/showmessage.h"
 #include "platform/appwindow.h"
+#include "platform/diagnostics.h"
 #include "platform/messagebox.h"
+#include "platform/notifications.h"
 #include "platform/profile.h"
 #include "platform/timers.h"
 
@@ -28,7 +30,22 @@ constexpr Rgb kRed{255, 0, 0};
 Meter::Meter(MeterServices services) : sys(services) {}
 
 void Meter::ShowMessage(const std::string& caption, const std::string& text) {
-    meter::ShowMessage(sys.boxes, caption.c_str(), "%s", text.c_str());
+    if (!EndOfSessionRunning()) {
+        meter::ShowMessage(sys.boxes, caption.c_str(), "%s", text.c_str());
+        return;
+    }
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n') {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    platform::ReportFailure(line);
+    if (sys.notifications) {
+        sys.notifications->notify(caption, text);
+    }
 }
 
 void Meter::SetTitle(const std::string& title) {

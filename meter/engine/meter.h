@@ -51,8 +51,13 @@ public:
     long MeterWndProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
 
     // Shows a message box without owner, exclamation icon and OK, the text cut
-    // to 255 characters.
+    // to 255 characters. During the end of the session, when no one may be there
+    // to answer and a waiting program is killed, the text goes to standard error
+    // and to a desktop notification instead, and nothing waits.
     void ShowMessage(const std::string& caption, const std::string& text);
+    // The session is ending (a logout, SIGTERM, `kronodex quit`): close without
+    // asking anything.
+    bool EndOfSessionRunning() const { return endingSession || closeEndsSession_; }
     // Sets the window title (and with it the readout's caption and tray tooltip).
     void SetTitle(const std::string& title);
 

@@ -9,6 +9,7 @@ class DialogHost;
 class SerialPorts;
 class TopLevelWindows;
 class HostLookup;
+class Notifications;
 }  // namespace platform
 
 namespace meter {
@@ -29,6 +30,9 @@ struct MeterServices {
     // Counters in the window title instead of the painted readout (a task-bar
     // presentation). The readout window paints them, so the program leaves it off.
     bool titleDisplay = false;
+    // Desktop notifications, for what the end of the session must say without a
+    // box; none: standard error alone.
+    platform::Notifications* notifications = nullptr;
 };
 
 }  // namespace meter

@@ -272,6 +272,29 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
     }
 }
 
+// No one may be there to answer a box at the end of the session: a failure is
+// said on standard error and in a desktop notification, and the close finishes.
+TEST_F(MeterTest, EndOfSessionReportsFailuresWithoutABox) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(5);
+    ASSERT_TRUE(meter->connected);
+    std::filesystem::remove(dir.path() / "Kronodex.DAT");
+    std::filesystem::create_directory(dir.path() / "Kronodex.DAT");  // cannot be opened to write
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(meter->dispatch(WM_QUERYENDSESSION, 0, 0), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(said, std::string(program_invocation_short_name) +
+                        ": Cannot open data log file! Entries won't be logged. :-(\n");
+    ASSERT_EQ(notifications.shown().size(), 1u);
+    EXPECT_EQ(notifications.shown()[0].summary, "Message from Kronodex\xC2\xA9");
+    EXPECT_EQ(notifications.shown()[0].body,
+              "Cannot open data log file!\nEntries won't be logged. :-(");
+    EXPECT_EQ(scheduler.quitCode(), 0);
+    EXPECT_EQ(read("Special", "hwnd"), "0");
+}
+
 TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
     writeCurrentSettings();
     start();

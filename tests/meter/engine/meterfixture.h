@@ -15,6 +15,7 @@
 #include "platform/simulated/recordingappwindow.h"
 #include "platform/simulated/recordingdialog.h"
 #include "platform/simulated/recordingdialoghost.h"
+#include "platform/simulated/recordingnotifications.h"
 #include "platform/simulated/scriptedhostlookup.h"
 #include "platform/simulated/scriptedmessageboxes.h"
 #include "platform/simulated/scriptedserialports.h"
@@ -71,6 +72,7 @@ protected:
     platform::ScriptedSerialPorts serial{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
     platform::ScriptedHostLookup hosts{clock, scheduler};
+    platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
 
     MeterTest() {
@@ -82,7 +84,8 @@ protected:
     }
 
     meter::MeterServices services() {
-        return {clock, scheduler, window, boxes, dialogs, serial, windows, hosts, 4242, false};
+        return {clock, scheduler, window, boxes, dialogs, serial, windows, hosts, 4242, false,
+                &notifications};
     }
     std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
     std::string settings() const { return testsupport::readFile(settingsPath()); }
