@@ -15,19 +15,22 @@
 #include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
-#include "platform/dbusnotifications.h"
 #include "platform/diagnostics.h"
-#include "platform/endsession.h"
-#include "platform/instance.h"
-#include "platform/posixserialports.h"
+#include "platform/qt/dbusnotifications.h"
+#include "platform/qt/endsession.h"
+#include "platform/posix/instance.h"
+#include "platform/posix/linuxnetworkinterfaces.h"
+#include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
-#include "platform/qthostlookup.h"
-#include "platform/qttimerhost.h"
+#include "platform/qt/qthostlookup.h"
+#include "platform/qt/qttimerhost.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/qthelpwindow.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "platform/widgets/readoutwidget.h"
-#include "platform/x11windows.h"
+#include "platform/x11/x11windows.h"
 
 namespace meter {
 
@@ -85,10 +88,14 @@ struct MeterProgram::Faces {
     platform::QtDialogHost dialogs{&window.readout()};
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
-    platform::QtHostLookup hosts{timers};
+    platform::LinuxNetworkInterfaces interfaces;
+    platform::QtHostLookup hosts{timers, interfaces};
+    platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
+                                QStringLiteral("Kronodex\u00A9 Help")};
+    platform::LinuxSystemInfo systemInfo;
     platform::DBusNotifications notifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
-                 static_cast<long>(::getpid()), false, &notifications}};
+                 static_cast<long>(::getpid()), false}};
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -100,6 +107,9 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.timers.setTarget(&f.meter);
     f.window.setTarget(&f.meter);
     f.window.setTitle(kMeterTitle);
+    f.meter.sys.help = &f.help;
+    f.meter.sys.systemInfo = &f.systemInfo;
+    f.meter.sys.notifications = &f.notifications;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });

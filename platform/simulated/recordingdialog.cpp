@@ -1,74 +1,43 @@
 #include "platform/simulated/recordingdialog.h"
 
-#include <cctype>
+#include <algorithm>
+
+#include "platform/asciitext.h"
+#include "platform/dialogrules.h"
 
 namespace platform {
 
 namespace {
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
-}
-
 std::string upperCase(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = upperAscii(c);
     }
     return upper;
 }
 
-bool isPushKind(ControlKind kind) {
-    return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton ||
-           kind == ControlKind::PictureButton;
-}
-
 bool isList(const RecordedControl& control) {
-    return control.kind == ControlKind::ListBox || control.kind == ControlKind::DropDownList;
-}
-
-// The gauges' property names, as the Qt face knows them: any letter case, and
-// the progress meter's parts also as "Total" and "Completed". "" for others.
-std::string propertyKey(ControlKind kind, std::string_view name) {
-    if (kind != ControlKind::Gauge && kind != ControlKind::ProgressMeter) {
-        return {};
-    }
-    const std::string key = lowerCase(name);
-    if (kind == ControlKind::ProgressMeter && (key == "total" || key == "completed")) {
-        return key == "total" ? "max" : "value";
-    }
-    return key == "max" || key == "value" || key == "barcolor" ? key : std::string();
+    return isListKind(control.kind);
 }
 
 bool isCheckable(const RecordedControl& control) {
-    return control.kind == ControlKind::Radio || control.kind == ControlKind::CheckBox;
+    return isCheckableKind(control.kind);
 }
 
-// A control with StyleGroup starts a new group; radios between two such
-// controls belong together.
-std::vector<int> radioGroups(const DialogTemplate& dialogTemplate) {
-    std::vector<int> groups;
-    int group = 0;
-    bool open = false;
-    for (const ControlTemplate& control : dialogTemplate.controls) {
-        if (control.style & StyleGroup) {
-            open = false;
-        }
-        if (control.kind != ControlKind::Radio) {
-            groups.push_back(-1);
-            continue;
-        }
-        if (!open) {
-            ++group;
-            open = true;
-        }
-        groups.push_back(group);
+// The key a property is recorded under: "max", "value", "barcolor".
+std::string propertyKey(GaugeProperty property) {
+    switch (property) {
+        case GaugeProperty::Max:
+            return "max";
+        case GaugeProperty::Value:
+            return "value";
+        case GaugeProperty::BarColor:
+            return "barcolor";
+        case GaugeProperty::None:
+            break;
     }
-    return groups;
+    return {};
 }
 
 }  // namespace
@@ -87,9 +56,18 @@ std::string DialogSnapshot::text(int id) const {
     return control ? control->text : std::string();
 }
 
-RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour)
-    : template_(dialogTemplate), behaviour_(behaviour), radioGroup_(radioGroups(dialogTemplate)) {
+RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour,
+                                 Clipboard* clipboard)
+    : template_(dialogTemplate),
+      behaviour_(behaviour),
+      radioGroup_(radioGroups(dialogTemplate)),
+      clipboard_(clipboard ? *clipboard : ownClipboard_) {
     state_.caption = template_.caption;
+    for (const MenuPopupTemplate& popup : template_.menu.popups) {
+        for (const MenuItemTemplate& item : popup.items) {
+            state_.menuItems.emplace(item.id, !item.grayed);
+        }
+    }
     for (const ControlTemplate& control : template_.controls) {
         RecordedControl recorded;
         recorded.id = control.id;
@@ -97,10 +75,11 @@ RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBeh
         recorded.style = control.style;
         recorded.text = isList(recorded) ? std::string() : control.text;
         recorded.enabled = !(control.style & StyleDisabled);
-        if (control.kind == ControlKind::Gauge) {
-            recorded.properties = {{"max", 100}, {"value", 0}, {"barcolor", 0x0000FF}};
-        } else if (control.kind == ControlKind::ProgressMeter) {
-            recorded.properties = {{"max", 0}, {"value", 0}};
+        if (isGaugeKind(control.kind)) {
+            for (GaugeProperty property : kGaugeProperties) {
+                recorded.properties[propertyKey(property)] =
+                    initialGaugeValue(control.kind, property);
+            }
         }
         state_.controls.push_back(std::move(recorded));
     }
@@ -132,7 +111,7 @@ void RecordingDialog::checkRadio(const RecordedControl& radio) {
 
 bool RecordingDialog::click(int id) {
     RecordedControl* control = usable(id);
-    if (!control || !(isPushKind(control->kind) || isCheckable(*control))) {
+    if (!control || !isButtonKind(control->kind)) {
         return false;
     }
     if (control->kind == ControlKind::CheckBox) {
@@ -167,8 +146,63 @@ bool RecordingDialog::type(int id, std::string_view text) {
     if (!control || control->kind != ControlKind::Edit || (control->style & StyleReadOnly)) {
         return false;
     }
-    control->text = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    std::string typed = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    // Typing stops at the text limit; each key beyond it beeps.
+    if (control->textLimit >= 0 && typed.size() > static_cast<std::size_t>(control->textLimit)) {
+        typed.resize(static_cast<std::size_t>(control->textLimit));
+        ++state_.beeps;
+    }
+    control->text = typed;
+    control->modified = true;
+    control->selectionStart = control->selectionEnd = static_cast<int>(typed.size());
     command(id, NotifyEditChange);
+    return true;
+}
+
+bool RecordingDialog::replaceSelection(RecordedControl& edit, std::string_view text, bool typing) {
+    const auto start = static_cast<std::size_t>(std::min(edit.selectionStart, edit.selectionEnd));
+    const auto end = static_cast<std::size_t>(std::max(edit.selectionStart, edit.selectionEnd));
+    const std::size_t kept = edit.text.size() - (end - start);
+    bool whole = true;
+    if (edit.textLimit >= 0 && kept + text.size() > static_cast<std::size_t>(edit.textLimit)) {
+        // Typed keys go in until the limit; a paste that does not fit goes nowhere.
+        ++state_.beeps;
+        whole = false;
+        const std::size_t room = static_cast<std::size_t>(edit.textLimit) -
+                                 std::min(kept, static_cast<std::size_t>(edit.textLimit));
+        if (!typing || room == 0) {
+            return false;
+        }
+        text = text.substr(0, room);
+    }
+    edit.text.replace(start, end - start, text);
+    edit.selectionStart = edit.selectionEnd = static_cast<int>(start + text.size());
+    edit.modified = true;
+    command(edit.id, NotifyEditChange);
+    return whole;
+}
+
+bool RecordingDialog::insert(int id, std::string_view text) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::Edit || (control->style & StyleReadOnly)) {
+        return false;
+    }
+    return replaceSelection(*control, text, true);
+}
+
+bool RecordingDialog::openMenu() {
+    if (ended_ || state_.menuItems.empty()) {
+        return false;
+    }
+    behaviour_.onInitMenu(*this);
+    return true;
+}
+
+bool RecordingDialog::chooseMenuItem(int id) {
+    if (!openMenu() || !isMenuItemEnabled(id) || ended_) {
+        return false;
+    }
+    command(id, NotifyClicked);
     return true;
 }
 
@@ -195,46 +229,33 @@ bool RecordingDialog::doubleClick(int id, int index) {
     return true;
 }
 
-int RecordingDialog::defaultCommand() const {
-    for (const auto& control : state_.controls) {
-        if (control.kind == ControlKind::DefPushButton && control.id != -1) {
-            return control.id;
-        }
+bool RecordingDialog::deliver(KeyOutcome outcome) {
+    if (ended_ || outcome.command == -1) {
+        return false;
     }
-    return state_.find(IDOK) ? IDOK : -1;
+    command(outcome.command, NotifyClicked);
+    return true;
 }
 
 bool RecordingDialog::pressEnter() {
-    if (ended_) {
-        return false;
-    }
     const RecordedControl* focused = state_.find(state_.focus);
-    if (focused && isPushKind(focused->kind) && focused->enabled && focused->visible) {
-        command(focused->id, NotifyClicked);
-        return true;
-    }
-    const int id = defaultCommand();
-    const RecordedControl* button = state_.find(id);
-    if (id == -1 || (button && (!button->enabled || !button->visible))) {
-        return false;
-    }
-    command(id, NotifyClicked);
-    return true;
+    const bool takesFocus = focused && focused->enabled && focused->visible;
+    const int index = takesFocus ? static_cast<int>(focused - state_.controls.data()) : -1;
+    return deliver(
+        enterKey(template_, index, [this](std::size_t i) { return state_.controls[i].enabled; }));
 }
 
 bool RecordingDialog::pressEscape() {
-    const RecordedControl* cancel = state_.find(IDCANCEL);
-    if (ended_ || (cancel && !cancel->enabled)) {
-        return false;
-    }
-    command(IDCANCEL, NotifyClicked);
-    return true;
+    return deliver(
+        escapeKey(template_, [this](std::size_t i) { return state_.controls[i].enabled; }));
 }
 
 void RecordingDialog::setText(int id, std::string_view text) {
     RecordedControl* control = find(id);
     if (control && !isList(*control)) {
         control->text = text;
+        control->modified = false;
+        control->selectionStart = control->selectionEnd = 0;
     }
 }
 
@@ -326,7 +347,8 @@ int RecordingDialog::selection(int id) const {
 
 void RecordingDialog::setProperty(int id, std::string_view name, long value) {
     RecordedControl* control = find(id);
-    const std::string key = control ? propertyKey(control->kind, name) : std::string();
+    const std::string key =
+        control ? propertyKey(gaugeProperty(control->kind, name)) : std::string();
     if (!key.empty()) {
         control->properties[key] = value;
     }
@@ -337,8 +359,101 @@ long RecordingDialog::property(int id, std::string_view name) const {
     if (!control) {
         return 0;
     }
-    const auto it = control->properties.find(propertyKey(control->kind, name));
+    const auto it = control->properties.find(propertyKey(gaugeProperty(control->kind, name)));
     return it == control->properties.end() ? 0 : it->second;
+}
+
+void RecordingDialog::setEditSelection(int id, int start, int end) {
+    RecordedControl* control = find(id);
+    if (!control || control->kind != ControlKind::Edit) {
+        return;
+    }
+    const int length = static_cast<int>(control->text.size());
+    control->selectionStart = std::clamp(start, 0, length);
+    control->selectionEnd = std::clamp(end, 0, length);
+}
+
+std::pair<int, int> RecordingDialog::editSelection(int id) const {
+    const RecordedControl* control = state_.find(id);
+    if (!control) {
+        return {0, 0};
+    }
+    return {std::min(control->selectionStart, control->selectionEnd),
+            std::max(control->selectionStart, control->selectionEnd)};
+}
+
+bool RecordingDialog::editModified(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control && control->modified;
+}
+
+void RecordingDialog::setEditModified(int id, bool modified) {
+    if (RecordedControl* control = find(id)) {
+        control->modified = modified;
+    }
+}
+
+void RecordingDialog::setTextLimit(int id, int maxBytes) {
+    if (RecordedControl* control = find(id)) {
+        control->textLimit = maxBytes;
+    }
+}
+
+void RecordingDialog::editCommand(int id, EditCommand editCommand) {
+    RecordedControl* control = find(id);
+    if (!control || control->kind != ControlKind::Edit) {
+        return;
+    }
+    const auto [start, end] = editSelection(id);
+    const std::string selected = control->text.substr(static_cast<std::size_t>(start),
+                                                      static_cast<std::size_t>(end - start));
+    const bool readOnly = control->style & StyleReadOnly;
+    switch (editCommand) {
+        case EditCommand::Copy:
+            if (!selected.empty()) {
+                clipboard_.setText(selected);
+            }
+            break;
+        case EditCommand::Cut:
+            if (!selected.empty() && !readOnly) {
+                clipboard_.setText(selected);
+                replaceSelection(*control, "", false);
+            }
+            break;
+        case EditCommand::Clear:
+            if (!selected.empty() && !readOnly) {
+                replaceSelection(*control, "", false);
+            }
+            break;
+        case EditCommand::Paste:
+            if (clipboard_.hasText() && !readOnly) {
+                replaceSelection(*control, clipboard_.text(), false);
+            }
+            break;
+    }
+}
+
+bool RecordingDialog::clipboardHasText() const {
+    return clipboard_.hasText();
+}
+
+void RecordingDialog::setMenuItemEnabled(int id, bool enabled) {
+    const auto it = state_.menuItems.find(id);
+    if (it != state_.menuItems.end()) {
+        it->second = enabled;
+    }
+}
+
+bool RecordingDialog::isMenuItemEnabled(int id) const {
+    const auto it = state_.menuItems.find(id);
+    return it != state_.menuItems.end() && it->second;
+}
+
+void RecordingDialog::setControlColors(int id, long textRgb, long backgroundRgb) {
+    if (RecordedControl* control = find(id)) {
+        control->textColor = textRgb;
+        control->backgroundColor = backgroundRgb;
+    }
 }
 
 void RecordingDialog::setCaption(std::string_view caption) {

@@ -19,7 +19,8 @@ public:
         std::string caption;
         unsigned style;
         int answer;
-        bool dismissed = false;  // ended by dismissAll() rather than answered
+        std::string ownerDialog;  // the owning dialog's template name, "" for none
+        bool dismissed = false;   // ended by dismissAll() rather than answered
     };
 
     void queueAnswer(int answer) { answers_.push_back(answer); }
@@ -29,6 +30,8 @@ public:
         whileShown_ = std::move(action);
     }
     int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
+    int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
+                    unsigned style) override;
     void beep() override { ++beeps_; }
     void dismissAll() override;
 

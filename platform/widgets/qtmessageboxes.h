@@ -19,10 +19,14 @@ public:
 
     void setOwner(QWidget* owner) { owner_ = owner; }
     int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
+    int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
+                    unsigned style) override;
     void beep() override;
     void dismissAll() override;
 
 private:
+    int showFor(QWidget* owner, std::string_view text, std::string_view caption, unsigned style);
+
     QPointer<QWidget> owner_;
     std::vector<QPointer<QMessageBox>> open_;  // innermost last
 };

@@ -84,8 +84,10 @@ protected:
     }
 
     meter::MeterServices services() {
-        return {clock, scheduler, window, boxes, dialogs, serial, windows, hosts, 4242, false,
-                &notifications};
+        meter::MeterServices s{clock,  scheduler, window, boxes, dialogs,
+                               serial, windows,   hosts,  4242,  false};
+        s.notifications = &notifications;
+        return s;
     }
     std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
     std::string settings() const { return testsupport::readFile(settingsPath()); }

@@ -1,0 +1,79 @@
+#include "platform/posix/instance.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+using platform::InstanceLock;
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstEnds) {
+    auto first = std::make_unique<InstanceLock>("locktest");
+    ASSERT_TRUE(first->acquired());
+    // A lock taken in another process must fail while this one holds it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        InstanceLock second("locktest");
+        ::_exit(!second.acquired() && second.heldElsewhere() && second.failure().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    first.reset();
+    EXPECT_TRUE(InstanceLock("locktest").acquired());
+}
+
+TEST(InstanceLock, ALockThatCannotBeOpenedOrTakenIsAFailureNotAnotherHolder) {
+    const auto path = InstanceLock::lockPath("brokenlock");
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::filesystem::path&);
+        bool asRootToo;  // root opens files whatever their mode
+    };
+    const Case cases[] = {
+        {"a directory in its place", [](const auto& p) { std::filesystem::create_directory(p); },
+         true},
+        {"a file this user may not open",
+         [](const auto& p) {
+             std::ofstream(p).put('x');
+             std::filesystem::permissions(p, std::filesystem::perms::none);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        if (!c.asRootToo && ::geteuid() == 0) {
+            continue;
+        }
+        c.prepare(path);
+        InstanceLock lock("brokenlock");
+        EXPECT_FALSE(lock.acquired()) << c.name;
+        EXPECT_FALSE(lock.heldElsewhere()) << c.name;
+        EXPECT_NE(lock.failure().find(path.string()), std::string::npos) << c.name;
+        std::filesystem::remove_all(path);
+    }
+}
+
+TEST(OwnProcess, OnlyALiveProcessOfTheNamedProgramCounts) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    // The child runs this test program, not "kronodex": it must not be signalled.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_FALSE(platform::isOwnProcess(child, "kronodex"));
+    EXPECT_FALSE(platform::requestEndOfSession(child, "kronodex"));
+    EXPECT_TRUE(platform::isOwnProcess(child, self));
+    EXPECT_FALSE(platform::isOwnProcess(::getpid(), self));  // never ourselves
+    EXPECT_FALSE(platform::isOwnProcess(0, self));
+    EXPECT_FALSE(platform::isOwnProcess(1, "kronodex"));
+    EXPECT_TRUE(platform::requestEndOfSession(child, self));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(platform::isOwnProcess(child, self));  // gone
+}
