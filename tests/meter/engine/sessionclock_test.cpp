@@ -318,19 +318,37 @@ TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
     scheduler.runPending();
 }
 
-TEST_F(ClockTest, TitleShowsTheCountersInTaskBarMode) {
-    writeCurrentSettings(
-        "[Status]\nSeekAddress=0\nShowPresent=1\n[LeftTime]\nnLeftHours=0\n"
-        "nLeftSeconds=20\n");
-    setCarrier(true);
-    start(true);
+TEST_F(ClockTest, TitleShowsTheChosenCounterInTaskBarMode) {
+    // The day has two hours from an earlier run; the session starts at zero.
+    for (const auto& [showPresent, first] : {std::pair{1, "00:00"}, std::pair{0, "02:00"}}) {
+        writeCurrentSettings(
+            "[Status]\nSeekAddress=0\nnRecentDay=10\nShowPresent=" + std::to_string(showPresent) +
+            "\n[CumulTime]\nnHours=2\n[LeftTime]\nnLeftHours=0\n"
+            "nLeftSeconds=20\n");
+        setCarrier(true);
+        start(true);
+        scheduler.advanceSeconds(1);
+        const int paintsBefore = window.invalidations();
+        scheduler.advanceSeconds(14);
+        EXPECT_EQ(window.title(), std::string(first) + " / 00:00 <Internet Active>");
+        scheduler.advanceSeconds(15);
+        EXPECT_EQ(window.title(), std::string(first) + " / - 00:00 <Internet Active>");
+        EXPECT_EQ(window.invalidations(), paintsBefore);  // the readout is not repainted
+    }
+}
+
+TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
+    startSession();
+    scheduler.advanceSeconds(29);  // ticks at 15 and 30 s: 29 s counted
+    setCarrier(false);
     scheduler.advanceSeconds(1);
-    const int paintsBefore = window.invalidations();
-    scheduler.advanceSeconds(14);
-    EXPECT_EQ(window.title(), "00:00 / 00:00 <Internet Active>");
-    scheduler.advanceSeconds(15);
-    EXPECT_EQ(window.title(), "00:00 / - 00:00 <Internet Active>");
-    EXPECT_EQ(window.invalidations(), paintsBefore);  // the readout is not repainted
+    ASSERT_FALSE(meter->connected);
+    setCarrier(true);
+    scheduler.advanceSeconds(1);  // the second LOGON at 32 s
+    ASSERT_TRUE(meter->connected);
+    scheduler.advanceSeconds(13);  // the tick at 45 s
+    EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 0, 13}));
+    EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 0, 42}));
 }
 
 TEST_F(ClockTest, ClockLineOfTheSetupAndLogDialogs) {
