@@ -370,7 +370,7 @@ void RecordingDialog::setEditSelection(int id, int start, int end) {
     }
     const int length = static_cast<int>(control->text.size());
     control->selectionStart = std::clamp(start, 0, length);
-    control->selectionEnd = std::clamp(end, 0, length);
+    control->selectionEnd = end < 0 ? length : std::min(end, length);
 }
 
 std::pair<int, int> RecordingDialog::editSelection(int id) const {

@@ -391,7 +391,7 @@ void QtDialogWindow::setEditSelection(int id, int start, int end) {
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
         const int length = static_cast<int>(line->text().size());
         const int from = std::clamp(start, 0, length);
-        line->setSelection(from, std::clamp(end, 0, length) - from);
+        line->setSelection(from, (end < 0 ? length : std::min(end, length)) - from);
     }
 }
 
