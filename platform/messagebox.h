@@ -5,6 +5,8 @@
 
 namespace platform {
 
+class DialogWindow;
+
 enum MessageBoxStyle : unsigned {
     MB_OK = 0x0000,
     MB_OKCANCEL = 0x0001,
@@ -17,6 +19,7 @@ enum MessageBoxStyle : unsigned {
     MB_ICONEXCLAMATION = 0x0030,
     MB_ICONASTERISK = 0x0040,
     MB_DEFBUTTON2 = 0x0100,
+    MB_TASKMODAL = 0x2000,  // no owner, but every window of the program waits for it
 };
 
 enum MessageBoxResult : int {
@@ -38,6 +41,11 @@ public:
     virtual int show(bool owned, std::string_view text, std::string_view caption,
                      unsigned style) = 0;
     virtual void beep() = 0;
+    // A box owned by the dialog `owner`: it stays above it and the dialog waits.
+    virtual int showOwnedBy(DialogWindow& /*owner*/, std::string_view text,
+                            std::string_view caption, unsigned style) {
+        return show(true, text, caption, style);
+    }
 };
 
 }  // namespace platform

@@ -168,6 +168,9 @@ bool RecordingDialog::type(int id, std::string_view text) {
         return false;
     }
     control->text = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    if (control->textLimit >= 0 && control->text.size() > static_cast<std::size_t>(control->textLimit)) {
+        control->text.resize(static_cast<std::size_t>(control->textLimit));
+    }
     command(id, NotifyEditChange);
     return true;
 }
@@ -205,7 +208,7 @@ int RecordingDialog::defaultCommand() const {
 }
 
 bool RecordingDialog::pressEnter() {
-    if (ended_) {
+    if (ended_ || modeless_) {
         return false;
     }
     const RecordedControl* focused = state_.find(state_.focus);
@@ -224,7 +227,7 @@ bool RecordingDialog::pressEnter() {
 
 bool RecordingDialog::pressEscape() {
     const RecordedControl* cancel = state_.find(IDCANCEL);
-    if (ended_ || (cancel && !cancel->enabled)) {
+    if (ended_ || modeless_ || (cancel && !cancel->enabled)) {
         return false;
     }
     command(IDCANCEL, NotifyClicked);
@@ -295,6 +298,7 @@ void RecordingDialog::clearItems(int id) {
     if (control && isList(*control)) {
         control->items.clear();
         control->selection = -1;
+        control->topIndex = 0;
     }
 }
 
@@ -353,7 +357,92 @@ void RecordingDialog::end(int result) {
     if (!ended_) {
         ended_ = true;
         result_ = result;
+        state_.shown = false;
     }
+}
+
+RecordingDialog::~RecordingDialog() {
+    if (modeless_) {
+        behaviour_.onDestroy(*this);
+        if (gone_) {
+            gone_();
+        }
+    }
+}
+
+void RecordingDialog::makeModeless(std::function<void()> gone) {
+    modeless_ = true;
+    gone_ = std::move(gone);
+}
+
+bool RecordingDialog::scroll(int id, int topIndex) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::ListBox) {
+        return false;
+    }
+    setTopIndex(id, topIndex);
+    command(id, NotifyScroll);
+    return true;
+}
+
+void RecordingDialog::setTextLimit(int id, int maxBytes) {
+    if (RecordedControl* control = find(id)) {
+        control->textLimit = maxBytes;
+        if (maxBytes >= 0 && control->text.size() > static_cast<std::size_t>(maxBytes)) {
+            control->text.resize(static_cast<std::size_t>(maxBytes));
+        }
+    }
+}
+
+PixelSize RecordingDialog::frameSize() const {
+    return {template_.width * 6 / 4, template_.height * 13 / 8};
+}
+
+void RecordingDialog::moveTo(int x, int y) {
+    state_.x = x;
+    state_.y = y;
+    state_.placed = true;
+}
+
+void RecordingDialog::show() {
+    if (ended_) {
+        return;
+    }
+    behaviour_.onShow(*this);
+    state_.shown = true;
+    ++state_.timesShown;
+}
+
+void RecordingDialog::hide() {
+    state_.shown = false;
+}
+
+void RecordingDialog::setTabStop(int id, int dialogUnits) {
+    if (RecordedControl* control = find(id)) {
+        control->tabStop = dialogUnits;
+    }
+}
+
+void RecordingDialog::setTopIndex(int id, int index) {
+    RecordedControl* control = find(id);
+    if (control && index >= 0 && static_cast<std::size_t>(index) < control->items.size()) {
+        control->topIndex = index;
+    }
+}
+
+int RecordingDialog::topIndex(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control ? control->topIndex : 0;
+}
+
+void RecordingDialog::setHorizontalExtent(int id, int pixels) {
+    if (RecordedControl* control = find(id)) {
+        control->horizontalExtent = pixels;
+    }
+}
+
+int RecordingDialog::textWidth(int /*id*/, std::string_view text) const {
+    return static_cast<int>(text.size()) * 6;
 }
 
 void RecordingDialog::close() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct RecordedControl {
     std::vector<std::string> items;
     int selection = -1;
     std::map<std::string, long> properties;  // gauges: "max", "value", "barcolor"
+    int textLimit = -1;        // edits: bytes the field takes; -1 none
+    int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
+    int topIndex = 0;          // lists: the first line shown
+    int horizontalExtent = 0;  // lists: pixels
 };
 
 // The state of a recording dialog at one moment.
@@ -28,6 +33,10 @@ struct DialogSnapshot {
     std::string caption;
     bool centred = false;
     int focus = -1;  // id of the control last given the focus
+    bool shown = false;   // modeless dialogs: visible now
+    int timesShown = 0;   // modeless dialogs: how often show() was called
+    int x = 0, y = 0;     // where moveTo placed the top left corner
+    bool placed = false;  // moveTo was called
     std::vector<RecordedControl> controls;
 
     // The first control with this id in template order, or null.
@@ -41,6 +50,16 @@ struct DialogSnapshot {
 class RecordingDialog final : public DialogWindow {
 public:
     RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour);
+    ~RecordingDialog() override;
+    RecordingDialog(const RecordingDialog&) = delete;
+    RecordingDialog& operator=(const RecordingDialog&) = delete;
+
+    // A modeless dialog has no dialog keyboard handling (Enter and Escape do
+    // nothing) and runs onDestroy when it goes; `gone` then runs too.
+    void makeModeless(std::function<void()> gone);
+    // The pixel sizes it reports: the screen's (1024 x 768 unless set); the frame is
+    // its template at 6 pixels per 4 horizontal and 13 per 8 vertical dialog units.
+    void setScreenSize(PixelSize size) { screen_ = size; }
 
     // User actions. Each does nothing and returns false when the control is
     // missing, disabled or hidden, or the dialog has ended.
@@ -51,6 +70,8 @@ public:
     bool type(int id, std::string_view text);  // replaces an edit's text
     bool choose(int id, int index);            // selects a list line
     bool doubleClick(int id, int index);
+    // Scrolls a list so that `topIndex` is its first line, as its scroll bar does.
+    bool scroll(int id, int topIndex);
     // Enter: the focused push button, else the default one (or id 1). Escape: id 2.
     bool pressEnter();
     bool pressEscape();
@@ -80,6 +101,20 @@ public:
     void centerOnDesktop() override;
     void end(int result) override;
     void close() override;
+    void setTextLimit(int id, int maxBytes) override;
+    PixelSize frameSize() const override;
+    PixelSize screenSize() const override { return screen_; }
+    void moveTo(int x, int y) override;
+    void show() override;
+    void hide() override;
+    bool isShown() const override { return state_.shown; }
+    void repaintNow() override {}
+    void setTabStop(int id, int dialogUnits) override;
+    void setTopIndex(int id, int index) override;
+    int topIndex(int id) const override;
+    void setHorizontalExtent(int id, int pixels) override;
+    int textWidth(int id, std::string_view text) const override;
+    int dialogUnitsToPixelsX(int units) const override { return units * 6 / 4; }
 
 private:
     RecordedControl* find(int id);
@@ -94,6 +129,9 @@ private:
     std::vector<int> radioGroup_;  // per control; -1 for non-radios
     bool ended_ = false;
     int result_ = 0;
+    bool modeless_ = false;
+    std::function<void()> gone_;
+    PixelSize screen_{1024, 768};
 };
 
 }  // namespace platform

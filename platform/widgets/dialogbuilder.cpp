@@ -11,12 +11,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
+#include "platform/widgets/controlclasses.h"
 #include "platform/widgets/multilineedit.h"
 #include "platform/widgets/staticlabel.h"
+#include "platform/widgets/tabstopdelegate.h"
 #include "platform/widgets/uppercase.h"
 
 namespace platform {
@@ -65,6 +68,18 @@ QWidget* makeShade(const ControlTemplate& control, QDialog& dialog) {
 }
 
 QWidget* makeGauge(ControlKind kind, QDialog& dialog) {
+    if (kind == ControlKind::ProgressMeter) {
+        // The progress meter is the class "meter" of a library loaded at run time;
+        // without it the place stays an empty frame.
+        if (KxControlFactory factory = findControlClass("meter")) {
+            if (QWidget* meter = factory(&dialog)) {
+                return meter;
+            }
+        }
+        auto* frame = new QFrame(&dialog);
+        frame->setFrameShape(QFrame::Box);
+        return frame;
+    }
     auto* gauge = new BarGauge(&dialog);
     if (kind == ControlKind::ProgressMeter) {
         // The installer's meter starts empty and shows its percentage.
@@ -245,6 +260,8 @@ QWidget* DialogBuilder::makeEdit(const ControlTemplate& control, QDialog& dialog
 QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog) const {
     auto* list = new QListWidget(&dialog);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setItemDelegate(new TabStopDelegate(list));
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setVerticalScrollBarPolicy(scrollPolicy(control.style, StyleVScroll));
     list->setHorizontalScrollBarPolicy(scrollPolicy(control.style, StyleHScroll));
     if (control.id != -1) {
@@ -253,6 +270,14 @@ QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog
                          [sink = commands_, id] { sink(id, NotifySelChange); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog,
                          [sink = commands_, id] { sink(id, NotifyDoubleClick); });
+        // Scrolling is told after it has been carried out (queued).
+        const auto scrolled = [sink = commands_, id, &dialog] {
+            QMetaObject::invokeMethod(
+                &dialog, [sink, id] { sink(id, NotifyScroll); }, Qt::QueuedConnection);
+        };
+        QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, &dialog, scrolled);
+        QObject::connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, &dialog,
+                         scrolled);
     }
     return list;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/widgets/classicmessagebox.h"
+#include "platform/widgets/qtdialogwindow.h"
 
 namespace platform {
 
@@ -61,8 +62,24 @@ QtMessageBoxes::QtMessageBoxes(QWidget* owner) : owner_(owner) {}
 
 int QtMessageBoxes::show(bool owned, std::string_view text, std::string_view caption,
                          unsigned style) {
-    ClassicMessageBox box(owned ? owner_.data() : nullptr);
+    return showWithParent(owned ? owner_.data() : nullptr, text, caption, style);
+}
+
+int QtMessageBoxes::showOwnedBy(DialogWindow& owner, std::string_view text,
+                                std::string_view caption, unsigned style) {
+    auto* dialog = dynamic_cast<QtDialogWindow*>(&owner);
+    return showWithParent(dialog ? &dialog->widget() : owner_.data(), text, caption, style);
+}
+
+int QtMessageBoxes::showWithParent(QWidget* parent, std::string_view text,
+                                   std::string_view caption, unsigned style) {
+    ClassicMessageBox box(parent);
     box.setObjectName(QStringLiteral("messageBox"));
+    box.setWindowRole(QStringLiteral("messageBox"));
+    if (style & MB_TASKMODAL) {
+        // Every window of the program waits, though the box has no owner.
+        box.setWindowModality(Qt::ApplicationModal);
+    }
     box.setIcon(iconOf(style));
     box.setWindowTitle(qText(caption));
     // Plain text: texts may carry file names and window titles, never markup.
