@@ -109,10 +109,10 @@ TEST_F(SetupBlackBox, InstallsEveryFileWhereSetupInfSaysFromBothDisks) {
     closingMessage(*setup, kInstalled);
 
     const fs::path dest = home / "Demo App";
-    EXPECT_EQ(readFile(dest / "DATA.BIN"), data);
+    EXPECT_TRUE(readFile(dest / "DATA.BIN") == data);
     EXPECT_EQ(readFile(dest / "bin" / "run.sh"), script);
     EXPECT_EQ(readFile(dest / "docs" / "more" / "ReadMe.txt"), readme);
-    EXPECT_EQ(readFile(dest / "docs" / "SECOND.BIN"), second);
+    EXPECT_TRUE(readFile(dest / "docs" / "SECOND.BIN") == second);
     EXPECT_EQ(modeOf(dest / "bin" / "run.sh"), 0755u);
     EXPECT_EQ(modeOf(dest / "DATA.BIN"), 0644u);
     EXPECT_EQ(modeOf(dest / "docs" / "more" / "ReadMe.txt"), 0644u);
@@ -122,6 +122,90 @@ TEST_F(SetupBlackBox, InstallsEveryFileWhereSetupInfSaysFromBothDisks) {
         files += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(files, 4u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fixtureBytes(const std::string& name) {
+    return readFile(fs::path(KX_FIXTURE_DIR) / (name + ".dll"));
+}
+
+class SetupVersions : public SetupBlackBox {
+protected:
+    // The distribution holds `newName`'s library as LIB.DLL; the destination
+    // already holds `oldName`'s.
+    void prepare(const std::string& newName, const std::string& oldName) {
+        dest = home / "dest";
+        compressed(dist, "LIB.DLL", fixtureBytes(newName));
+        fs::create_directories(dest);
+        writeFile(dest / "LIB.DLL", fixtureBytes(oldName));
+        writeInf({"[App]", "AppName=Versions", "DefDir=~/dest", "[Disks]", "1=Disk",
+                  "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "[Files]",
+                  "Library, 1 - 1: LIB.DLL_, 1: LIB.DLL, N", "[End]"});
+    }
+
+    xcb_window_t conflictDialog() {
+        const xcb_window_t prompt = keyboard->waitFor("DestDirDialog");
+        keyboard->press(prompt, keys::kReturn);
+        return keyboard->waitFor("VersionConflictDialog");
+    }
+
+    fs::path dest;
+};
+
+TEST_F(SetupVersions, AnUpgradeReplacesTheOlderFileWithoutAQuestion) {
+    prepare("newer", "older");
+    auto setup = start();
+    const xcb_window_t prompt = keyboard->waitFor("DestDirDialog");
+    keyboard->press(prompt, keys::kReturn);
+    closingMessage(*setup, kInstalled);
+    EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("newer"));
+    EXPECT_EQ(setup->messages().size(), 1u);
+}
+
+TEST_F(SetupVersions, InstallNewFileReplacesTheNewerInstalledFile) {
+    prepare("older", "newer");
+    auto setup = start();
+    const xcb_window_t conflict = conflictDialog();
+    ASSERT_NE(conflict, 0u) << setup->errors();
+    keyboard->press(conflict, keys::kEscape);  // does nothing
+    keyboard->press(conflict, 'i', true);
+    closingMessage(*setup, kInstalled);
+    EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("older"));
+}
+
+TEST_F(SetupVersions, KeepExistingFileLeavesItAndNoTemporaryCopy) {
+    prepare("older", "newer");
+    auto setup = start();
+    const xcb_window_t conflict = conflictDialog();
+    ASSERT_NE(conflict, 0u) << setup->errors();
+    keyboard->press(conflict, 'k', true);
+    closingMessage(*setup, kInstalled);
+    EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("newer"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+}
+
+TEST_F(SetupVersions, AbortSetupAsksAndNoKeepsTheDialog) {
+    prepare("older", "newer");
+    auto setup = start();
+    const xcb_window_t conflict = conflictDialog();
+    ASSERT_NE(conflict, 0u) << setup->errors();
+    keyboard->press(conflict, 'a', true);
+    xcb_window_t question = keyboard->waitFor("messageBox");
+    ASSERT_NE(question, 0u);
+    EXPECT_EQ(setup->messages().back(), kConfirmCancel);
+    keyboard->press(question, 'n');
+    ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
+    EXPECT_NE(keyboard->find("VersionConflictDialog"), 0u);
+    keyboard->press(conflict, 'a', true);
+    question = keyboard->waitFor("messageBox");
+    keyboard->press(question, 'y');
+    ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
+    closingMessage(*setup, kNotInstalled);
+    EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("newer"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
 }
 
 }  // namespace
