@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 
 namespace platform {
@@ -20,13 +19,6 @@ public:
     virtual ~FreeSpaceSource() = default;
     // For `path`, or when it does not exist yet, its nearest existing parent.
     virtual FreeSpace freeSpace(const std::filesystem::path& path) = 0;
-};
-
-// statvfs (f_bavail × f_frsize, 64-bit) and the mount point from
-// /proc/self/mountinfo (the device's deepest mount above the path).
-class StatvfsFreeSpace final : public FreeSpaceSource {
-public:
-    FreeSpace freeSpace(const std::filesystem::path& path) override;
 };
 
 // The nearest existing directory at or above `path` ("" when none).

@@ -9,11 +9,12 @@
 #include <QStyle>
 
 #include "platform/diagnostics.h"
-#include "platform/instance.h"
-#include "platform/library.h"
+#include "platform/posix/instance.h"
+#include "platform/posix/library.h"
 #include "platform/widgets/controlclasses.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
+#include "platform/posix/statvfsfreespace.h"
 #include "setup/driver/bindversionlibrary.h"
 #include "setup/driver/progmanseam.h"
 #include "setup/driver/setupdriver.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/library.h"
+#include "platform/posix/library.h"
 #include "setup/session/setupsession.h"
 
 namespace setup {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <set>
+
+#include "platform/hostlookup.h"
+#include "platform/hostreplies.h"
+#include "platform/networkinterfaces.h"
+
+namespace platform {
+
+// The host lookup of the running meter. The address it answers with is the one
+// of the network interface that carries the connection (FindConnectionAddress:
+// a point-to-point link such as ppp0 first, else the default route's interface,
+// never a loopback one), not what the host name resolves to: on a Debian machine
+// the host name resolves to 127.0.1.1 whether or not a connection runs. The
+// official name of the reply is the name asked about.
+//
+// The answer is worked out and posted from Qt's event loop after startLookup has
+// returned, so it arrives as an asynchronous reply (message `replyMessage`) the
+// way a resolver's would. Without a qualifying interface the reply carries
+// kNoAddress and no entry: the seek goes on, and the address stays "Not Resolved".
+class QtHostLookup final : public QObject, public HostLookup {
+    Q_OBJECT
+
+public:
+    // Error code in the high word of the reply's lParam, numbered as WinSock does.
+    static constexpr unsigned kNoAddress = 11004;  // no interface carries a connection
+
+    QtHostLookup(MessagePoster& poster, NetworkInterfaces& interfaces);
+    ~QtHostLookup() override;  // abandons outstanding lookups: nothing is posted later
+    QtHostLookup(const QtHostLookup&) = delete;
+    QtHostLookup& operator=(const QtHostLookup&) = delete;
+
+    // Only this interface's address answers from now on ("" : the usual choice).
+    void setPreferredInterface(const std::string& name) { preferred_ = name; }
+
+    std::string localHostName() override;
+    int startLookup(const std::string& name, unsigned replyMessage) override;
+    void cancel(int handle) override;
+    void cancelAll() override;
+    HostEntry takeReply(int handle) override;
+
+private:
+    void answer(int handle, const std::string& name, unsigned replyMessage);
+
+    MessagePoster& poster_;
+    NetworkInterfaces& interfaces_;
+    std::string preferred_;
+    std::set<int> pending_;  // started, neither answered nor cancelled
+    HostReplies replies_;    // posted, not yet taken
+    int nextHandle_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/posix/instance.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::InstanceLock;
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstEnds) {
+    auto first = std::make_unique<InstanceLock>("locktest");
+    ASSERT_TRUE(first->acquired());
+    // A lock taken in another process must fail while this one holds it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        InstanceLock second("locktest");
+        ::_exit(second.acquired() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    first.reset();
+    EXPECT_TRUE(InstanceLock("locktest").acquired());
+}
+
+TEST(OwnProcess, OnlyALiveProcessOfTheNamedProgramCounts) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    // The child runs this test program, not "kronodex": it must not be signalled.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_FALSE(platform::isOwnProcess(child, "kronodex"));
+    EXPECT_FALSE(platform::requestEndOfSession(child, "kronodex"));
+    EXPECT_TRUE(platform::isOwnProcess(child, self));
+    EXPECT_FALSE(platform::isOwnProcess(::getpid(), self));  // never ourselves
+    EXPECT_FALSE(platform::isOwnProcess(0, self));
+    EXPECT_FALSE(platform::isOwnProcess(1, "kronodex"));
+    EXPECT_TRUE(platform::requestEndOfSession(child, self));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(platform::isOwnProcess(child, self));  // gone
+}
