@@ -9,7 +9,7 @@ namespace platform {
 // The free space of the file system that holds a directory, and where that
 // file system is mounted (what a drive letter names elsewhere).
 struct FreeSpace {
-    bool known = false;               // false: no usable answer for the path
+    bool known = false;                // false: no usable answer for the path
     std::uint64_t availableBytes = 0;  // for an unprivileged user, 64-bit
     std::filesystem::path mountPoint;
 };

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     const auto messages = setup.messages();
     keyboard.press(box, keys::kReturn);
     const int status = setup.wait(60);
-    if (status != 0 || messages.empty() || messages.back().find("successfully and added") ==
-                                                std::string::npos) {
+    if (status != 0 || messages.empty() ||
+        messages.back().find("successfully and added") == std::string::npos) {
         std::fprintf(stderr, "setup_install_run: the installation failed (%d): %s\n", status,
                      messages.empty() ? "no message" : messages.back().c_str());
         return 1;

@@ -136,7 +136,8 @@ bool RecordingDialog::type(int id, std::string_view text) {
         return false;
     }
     control->text = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
-    if (control->textLimit >= 0 && control->text.size() > static_cast<std::size_t>(control->textLimit)) {
+    if (control->textLimit >= 0 &&
+        control->text.size() > static_cast<std::size_t>(control->textLimit)) {
         control->text.resize(static_cast<std::size_t>(control->textLimit));
     }
     command(id, NotifyEditChange);

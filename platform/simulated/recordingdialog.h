@@ -23,17 +23,17 @@ struct RecordedControl {
     std::vector<std::string> items;
     int selection = -1;
     std::map<std::string, long> properties;  // gauges: "max", "value", "barcolor"
-    int textLimit = -1;        // edits: bytes the field takes; -1 none
-    int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
-    int topIndex = 0;          // lists: the first line shown
-    int horizontalExtent = 0;  // lists: pixels
+    int textLimit = -1;                      // edits: bytes the field takes; -1 none
+    int tabStop = -1;                        // lists: the tab stop in dialog units; -1 none
+    int topIndex = 0;                        // lists: the first line shown
+    int horizontalExtent = 0;                // lists: pixels
 };
 
 // The state of a recording dialog at one moment.
 struct DialogSnapshot {
     std::string caption;
     bool centred = false;
-    int focus = -1;  // id of the control last given the focus
+    int focus = -1;       // id of the control last given the focus
     bool shown = false;   // modeless dialogs: visible now
     int timesShown = 0;   // modeless dialogs: how often show() was called
     int x = 0, y = 0;     // where moveTo placed the top left corner

@@ -39,11 +39,12 @@ public:
                         DialogBehaviour& behaviour) override;
     // Modeless dialogs are recording dialogs too, found by openDialog while they live.
     std::unique_ptr<DialogWindow> createModeless(const DialogTemplate& dialogTemplate,
-                                                 DialogBehaviour& behaviour,
-                                                 bool visible) override;
+                                                 DialogBehaviour& behaviour, bool visible) override;
     // Each pump runs the next queued action (a user's click meanwhile, say).
     void pumpMessages() override;
-    void queuePumpAction(std::function<void()> action) { pumpActions_.push_back(std::move(action)); }
+    void queuePumpAction(std::function<void()> action) {
+        pumpActions_.push_back(std::move(action));
+    }
     int pumps() const { return pumps_; }
     // The next dialog of that name cannot be shown: runModal returns -1.
     void refuseNext(const std::string& name) { refused_.push_back(name); }

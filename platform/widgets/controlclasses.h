@@ -14,7 +14,7 @@ extern "C" {
 using KxControlFactory = QWidget* (*)(QWidget* parent);
 
 __attribute__((visibility("default"))) void kx_RegisterControlClass(const char* name,
-                                                                      KxControlFactory factory);
+                                                                    KxControlFactory factory);
 __attribute__((visibility("default"))) void kx_UnregisterControlClass(const char* name);
 }
 

@@ -276,8 +276,7 @@ QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog
                 &dialog, [sink, id] { sink(id, NotifyScroll); }, Qt::QueuedConnection);
         };
         QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, &dialog, scrolled);
-        QObject::connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, &dialog,
-                         scrolled);
+        QObject::connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, &dialog, scrolled);
     }
     return list;
 }

@@ -23,8 +23,7 @@ public:
     int runModalOwnedBy(DialogWindow& owner, const DialogTemplate& dialogTemplate,
                         DialogBehaviour& behaviour) override;
     std::unique_ptr<DialogWindow> createModeless(const DialogTemplate& dialogTemplate,
-                                                 DialogBehaviour& behaviour,
-                                                 bool visible) override;
+                                                 DialogBehaviour& behaviour, bool visible) override;
     void pumpMessages() override;
 
 private:

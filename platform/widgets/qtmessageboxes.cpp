@@ -71,8 +71,8 @@ int QtMessageBoxes::showOwnedBy(DialogWindow& owner, std::string_view text,
     return showWithParent(dialog ? &dialog->widget() : owner_.data(), text, caption, style);
 }
 
-int QtMessageBoxes::showWithParent(QWidget* parent, std::string_view text,
-                                   std::string_view caption, unsigned style) {
+int QtMessageBoxes::showWithParent(QWidget* parent, std::string_view text, std::string_view caption,
+                                   unsigned style) {
     ClassicMessageBox box(parent);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setWindowRole(QStringLiteral("messageBox"));

@@ -11,10 +11,10 @@
 #include "platform/diagnostics.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/library.h"
+#include "platform/posix/statvfsfreespace.h"
 #include "platform/widgets/controlclasses.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
-#include "platform/posix/statvfsfreespace.h"
 #include "setup/driver/bindversionlibrary.h"
 #include "setup/driver/progmanseam.h"
 #include "setup/driver/setupdriver.h"
@@ -27,13 +27,12 @@ namespace {
 // installation leaves a record of what it told the user.
 class RecordedMessageBoxes final : public platform::MessageBoxes {
 public:
-    int show(bool owned, std::string_view text, std::string_view caption,
-             unsigned style) override {
+    int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override {
         record(text);
         return boxes_.show(owned, text, caption, style);
     }
-    int showOwnedBy(platform::DialogWindow& owner, std::string_view text,
-                    std::string_view caption, unsigned style) override {
+    int showOwnedBy(platform::DialogWindow& owner, std::string_view text, std::string_view caption,
+                    unsigned style) override {
         record(text);
         return boxes_.showOwnedBy(owner, text, caption, style);
     }
@@ -87,7 +86,8 @@ bool displayNamed() {
 int RunSetupProgram(int argc, char** argv) {
     platform::InstanceLock instance("kronodex-setup");
     if (!displayNamed()) {
-        platform::ReportFailure("cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        platform::ReportFailure(
+            "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
         return 1;
     }
     QApplication app(argc, argv);

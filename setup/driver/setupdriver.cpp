@@ -50,15 +50,14 @@ Destination chooseDestination(SetupSession& session, platform::DialogWindow& pro
         }
         const platform::FreeSpace space = session.services.space.freeSpace(session.DestDir);
         if (!space.known) {
-            ShowSetupMessage(session, nullptr, kCannotCreateDir, kClosingStyle,
-                             {session.DestDir});
+            ShowSetupMessage(session, nullptr, kCannotCreateDir, kClosingStyle, {session.DestDir});
             continue;
         }
         const std::uint64_t freeKilobytes = space.availableBytes >> 10;
         if (freeKilobytes < session.inf.GetSpaceNeeded()) {
-            ShowSetupMessage(session, nullptr, kNotEnoughSpace, kClosingStyle,
-                             {space.mountPoint.string(), freeKilobytes,
-                              unsigned(session.inf.GetSpaceNeeded())});
+            ShowSetupMessage(
+                session, nullptr, kNotEnoughSpace, kClosingStyle,
+                {space.mountPoint.string(), freeKilobytes, unsigned(session.inf.GetSpaceNeeded())});
             continue;
         }
         if (const auto escaping = FindEscapingDestination(session.inf, session.DestDir)) {
@@ -123,8 +122,8 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     }
 
     ProgressDialogBehaviour progressBehaviour(session);
-    std::unique_ptr<platform::DialogWindow> progress = session.services.dialogs.createModeless(
-        ProgressDialogTemplate(), progressBehaviour, false);
+    std::unique_ptr<platform::DialogWindow> progress =
+        session.services.dialogs.createModeless(ProgressDialogTemplate(), progressBehaviour, false);
     if (!progress) {
         platform::ReportFailure("cannot create the progress dialog");
         ShowSetupMessage(session, nullptr, kNotInstalled, kClosingStyle);

@@ -60,8 +60,8 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
         return Attempt::Next;
     }
     const unsigned flags = located == LocateKeepOld ? VIFF_DONTDELETEOLD : 0u;
-    switch (InstallOneFile(session, progress, flags, entry->srcFile, entry->dstFile, srcDir,
-                           dstDir, currentDir)) {
+    switch (InstallOneFile(session, progress, flags, entry->srcFile, entry->dstFile, srcDir, dstDir,
+                           currentDir)) {
         case InstallAbort:
             return Attempt::Failed;
         case InstallSkipped:

@@ -19,10 +19,9 @@ LocateOutcome FindInstallLocation(const VersionEntryPoints& library, bool shared
     unsigned proposedLength = kBufferSize;
     unsigned currentLength = kBufferSize;
     // The recommendation overwrites the proposal in the same buffer.
-    const unsigned result =
-        library.VerFindFile(shared ? VFFF_ISSHAREDFILE : 0u, fileName.c_str(), nullptr,
-                            proposed.data(), current.data(), &currentLength, proposed.data(),
-                            &proposedLength);
+    const unsigned result = library.VerFindFile(shared ? VFFF_ISSHAREDFILE : 0u, fileName.c_str(),
+                                                nullptr, proposed.data(), current.data(),
+                                                &currentLength, proposed.data(), &proposedLength);
     if (result & VFF_BUFFTOOSMALL) {
         return LocateAbort;
     }

@@ -40,8 +40,8 @@ constexpr Row kErrorTable[] = {
 };
 
 constexpr Row kConflictTable[] = {
-    {VIF_DIFFTYPE, kDifferentType},         {VIF_DIFFCODEPG, kDifferentCodePage},
-    {VIF_DIFFLANG, kDifferentLanguage},     {VIF_SRCOLD, kSourceOlder},
+    {VIF_DIFFTYPE, kDifferentType},     {VIF_DIFFCODEPG, kDifferentCodePage},
+    {VIF_DIFFLANG, kDifferentLanguage}, {VIF_SRCOLD, kSourceOlder},
     {VIF_MISMATCH, kMismatch},
 };
 
@@ -64,8 +64,7 @@ void deleteTemporaryCopy(const std::string& dstDir, const std::string& tmpName) 
 // A program or library in use can be replaced here: the running process keeps the
 // old file until it ends. The temporary copy is renamed over the name in one step.
 bool replaceFileInUse(const std::string& dstDir, const std::string& tmpName,
-                      const std::string& dstFile, const std::string& currentDir,
-                      unsigned flags) {
+                      const std::string& dstFile, const std::string& currentDir, unsigned flags) {
     if (!IsBareFileName(tmpName)) {
         return false;
     }
@@ -90,10 +89,10 @@ int ConflictReasonMessage(std::uint32_t result) {
     return firstMatch(kConflictTable, result);
 }
 
-InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner,
-                              unsigned flags, const std::string& srcFile,
-                              const std::string& dstFile, const std::string& srcDir,
-                              const std::string& dstDir, const std::string& currentDir) {
+InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner, unsigned flags,
+                              const std::string& srcFile, const std::string& dstFile,
+                              const std::string& srcDir, const std::string& dstDir,
+                              const std::string& currentDir) {
     const VersionEntryPoints& library = *session.versionLibrary;
     const std::string existingPath = JoinPath(currentDir.empty() ? dstDir : currentDir, dstFile);
     constexpr unsigned kBufferSize = kMaxPathLength + 1;
@@ -122,10 +121,9 @@ InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& own
             message = 0;  // settle the versions first; the replacement follows
         }
         if (message != 0) {
-            const int answer =
-                ShowSetupMessage(session, &owner, message,
-                                 platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION,
-                                 {existingPath});
+            const int answer = ShowSetupMessage(
+                session, &owner, message, platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION,
+                {existingPath});
             if (result & VIF_TEMPFILE) {
                 deleteTemporaryCopy(dstDir, tmp);
                 tmpName[0] = '\0';
@@ -157,8 +155,7 @@ InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& own
         }
         if (choice != kAbortSetupButton) {
             // The question could not be asked: nothing may count as installed.
-            platform::ReportFailure("cannot show the version conflict dialog for " +
-                                    existingPath);
+            platform::ReportFailure("cannot show the version conflict dialog for " + existingPath);
         }
         return InstallAbort;
     }

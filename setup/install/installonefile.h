@@ -23,9 +23,9 @@ int ConflictReasonMessage(std::uint32_t result);
 // conflicts. `flags` is 0 or VIFF_DONTDELETEOLD. A file in use is replaced (a
 // running program keeps its old copy until it is started again) and the user is
 // told so.
-InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner,
-                              unsigned flags, const std::string& srcFile,
-                              const std::string& dstFile, const std::string& srcDir,
-                              const std::string& dstDir, const std::string& currentDir);
+InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner, unsigned flags,
+                              const std::string& srcFile, const std::string& dstFile,
+                              const std::string& srcDir, const std::string& dstDir,
+                              const std::string& currentDir);
 
 }  // namespace setup

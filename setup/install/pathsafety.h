@@ -20,7 +20,6 @@ bool StaysInside(const std::string& top, const std::string& directory);
 
 // The first destination directory of the description that a symbolic link in
 // `destDir` leads outside; nullopt when none.
-std::optional<std::string> FindEscapingDestination(const SetupInf& inf,
-                                                   const std::string& destDir);
+std::optional<std::string> FindEscapingDestination(const SetupInf& inf, const std::string& destDir);
 
 }  // namespace setup

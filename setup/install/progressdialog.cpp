@@ -26,8 +26,7 @@ void ProgressDialogBehaviour::onShow(platform::DialogWindow& dialog) {
 }
 
 void ProgressDialogBehaviour::onCommand(platform::DialogWindow& dialog, int id, int) {
-    if ((id != kProgressCancel && id != kProgressOkCommand) ||
-        !dialog.isEnabled(kProgressCancel)) {
+    if ((id != kProgressCancel && id != kProgressOkCommand) || !dialog.isEnabled(kProgressCancel)) {
         return;
     }
     const int answer = ShowSetupMessage(session_, &dialog, kConfirmCancel,

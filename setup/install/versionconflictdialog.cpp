@@ -23,8 +23,7 @@ void VersionConflictDialogBehaviour::onInit(platform::DialogWindow& dialog) {
     }
 }
 
-void VersionConflictDialogBehaviour::onCommand(platform::DialogWindow& dialog, int id,
-                                               int notify) {
+void VersionConflictDialogBehaviour::onCommand(platform::DialogWindow& dialog, int id, int notify) {
     if (id == kExistingList || id == kNewList) {
         if (notify == platform::NotifySelChange || notify == platform::NotifyScroll) {
             bringIntoStep(dialog, id);

@@ -41,7 +41,7 @@ std::string flagsText(std::uint32_t flags) {
     if (flags == 0) {
         return "No flags";
     }
-    static const char* const words[] = {"Debug ", "Pre-release ", "Patched ",
+    static const char* const words[] = {"Debug ",   "Pre-release ", "Patched ",
                                         "Private ", "Info ",        "Special "};
     std::string text;
     for (unsigned bit = 0; bit < 6; ++bit) {
@@ -82,9 +82,9 @@ const char* tableText(const char* const* table, std::size_t size, std::uint32_t 
 }
 
 std::string typeText(std::uint32_t type, std::uint32_t subtype) {
-    static const char* const drivers[] = {"Unknown",  "Printer", "Keyboard", "Language",
-                                          "Display",  "Mouse",   "Network",  "System",
-                                          "Installable", "Sound", "Communication"};
+    static const char* const drivers[] = {"Unknown",     "Printer", "Keyboard",     "Language",
+                                          "Display",     "Mouse",   "Network",      "System",
+                                          "Installable", "Sound",   "Communication"};
     static const char* const fonts[] = {"Unknown", "Raster", "Vector", "TrueType"};
     switch (type) {
         case 1:
@@ -184,11 +184,11 @@ VersionFacts ReadVersionFacts(const VersionEntryPoints& library,
     facts.string = [&library, &block](const std::string& key) -> std::optional<std::string> {
         void* text = nullptr;
         unsigned size = 0;
-        if (!library.VerQueryValue(block.data(), key.c_str(), &text, &size) || !text ||
-            size == 0) {
+        if (!library.VerQueryValue(block.data(), key.c_str(), &text, &size) || !text || size == 0) {
             return std::nullopt;
         }
-        return std::string(static_cast<const char*>(text), ::strnlen(static_cast<const char*>(text), size));
+        return std::string(static_cast<const char*>(text),
+                           ::strnlen(static_cast<const char*>(text), size));
     };
     facts.languageName = [&library](unsigned language) {
         char name[kLineSize] = {};
@@ -228,7 +228,7 @@ void FillVersionList(const VersionEntryPoints& library, const std::string& path,
     }
     const int perFourUnits = std::max(dialog.dialogUnitsToPixelsX(4), 1);
     dialog.setTabStop(listId, static_cast<int>(static_cast<unsigned>(widest) * 4u /
-                                                static_cast<unsigned>(perFourUnits)) +
+                                               static_cast<unsigned>(perFourUnits)) +
                                   6);
     dialog.setHorizontalExtent(listId, 2 * dialog.screenSize().width);
 }

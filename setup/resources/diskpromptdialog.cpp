@@ -21,8 +21,7 @@ const platform::DialogTemplate& DiskPromptDialog() {
              platform::StyleNone},
             // Paths keep the case they are typed in (no upper-casing field here).
             {kDiskPromptPath, ControlKind::Edit, "", 16, 32, 160, 12, platform::StyleNone},
-            {kDiskPromptOk, ControlKind::DefPushButton, "&Ok", 48, 52, 32, 16,
-             platform::StyleNone},
+            {kDiskPromptOk, ControlKind::DefPushButton, "&Ok", 48, 52, 32, 16, platform::StyleNone},
             {kDiskPromptCancel, ControlKind::PushButton, "&Cancel", 112, 52, 32, 16,
              platform::StyleNone},
         };

@@ -11,7 +11,6 @@ enum MeterMessage : unsigned {
 };
 
 // Sends `message` with `parts` to the meter control `id` of `dialog`.
-void SendMeterMessage(platform::DialogWindow& dialog, int id, MeterMessage message,
-                      unsigned parts);
+void SendMeterMessage(platform::DialogWindow& dialog, int id, MeterMessage message, unsigned parts);
 
 }  // namespace setup

@@ -43,7 +43,8 @@ std::optional<std::string> QualifyUserPath(std::string_view typed, std::string_v
     }
     std::filesystem::path path;
     if (text == "~" || text.starts_with("~/")) {
-        path = std::filesystem::path(std::string(home)) / std::string(text.substr(text.size() > 1 ? 2 : 1));
+        path = std::filesystem::path(std::string(home)) /
+               std::string(text.substr(text.size() > 1 ? 2 : 1));
     } else if (text.front() == '/') {
         path = std::string(text);
     } else {
@@ -84,9 +85,8 @@ bool IsWithinDirectory(std::string_view path, std::string_view directory) {
     if (directory == "/") {
         return !path.empty() && path.front() == '/';
     }
-    return path == directory ||
-           (path.size() > directory.size() && path.starts_with(directory) &&
-            path[directory.size()] == '/');
+    return path == directory || (path.size() > directory.size() && path.starts_with(directory) &&
+                                 path[directory.size()] == '/');
 }
 
 }  // namespace setup

@@ -41,8 +41,7 @@ QPixmap installerIcon(const QString& name) {
 
 // Shows the dialog, lets `after` change it, and writes what the window shows.
 bool picture(const platform::DialogTemplate& dialogTemplate, platform::DialogBehaviour& behaviour,
-             const fs::path& file,
-             const std::function<void(platform::DialogWindow&)>& after = {}) {
+             const fs::path& file, const std::function<void(platform::DialogWindow&)>& after = {}) {
     platform::QtDialogWindow window(dialogTemplate, behaviour, installerIcon, nullptr);
     window.startModeless(true);
     if (after) {
@@ -53,8 +52,8 @@ bool picture(const platform::DialogTemplate& dialogTemplate, platform::DialogBeh
     }
     const QPixmap image = window.widget().grab();
     const bool saved = image.save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s (%dx%d)\n", saved ? "wrote" : "could not write", file.c_str(),
-                image.width(), image.height());
+    std::printf("%s %s (%dx%d)\n", saved ? "wrote" : "could not write", file.c_str(), image.width(),
+                image.height());
     return saved;
 }
 
@@ -115,7 +114,10 @@ int main(int argc, char** argv) {
                                    VIF_SRCOLD | VIF_TEMPFILE};
     VersionConflictDialogBehaviour versions(session, conflict);
     ok &= picture(VersionConflictDialogTemplate(), versions, out / "setup-dialog7.png",
-                  [](platform::DialogWindow& d) { d.setSelection(101, 2); d.setSelection(102, 2); });
+                  [](platform::DialogWindow& d) {
+                      d.setSelection(101, 2);
+                      d.setSelection(102, 2);
+                  });
     platform::FreeLibrary(meter);
     return ok ? 0 : 1;
 }

@@ -72,7 +72,8 @@ TEST(QtModelessDialog, PlacingListsAndLimits) {
     auto window = host.createModeless(installerLike(), behaviour, false);
     auto& qt = static_cast<QtDialogWindow&>(*window);
     window->moveTo(30, 40);
-    EXPECT_EQ(qt.widget().pos(), QPoint(30, 40) + QGuiApplication::primaryScreen()->geometry().topLeft());
+    EXPECT_EQ(qt.widget().pos(),
+              QPoint(30, 40) + QGuiApplication::primaryScreen()->geometry().topLeft());
     EXPECT_GT(window->frameSize().width, 0);
 
     for (int i = 0; i < 30; ++i) {

@@ -90,12 +90,27 @@ TEST_F(SetupBlackBox, InstallsEveryFileWhereSetupInfSaysFromBothDisks) {
     compressed(dist / "bin", "RUN.SH", script);
     writeFile(dist / "README.TXT", readme);
     compressed(home / "disk2", "SECOND.BIN", second);
-    writeInf({"[App]", "AppName=Demo Application", "DefDir=~/Demo App", "SpaceNeeded=100",
-              "[Disks]", "1=Demo Disk 1", "2=Demo Disk 2", "[SrcDirs]", "1=.", "2=bin",
-              "[DstDirs]", "1=.", "2=docs", "3=docs\\more", "4=bin", "[Files]",
-              "Data, 1 - 1: DATA.BIN_, 1: DATA.BIN, N", "Script, 1 - 2: RUN.SH_, 4: run.sh, N",
+    writeInf({"[App]",
+              "AppName=Demo Application",
+              "DefDir=~/Demo App",
+              "SpaceNeeded=100",
+              "[Disks]",
+              "1=Demo Disk 1",
+              "2=Demo Disk 2",
+              "[SrcDirs]",
+              "1=.",
+              "2=bin",
+              "[DstDirs]",
+              "1=.",
+              "2=docs",
+              "3=docs\\more",
+              "4=bin",
+              "[Files]",
+              "Data, 1 - 1: DATA.BIN_, 1: DATA.BIN, N",
+              "Script, 1 - 2: RUN.SH_, 4: run.sh, N",
               "Read me, 1 - 1: README.TXT, 3: ReadMe.txt, N",
-              "Second disk, 2 - 1: SECOND.BIN_, 2: SECOND.BIN, N", "[End]"});
+              "Second disk, 2 - 1: SECOND.BIN_, 2: SECOND.BIN, N",
+              "[End]"});
 
     auto setup = start();
     const xcb_window_t prompt = keyboard->waitFor("DestDirDialog");
@@ -141,9 +156,9 @@ protected:
         compressed(dist, "LIB.DLL", fixtureBytes(newName));
         fs::create_directories(dest);
         writeFile(dest / "LIB.DLL", fixtureBytes(oldName));
-        writeInf({"[App]", "AppName=Versions", "DefDir=~/dest", "[Disks]", "1=Disk",
-                  "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "[Files]",
-                  "Library, 1 - 1: LIB.DLL_, 1: LIB.DLL, N", "[End]"});
+        writeInf({"[App]", "AppName=Versions", "DefDir=~/dest", "[Disks]", "1=Disk", "[SrcDirs]",
+                  "1=.", "[DstDirs]", "1=.", "[Files]", "Library, 1 - 1: LIB.DLL_, 1: LIB.DLL, N",
+                  "[End]"});
     }
 
     xcb_window_t conflictDialog() {
@@ -214,8 +229,8 @@ namespace {
 
 // A description with one destination directory and one file, with lines put in.
 std::vector<std::string> oneFileInf(const std::string& dstDir, const std::string& fileLine) {
-    return {"[App]",     "AppName=Hostile", "DefDir=~/dest", "[Disks]", "1=Disk", "[SrcDirs]",
-            "1=.",       "[DstDirs]",       "1=.",           dstDir,    "[Files]", fileLine,
+    return {"[App]", "AppName=Hostile", "DefDir=~/dest", "[Disks]", "1=Disk",  "[SrcDirs]",
+            "1=.",   "[DstDirs]",       "1=.",           dstDir,    "[Files]", fileLine,
             "[End]"};
 }
 
@@ -271,9 +286,16 @@ TEST_F(SetupBlackBox, ALinkInTheDestinationLeadingOutsideIsRefused) {
 }
 
 TEST_F(SetupBlackBox, TheLargestTablesAndLongestLinesInstall) {
-    std::vector<std::string> lines = {"[App]", "AppName=Many files", "DefDir=~/dest", "[Disks]",
+    std::vector<std::string> lines = {"[App]",
+                                      "AppName=Many files",
+                                      "DefDir=~/dest",
+                                      "[Disks]",
                                       "1=" + std::string(97, 'D'),  // a line of 99 characters
-                                      "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "[Files]"};
+                                      "[SrcDirs]",
+                                      "1=.",
+                                      "[DstDirs]",
+                                      "1=.",
+                                      "[Files]"};
     for (int i = 0; i < 250; ++i) {
         const std::string name = "F" + std::to_string(i) + ".TXT";
         writeFile(dist / name, "file number " + std::to_string(i) + " of the distribution\n");
@@ -334,9 +356,9 @@ class SetupCancelCopying : public SetupBlackBox, public ::testing::WithParamInte
 // Cancel in the progress dialog, confirmed or not, while 250 files are copied.
 TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
     const bool confirm = GetParam();
-    std::vector<std::string> lines = {"[App]",     "AppName=Slow", "DefDir=~/dest", "[Disks]",
-                                      "1=Disk",    "[SrcDirs]",    "1=.",           "[DstDirs]",
-                                      "1=.",       "[Files]"};
+    std::vector<std::string> lines = {"[App]",  "AppName=Slow", "DefDir=~/dest", "[Disks]",
+                                      "1=Disk", "[SrcDirs]",    "1=.",           "[DstDirs]",
+                                      "1=.",    "[Files]"};
     const std::string bytes = setuptest::noiseBytes(200000, 3);
     for (int i = 0; i < 250; ++i) {
         const std::string name = "F" + std::to_string(i) + ".BIN";
@@ -379,7 +401,9 @@ std::string infNotFound(const fs::path& dist) {
 
 TEST_F(SetupBlackBox, AnEmptyBinaryOrCutDescriptionEndsInMessage1003) {
     const std::string whole = InfText(oneFileInf("2=sub", "A, 1 - 1: A.TXT, 2: A.TXT, N"));
-    std::vector<std::string> texts = {"", std::string("\x7f" "ELF\x02\x01\x01\0\0\xff\xfe", 12)};
+    std::vector<std::string> texts = {"", std::string("\x7f"
+                                                      "ELF\x02\x01\x01\0\0\xff\xfe",
+                                                      12)};
     texts.push_back(setuptest::noiseBytes(3000, 4));
     for (std::size_t cut : {std::size_t(1), std::size_t(7), whole.size() / 2, whole.size() - 3}) {
         texts.push_back(whole.substr(0, cut));
@@ -429,8 +453,8 @@ protected:
         }
         mountPoint = home / "small";
         fs::create_directories(mountPoint);
-        const std::string command = "mount -t tmpfs -o size=128k,mode=0755 tmpfs '" +
-                                    mountPoint.string() + "' 2>/dev/null";
+        const std::string command =
+            "mount -t tmpfs -o size=128k,mode=0755 tmpfs '" + mountPoint.string() + "' 2>/dev/null";
         if (::geteuid() != 0 || std::system(command.c_str()) != 0) {
             GTEST_SKIP() << "cannot mount a file system here";
         }
@@ -452,8 +476,7 @@ protected:
 TEST_F(SetupOnSmallFileSystem, AFullDestinationAsksAbortRetryIgnore) {
     writeFile(dist / "BIG.BIN", setuptest::noiseBytes(400000, 6));
     writeInf({"[App]", "AppName=Full", "DefDir=~/small/dest", "[Disks]", "1=Disk", "[SrcDirs]",
-              "1=.", "[DstDirs]", "1=.", "[Files]", "Big, 1 - 1: BIG.BIN, 1: BIG.BIN, N",
-              "[End]"});
+              "1=.", "[DstDirs]", "1=.", "[Files]", "Big, 1 - 1: BIG.BIN, 1: BIG.BIN, N", "[End]"});
     auto setup = start();
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
     const xcb_window_t box = keyboard->waitFor("messageBox");

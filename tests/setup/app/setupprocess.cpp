@@ -69,8 +69,8 @@ SetupProcess::SetupProcess(const fs::path& program, const fs::path& home,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::string path = program.string();
     char* argv[] = {path.data(), nullptr};
     if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
@@ -137,7 +137,8 @@ Keyboard::~Keyboard() {
 
 std::string Keyboard::property(xcb_window_t window, const char* name) {
     auto* atomReply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
+        connection_,
+        xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
         nullptr);
     if (!atomReply) {
         return {};
@@ -149,8 +150,7 @@ std::string Keyboard::property(xcb_window_t window, const char* name) {
     }
     auto* reply = xcb_get_property_reply(
         connection_,
-        xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-        nullptr);
+        xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
     std::string value;
     if (reply) {
         value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -225,7 +225,8 @@ void Keyboard::press(xcb_window_t window, unsigned keysym, bool alt) {
     const xcb_keycode_t altKey = keycode(0xffe9);  // Alt_L
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     if (alt) {
-        xcb_test_fake_input(connection_, XCB_KEY_PRESS, altKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, altKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
     }
     xcb_test_fake_input(connection_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -243,8 +244,7 @@ void Keyboard::replaceText(xcb_window_t window, const std::string& text) {
     xcb_test_fake_input(connection_, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_PRESS, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_RELEASE, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                        0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection_);
     for (const char c : text) {
         press(window, static_cast<unsigned char>(c));

@@ -70,8 +70,7 @@ protected:
     }
 
     InstallOutcome install(unsigned flags = 0) {
-        return InstallOneFile(session, *progress, flags, "APP.EX_", "app", "/src", dstDir,
-                              dstDir);
+        return InstallOneFile(session, *progress, flags, "APP.EX_", "app", "/src", dstDir, dstDir);
     }
 
     // Leaves a temporary copy where the scripted library says it made one.
@@ -124,9 +123,12 @@ TEST(ConflictReasonTable, TheHighestRowWins) {
         std::uint32_t result;
         int message;
     } cases[] = {
-        {VIF_DIFFTYPE | VIF_MISMATCH, 1026},  {VIF_DIFFCODEPG | VIF_DIFFLANG, 1025},
-        {VIF_DIFFLANG | VIF_SRCOLD, 1024},    {VIF_SRCOLD | VIF_TEMPFILE, 1023},
-        {VIF_MISMATCH, 1022},                 {VIF_TEMPFILE, 0},
+        {VIF_DIFFTYPE | VIF_MISMATCH, 1026},
+        {VIF_DIFFCODEPG | VIF_DIFFLANG, 1025},
+        {VIF_DIFFLANG | VIF_SRCOLD, 1024},
+        {VIF_SRCOLD | VIF_TEMPFILE, 1023},
+        {VIF_MISMATCH, 1022},
+        {VIF_TEMPFILE, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ConflictReasonMessage(c.result), c.message) << std::hex << c.result;
@@ -150,12 +152,12 @@ TEST_F(InstallOneFileTest, AbortRetryIgnore) {
     EXPECT_FALSE(fs::exists(dir.path() / tmpNameToGive));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "A sharing violation occurred.");
-    EXPECT_EQ(boxes.shown()[0].style, unsigned(platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION));
+    EXPECT_EQ(boxes.shown()[0].style,
+              unsigned(platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION));
     EXPECT_EQ(boxes.shown()[0].owner, "ProgressDialog");
 
-    for (const auto& [answer, outcome] :
-         {std::pair{int(platform::IDIGNORE), InstallSkipped},
-          std::pair{int(platform::IDABORT), InstallAbort}}) {
+    for (const auto& [answer, outcome] : {std::pair{int(platform::IDIGNORE), InstallSkipped},
+                                          std::pair{int(platform::IDABORT), InstallAbort}}) {
         installCalls.clear();
         installResults = {VIF_OUTOFSPACE};
         boxes.queueAnswer(answer);

@@ -85,9 +85,8 @@ protected:
         writeFile(dist / "ONE.TXT", "the first file of the distribution\n");
         writeFile(dist / "TWO.TXT", "the second file of the distribution\n");
         writeInf("AppName=Simple\r\nDefDir=" + destination + "\r\nSpaceNeeded=" + space + "\r\n",
-                 {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub",
-                  "[Files]", "One, 1 - 1: ONE.TXT, 1: ONE.TXT, N",
-                  "Two, 1 - 1: TWO.TXT, 2: TWO.TXT, N"});
+                 {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub", "[Files]",
+                  "One, 1 - 1: ONE.TXT, 1: ONE.TXT, N", "Two, 1 - 1: TWO.TXT, 2: TWO.TXT, N"});
     }
 
     int run() { return RunSetup(session, program, false); }
@@ -126,8 +125,8 @@ TEST_F(SetupSequence, InstallsAndEndsWithTheRightClosingMessage) {
     });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(texts(), std::vector<std::string>{kInstalled});
-    EXPECT_EQ(boxes.shown()[0].style, unsigned(platform::MB_OK | platform::MB_ICONASTERISK |
-                                               platform::MB_TASKMODAL));
+    EXPECT_EQ(boxes.shown()[0].style,
+              unsigned(platform::MB_OK | platform::MB_ICONASTERISK | platform::MB_TASKMODAL));
     EXPECT_EQ(readFile(dir.path() / "dest" / "sub" / "TWO.TXT"),
               "the second file of the distribution\n");
     EXPECT_EQ(dialogs.modelessNames(),
@@ -146,7 +145,6 @@ TEST_F(SetupSequence, InstallsAndEndsWithTheRightClosingMessage) {
     EXPECT_EQ(RunSetup(again, program, false), 0);
     EXPECT_EQ(texts(), std::vector<std::string>{kNotAdded});
 }
-
 
 }  // namespace
 
