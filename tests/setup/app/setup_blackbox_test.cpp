@@ -2,7 +2,10 @@
 // windows on a private X server.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -524,6 +527,57 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
     keyboard->press(box, keys::kReturn);  // Abort
     ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
     closingMessage(*setup, kNotInstalled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupBlackBox, WithoutMeterDllTheInstallerEndsWithoutAWord) {
+    writeFile(dist / "A.TXT", "a file of the distribution, long enough\n");
+    writeInf(oneFileInf("2=sub", "A, 1 - 1: A.TXT, 2: A.TXT, N"));
+    fs::remove(dist / "Meter.DLL");
+    auto setup = start();
+    EXPECT_EQ(setup->wait(30), 0);
+    EXPECT_TRUE(setup->messages().empty());
+    EXPECT_NE(setup->errors().find("Meter.DLL"), std::string::npos) << setup->errors();
+    EXPECT_FALSE(fs::exists(home / "dest"));
+}
+
+TEST_F(SetupBlackBox, ARunningProgramIsReplacedAndTheUserTold) {
+    // The installed program runs (a copy of sleep); the new one replaces it.
+    fs::create_directories(home / "dest");
+    fs::copy_file("/bin/sleep", home / "dest" / "kronodex");
+    const std::string newProgram = readFile("/bin/true");
+    writeFile(dist / "KRONODEX", newProgram);
+    writeInf({"[App]", "AppName=Upgrade", "DefDir=~/dest", "[Disks]", "1=Disk", "[SrcDirs]",
+              "1=.", "[DstDirs]", "1=.", "[Files]", "Meter, 1 - 1: KRONODEX, 1: kronodex, N",
+              "[End]"});
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::execl((home / "dest" / "kronodex").c_str(), "kronodex", "30", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_TRUE(waitUntil(10, [&] {
+        return fs::exists("/proc/" + std::to_string(running) + "/exe") &&
+               fs::read_symlink("/proc/" + std::to_string(running) + "/exe") ==
+                   home / "dest" / "kronodex";
+    }));
+    auto setup = start();
+    keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
+    const xcb_window_t told = keyboard->waitFor("messageBox");
+    ASSERT_NE(told, 0u) << setup->errors();
+    EXPECT_EQ(setup->messages().back(),
+              (home / "dest" / "kronodex").string() +
+                  " is in use. The new version has been installed; it takes effect when the "
+                  "program is started again.");
+    keyboard->press(told, keys::kReturn);
+    ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().size() == 2; }));
+    closingMessage(*setup, kInstalled);
+    EXPECT_TRUE(readFile(home / "dest" / "kronodex") == newProgram);
+    EXPECT_EQ(modeOf(home / "dest" / "kronodex"), 0755u);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
 }
 
 }  // namespace
