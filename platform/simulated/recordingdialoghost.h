@@ -51,6 +51,9 @@ public:
     // Modeless dialogs created so far, by name, in order.
     const std::vector<std::string>& modelessNames() const { return modelessNames_; }
 
+    // The clipboard the dialogs' edit commands use.
+    SimulatedClipboard& clipboard() { return clipboard_; }
+
     // In the order the dialogs opened (a dialog opened from another comes after it).
     const std::vector<Run>& runs() const { return runs_; }
     std::vector<std::string> names() const;
@@ -65,6 +68,7 @@ private:
     std::map<std::string, std::deque<Script>> scripts_;
     std::vector<Run> runs_;
     std::vector<RecordingDialog*> open_;
+    SimulatedClipboard clipboard_;
     std::vector<RecordingDialog*> modeless_;
     std::vector<std::string> modelessNames_;
     std::deque<std::function<void()>> pumpActions_;
