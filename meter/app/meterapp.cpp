@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,18 +14,19 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
+#include "meter/report/reportcommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
-#include "platform/qt/dbusnotifications.h"
-#include "platform/qt/endsession.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
+#include "platform/qt/dbusnotifications.h"
+#include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
-#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qthelpwindow.h"
@@ -110,6 +112,7 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
     f.meter.sys.notifications = &f.notifications;
+    f.meter.sys.interfaces = &f.interfaces;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -150,6 +153,10 @@ bool QuitRunningMeter() {
 }
 
 int RunMeter(int argc, char** argv) {
+    // The report reads files and prints: no display, no instance lock, no Qt.
+    if (argc >= 2 && platform::upperCased(argv[1]) == "REPORT") {
+        return RunReportCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    }
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;
