@@ -11,15 +11,16 @@
 #include <QSessionManager>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/meterwindowevents.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
-#include "platform/qt/endsession.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
+#include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
 #include "platform/widgets/qtappwindow.h"
@@ -88,6 +89,7 @@ struct MeterProgram::Faces {
     platform::QtHostLookup hosts{timers, interfaces};
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
+    MeterWindowEvents windowEvents{meter};
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -97,7 +99,7 @@ struct MeterProgram::Faces {
 MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     auto& f = *faces_;
     f.timers.setTarget(&f.meter);
-    f.window.setTarget(&f.meter);
+    f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
