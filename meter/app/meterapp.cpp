@@ -23,8 +23,10 @@
 #include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/qthelpwindow.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/x11/x11windows.h"
@@ -87,6 +89,9 @@ struct MeterProgram::Faces {
     platform::X11Windows topWindows;
     platform::LinuxNetworkInterfaces interfaces;
     platform::QtHostLookup hosts{timers, interfaces};
+    platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
+                                QStringLiteral("Kronodex\u00A9 Help")};
+    platform::LinuxSystemInfo systemInfo;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};
@@ -101,6 +106,8 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.timers.setTarget(&f.meter);
     f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
+    f.meter.sys.help = &f.help;
+    f.meter.sys.systemInfo = &f.systemInfo;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });

@@ -67,6 +67,9 @@ public:
     std::int16_t titleDisplay = 0;
     std::int16_t endingSession = 0;
     std::int16_t greyingChanged = 1;
+    // Stay On Top as the user chose it while a dialog keeps it suspended; -1 when
+    // none does. The close saves this choice, not the suspended state.
+    std::int16_t suspendedStayOnTop = -1;
 
     // Clock state.
     std::int16_t connected = 0;
