@@ -144,7 +144,7 @@ void QtDialogWindow::setText(int id, std::string_view text) {
             icon->resize(picture.size());
         }
     }
-    if (control->kind != ControlKind::ListBox && control->kind != ControlKind::DropDownList) {
+    if (!isListKind(control->kind)) {
         control->text = std::string(text);
     }
 }
