@@ -18,6 +18,7 @@
 #include "platform/dialogrules.h"
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
+#include "platform/widgets/bytelimit.h"
 #include "platform/widgets/dialogunits.h"
 #include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/multilineedit.h"
@@ -446,7 +447,7 @@ void QtDialogWindow::setTextLimit(int id, int maxBytes) {
     if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
         multi->setByteLimit(maxBytes);
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
-        line->setMaxLength(std::max(maxBytes, 0));
+        limitBytes(*line, maxBytes);
     }
 }
 

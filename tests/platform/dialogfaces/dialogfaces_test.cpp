@@ -294,6 +294,56 @@ TYPED_TEST(DialogFace, UpperCaseEditTypesCapitalsButKeepsTheProgramsText) {
     });
 }
 
+TYPED_TEST(DialogFace, EditSelectionModifiedFlagAndTextLimit) {
+    this->behaviour.init = [](DialogWindow& d) {
+        d.setText(110, "0123456789");
+        d.setTextLimit(110, 12);
+    };
+    this->run(everyKind(), [&](DialogUser& user) {
+        DialogWindow& d = user.window();
+        d.setEditSelection(110, 2, 4);
+        EXPECT_EQ(d.editSelection(110), std::make_pair(2, 4));
+        d.setEditSelection(110, 5, 99);
+        EXPECT_EQ(d.editSelection(110), std::make_pair(5, 10)) << "an end past the text";
+        EXPECT_FALSE(d.editModified(110));
+        d.setEditSelection(110, 3, 5);
+        user.insert(110, "ab");
+        EXPECT_EQ(d.text(110), "012ab56789");
+        EXPECT_EQ(d.editSelection(110), std::make_pair(5, 5)) << "the caret follows";
+        EXPECT_TRUE(d.editModified(110));
+        d.setEditSelection(110, 10, 10);
+        user.insert(110, "cdef");
+        EXPECT_EQ(d.text(110), "012ab56789cd") << "typing stops at the limit";
+        d.setText(110, "longer than the twelve bytes");
+        EXPECT_EQ(d.text(110), "longer than the twelve bytes") << "the program's text is not cut";
+        EXPECT_FALSE(d.editModified(110)) << "setText clears the flag";
+        d.setEditModified(110, true);
+        EXPECT_TRUE(d.editModified(110));
+    });
+}
+
+TYPED_TEST(DialogFace, EditCommandsGoThroughTheClipboard) {
+    this->behaviour.init = [](DialogWindow& d) {
+        d.setText(110, "Dial [ISP]");
+        d.setText(112, "");
+    };
+    this->run(everyKind(), [&](DialogUser& user) {
+        DialogWindow& d = user.window();
+        d.setEditSelection(110, 5, 10);
+        d.editCommand(110, EditCommand::Copy);
+        EXPECT_TRUE(d.clipboardHasText());
+        EXPECT_EQ(d.text(110), "Dial [ISP]");
+        d.editCommand(110, EditCommand::Cut);
+        EXPECT_EQ(d.text(110), "Dial ");
+        d.editCommand(112, EditCommand::Paste);
+        EXPECT_EQ(d.text(112), "[ISP]");
+        d.setEditSelection(112, 0, 1);
+        d.editCommand(112, EditCommand::Clear);
+        EXPECT_EQ(d.text(112), "ISP]");
+        EXPECT_TRUE(d.editModified(112));
+    });
+}
+
 TYPED_TEST(DialogFace, GaugeAndProgressMeterProperties) {
     this->behaviour.init = [](DialogWindow& d) {
         EXPECT_EQ(d.property(170, "Max"), 100);
