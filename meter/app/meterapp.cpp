@@ -139,7 +139,7 @@ bool IsQuitCommand(int argc, char** argv) {
 
 bool QuitRunningMeter() {
     const std::string handle =
-        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, "kronodex.ini");
+        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, kSettingsFile);
     const long long pid = platform::parseProfileNumber(handle);
     if (pid <= 0 || pid > 0x7FFFFFFF) {
         return false;

@@ -35,8 +35,13 @@ void RecoveryDialogProc::onInit(platform::DialogWindow& dialog) {
     }
     const std::string backup = ReadLastLogOn("BackupTime", 12);
     if (backup.size() > 2) {
-        estimatedEnd_ = platform::parseProfileNumber(backup) +
-                        static_cast<platform::CalendarTime>(meter_.settings.Backup) * 30;
+        // A damaged value saturates rather than overflowing past the largest time.
+        const platform::CalendarTime halfInterval =
+            static_cast<platform::CalendarTime>(meter_.settings.Backup) * 30;
+        const platform::CalendarTime last = platform::parseProfileNumber(backup);
+        if (__builtin_add_overflow(last, halfInterval, &estimatedEnd_)) {
+            estimatedEnd_ = halfInterval > 0 ? INT64_MAX : INT64_MIN;
+        }
         dialog.setText(kEstimatedEndControl, FormatDateText(estimatedEnd_) + "\n");
     }
     dialog.setText(kBackupIntervalControl, std::to_string(meter_.settings.Backup) + " minute(s)");

@@ -1,11 +1,15 @@
 #include "meter/panel/readonlydialog.h"
 
 #include "meter/panel/panelservices.h"
+#include "meter/resources/aboutdialogids.h"
+#include "meter/resources/dialogstatusids.h"
 
 namespace meter {
 
 namespace {
-constexpr int kHelpCommand = 998;
+// Both boxes give their Help button the same command.
+constexpr int kHelpCommand = resources::statusids::kHelp;
+static_assert(kHelpCommand == resources::aboutids::kHelp);
 }  // namespace
 
 void ReadOnlyDialogBehaviour::onCommand(platform::DialogWindow& dialog, int id, int) {

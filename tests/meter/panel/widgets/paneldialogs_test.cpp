@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -171,6 +174,33 @@ void ExpectTextsFit(QDialog& dialog, const std::string& name) {
     for (auto* edit : dialog.findChildren<QLineEdit*>()) {
         EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 6, edit->width())
             << name << ": \"" << edit->text().toStdString() << "\" is cut";
+    }
+}
+
+// Every help page is reached from the contents, and every link leads to a page.
+TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
+    const QStringList pages = QDir(QStringLiteral(":/help")).entryList({"*.html"});
+    ASSERT_GE(pages.size(), 2);
+    const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));
+    QStringList linkedFromContents;
+    for (const QString& page : pages) {
+        QFile file(QStringLiteral(":/help/") + page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("<title>"))) << page.toStdString();
+        for (auto match = link.globalMatch(text); match.hasNext();) {
+            const QString target = match.next().captured(1);
+            EXPECT_TRUE(pages.contains(target))
+                << page.toStdString() << " -> " << target.toStdString();
+            if (page == QStringLiteral("contents.html")) {
+                linkedFromContents << target;
+            }
+        }
+    }
+    for (const QString& page : pages) {
+        if (page != QStringLiteral("contents.html")) {
+            EXPECT_TRUE(linkedFromContents.contains(page)) << page.toStdString();
+        }
     }
 }
 
@@ -334,6 +364,8 @@ TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
         QTest::mouseClick(control<QPushButton>(dialog, about::kHelp), Qt::LeftButton);
         ASSERT_TRUE(help.isOpen());
         SavePicture(*help.window(), "helpwindow");
+        help.browser()->setSource(QUrl(QStringLiteral("qrc:/help/readout.html")));
+        SavePicture(*help.window(), "helpreadout");
         // The window's Close command closes the dialog, and the help with it.
         dialog.close();
     });
