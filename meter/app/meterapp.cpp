@@ -12,6 +12,7 @@
 #include <QSessionManager>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/meterwindowevents.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
 #include "meter/report/reportcommand.h"
@@ -23,7 +24,7 @@
 #include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
-#include "platform/qt/dbusnotifier.h"
+#include "platform/qt/dbusnotifications.h"
 #include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
@@ -95,16 +96,13 @@ struct MeterProgram::Faces {
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
-    // Alerts go to the desktop's notification service, else to the tray icon, else
-    // (no tray either) to standard error, so none is lost silently.
-    platform::DBusNotifier notifier{[this](const std::string& summary, const std::string& body) {
-        if (!window.showTrayMessage(QString::fromStdString(summary),
-                                    QString::fromStdString(body))) {
-            platform::ReportFailure(summary + ": " + body);
-        }
-    }};
+    platform::DBusNotifications notifications;
+    // Desktop alerts: the notification service, else the tray icon's message, else
+    // (no tray either) one line on standard error, so none is lost silently.
+    platform::DBusNotifications alertNotifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
+    MeterWindowEvents windowEvents{meter};
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -114,12 +112,22 @@ struct MeterProgram::Faces {
 MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     auto& f = *faces_;
     f.timers.setTarget(&f.meter);
-    f.window.setTarget(&f.meter);
+    f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
+    f.meter.sys.notifications = &f.notifications;
     f.meter.sys.interfaces = &f.interfaces;
-    f.meter.sys.notifier = &f.notifier;
+    f.alertNotifications.setFallback([this](std::string_view summary, std::string_view body) {
+        auto& window = faces_->window;
+        const QString title =
+            QString::fromUtf8(summary.data(), static_cast<qsizetype>(summary.size()));
+        const QString text = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()));
+        if (!window.showTrayMessage(title, text)) {
+            platform::ReportFailure(std::string(summary) + ": " + std::string(body));
+        }
+    });
+    f.meter.sys.alerts = &f.alertNotifications;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -169,8 +177,12 @@ int RunMeter(int argc, char** argv) {
         return 0;
     }
     platform::InstanceLock instance(kProgramName);
-    if (!instance.acquired()) {
+    if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
+    }
+    if (!instance.acquired()) {
+        platform::ReportFailure(instance.failure());
+        return 1;
     }
     if (!DisplayNamed()) {
         std::fprintf(stderr,

@@ -5,7 +5,7 @@
 #include "meter/engine/hmstime.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
-#include "platform/notifier.h"
+#include "platform/notifications.h"
 
 namespace meter {
 
@@ -24,8 +24,8 @@ std::int64_t minutesUntilWindowEnds(const MeterSettings& s, const std::tm& local
 }
 
 void send(Meter& meter, const std::string& summary, const std::string& body) {
-    if (meter.sys.notifier != nullptr) {
-        meter.sys.notifier->notify(summary, body);
+    if (meter.sys.alerts != nullptr) {
+        meter.sys.alerts->notify(summary, body);
     }
 }
 

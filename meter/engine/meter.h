@@ -9,6 +9,7 @@
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
+#include "meter/engine/tickmark.h"
 #include "meter/engine/usagecounters.h"
 #include "meter/resources/systemmenuids.h"
 #include "platform/clock.h"
@@ -40,6 +41,8 @@ inline constexpr const char* kMeterTitle = "Internet Tickwise\xC2\xA9";
 
 // The meter's engine: all of its state, and the procedure of its one window.
 // One instance lives for the whole run; the dialogs read and change its state.
+// The window reaches the procedure through MeterWindowEvents, which also does
+// the default handling of the system commands the procedure passes on.
 class Meter : public platform::MessageTarget {
 public:
     explicit Meter(MeterServices services);
@@ -50,8 +53,13 @@ public:
     long MeterWndProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
 
     // Shows a message box without owner, exclamation icon and OK, the text cut
-    // to 255 characters.
+    // to 255 characters. During the end of the session, when no one may be there
+    // to answer and a waiting program is killed, the text goes to standard error
+    // and to a desktop notification instead, and nothing waits.
     void ShowMessage(const std::string& caption, const std::string& text);
+    // The session is ending (a logout, SIGTERM, `kronodex quit`): close without
+    // asking anything.
+    bool EndOfSessionRunning() const { return endingSession || closeEndsSession_; }
     // Sets the window title (and with it the readout's caption and tray tooltip).
     void SetTitle(const std::string& title);
 
@@ -72,8 +80,10 @@ public:
 
     // Clock state.
     std::int16_t connected = 0;
-    platform::CalendarTime lastTick = 0;
+    TickMark lastTick{sys.clock};
     std::int16_t freeNow = 0;
+    // A counter has reached its largest value and stopped there; said once a run.
+    bool counterLimitReported = false;
 
     // Desktop alerts: which have fired.
     AlertState alerts;
@@ -87,10 +97,16 @@ public:
     std::string ipText = "Not Resolved";
     std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
 
+    // While WM_PAINT runs: the readout's face to paint on (what the window's
+    // events gave); null otherwise.
+    platform::PaintCanvas* paintCanvas = nullptr;
+
     // Open dialogs the engine writes into; null while closed.
     platform::DialogWindow* mainDialog = nullptr;
     platform::DialogWindow* setupDialog = nullptr;
     platform::DialogWindow* logDialog = nullptr;
+    // The crash-recovery dialog while start-up shows it; null otherwise.
+    platform::DialogWindow* recoveryDialog = nullptr;
 
     // Dialogs of the control panel, filled in by the panel when it is linked in.
     std::function<void(Meter&)> runMainDisplay;
@@ -98,9 +114,11 @@ public:
     std::function<void(Meter&)> runStatus;
 
     bool closed() const { return closed_; }
+    // A close was asked for while start-up runs; it is carried out once start-up
+    // has finished, so that only loaded settings and counters are ever saved.
+    bool closeRequested() const { return closeRequested_; }
 
 private:
-    long DefWindowProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
     void OnCreate();
     long OnClose();
     void OnPaint(platform::PaintCanvas& canvas);
@@ -109,8 +127,12 @@ private:
     void OpenMainDisplay();
     void ChangeSystemMenu();
     void StartTimers();
+    void DeferClose(bool endOfSession);
 
     bool closed_ = false;
+    bool starting_ = false;
+    bool closeRequested_ = false;
+    bool closeEndsSession_ = false;
     bool mainDisplayOpen_ = false;
 };
 

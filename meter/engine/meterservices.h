@@ -11,8 +11,8 @@ class TopLevelWindows;
 class HostLookup;
 class HelpWindow;
 class SystemInfo;
+class Notifications;
 class NetworkInterfaces;
-class Notifier;
 }  // namespace platform
 
 namespace meter {
@@ -38,11 +38,15 @@ struct MeterServices {
     // through the real face).
     platform::HelpWindow* help = nullptr;
     platform::SystemInfo* systemInfo = nullptr;
+    // Desktop notifications, for what the end of the session must say without a
+    // box; none: standard error alone.
+    platform::Notifications* notifications = nullptr;
     // The network interfaces a trigger "<interface NAME>" watches; null: none is
     // ever up.
     platform::NetworkInterfaces* interfaces = nullptr;
-    // Desktop alerts; null: none are shown.
-    platform::Notifier* notifier = nullptr;
+    // Desktop alerts (low balance, debit, free time ending), through a face that
+    // falls back to what the desktop has; null: none are shown.
+    platform::Notifications* alerts = nullptr;
 };
 
 }  // namespace meter

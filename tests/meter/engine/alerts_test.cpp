@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/simulated/recordingnotifier.h"
+#include "platform/simulated/recordingnotifications.h"
 #include "tests/meter/engine/meterfixture.h"
 
 namespace {
@@ -17,27 +17,27 @@ protected:
                              left);
         setKeys(keys);
         start();
-        meter->sys.notifier = &notifier;
+        meter->sys.alerts = &notifier;
         scheduler.advanceSeconds(1);
         ASSERT_TRUE(meter->connected);
     }
     std::vector<std::string> summaries() const {
         std::vector<std::string> out;
-        for (const auto& a : notifier.alerts) {
+        for (const auto& a : notifier.shown()) {
             out.push_back(a.summary);
         }
         return out;
     }
-    platform::RecordingNotifier notifier;
+    platform::RecordingNotifications notifier;
 };
 
 TEST_F(AlertsTest, LowBalanceOnceAsItCrossesThenDebitOnce) {
     startSession("nLeftHours=1\nnLeftMinutes=0\nnLeftSeconds=20\n");
     scheduler.advanceSeconds(15);  // 1:00:05 left
-    EXPECT_TRUE(notifier.alerts.empty());
+    EXPECT_TRUE(notifier.shown().empty());
     scheduler.advanceSeconds(15);  // 0:59:50: below one hour
     ASSERT_EQ(summaries(), std::vector<std::string>{"Kronodex\xC2\xA9: balance low"});
-    EXPECT_NE(notifier.alerts[0].body.find("00:59:5"), std::string::npos);
+    EXPECT_NE(notifier.shown()[0].body.find("00:59:5"), std::string::npos);
     scheduler.advanceSeconds(3600);  // on into debit
     EXPECT_EQ(summaries(), (std::vector<std::string>{"Kronodex\xC2\xA9: balance low",
                                                      "Kronodex\xC2\xA9: allowance used up"}));
@@ -55,7 +55,7 @@ class QuietAlerts : public AlertsTest, public testing::WithParamInterface<QuietC
 TEST_P(QuietAlerts, NoCrossingNoAlert) {
     startSession(GetParam().left, GetParam().more);
     scheduler.advanceSeconds(120);
-    EXPECT_TRUE(notifier.alerts.empty()) << GetParam().what;
+    EXPECT_TRUE(notifier.shown().empty()) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,11 +73,11 @@ TEST_F(AlertsTest, FreeTimeEndingWithinFiveMinutesOncePerWindow) {
     startSession("nLeftHours=20\n", "FreeTime=1\nFromTo=1\n",
                  {"Service/FromHour=23", "Service/ToHour=7"});
     scheduler.advanceSeconds(4 * 60);  // 06:54: six minutes left
-    EXPECT_TRUE(notifier.alerts.empty());
+    EXPECT_TRUE(notifier.shown().empty());
     scheduler.advanceSeconds(2 * 60);  // 06:56
     ASSERT_EQ(summaries(), std::vector<std::string>{"Kronodex\xC2\xA9: free time ends soon"});
     scheduler.advanceSeconds(10 * 60);  // charged time now; no repeat
-    EXPECT_EQ(notifier.alerts.size(), 1u);
+    EXPECT_EQ(notifier.shown().size(), 1u);
 }
 
 }  // namespace

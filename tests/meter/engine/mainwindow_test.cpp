@@ -80,28 +80,28 @@ TEST_F(MeterTest, StayOnTopToggleAndMenuTable) {
     start();
     EXPECT_FALSE(window.isTopmost());
     const auto item = [&] { return *window.systemMenu().find(meter::kCommandStayOnTop); };
-    meter->dispatch(WM_INITMENU, 0, 0);
+    window.openMenu();
     EXPECT_FALSE(item().checked);
 
-    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
-    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_TRUE(window.choose(meter::kCommandStayOnTop));
+    window.openMenu();
     EXPECT_TRUE(window.isTopmost());
     EXPECT_TRUE(item().checked);
     EXPECT_EQ(item().text, "&Stay On Top");
 
     // The setup dialog's "Session Only": topmost now, not at the next start.
     meter->settings.StayOnTop = 0;
-    meter->dispatch(WM_INITMENU, 0, 0);
+    window.openMenu();
     EXPECT_EQ(item().text, "&Stay On Top (Session Only)");
     EXPECT_TRUE(item().checked);
 
-    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
-    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_TRUE(window.choose(meter::kCommandStayOnTop));
+    window.openMenu();
     EXPECT_FALSE(window.isTopmost());
     EXPECT_FALSE(item().checked);
     EXPECT_EQ(item().text, "&Stay On Top");
 
-    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
+    EXPECT_TRUE(window.choose(meter::kCommandStayOnTop));
     meter->dispatch(WM_QUERYENDSESSION, 0, 0);
     EXPECT_EQ(read("Status", "StayOnTop"), "1");
 }
@@ -193,6 +193,111 @@ TEST_F(MeterTest, EndOfSessionClosesWithoutAsking) {
     EXPECT_EQ(read("Special", "hwnd"), "0");
 }
 
+// The end of the session arriving while start-up shows something: start-up
+// ends what it shows, finishes without probing or asking, and the close then
+// saves what was loaded.
+TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
+    struct Case {
+        const char* name;
+        std::string shownWhenItComes;  // the caption of the box, or the dialog's name
+        std::string settings;
+        std::string nLeftHours;  // as the close saves it
+        bool loggedOff;          // the interrupted session got its estimated LOGOFF
+    };
+    const std::string over =
+        "[Service]\niDayOfMonth=1\niMonthIndex=0\niYear=2026\niDaysInMonth=31\n"
+        "iHourPerMonth=40\n";
+    const std::string running =
+        "[Service]\niDayOfMonth=1\niMonthIndex=2\niYear=2026\niDaysInMonth=31\n";
+    const std::string modem = "[Comm Port]\nnComPort=1\n";
+    const std::string kept = "[Status]\nBackup=7\nStayOnTop=0\n[LeftTime]\nnLeftHours=12\n";
+    const std::string interrupted = "[LastLogON]\nTime=" + std::to_string(Local(2026, 3, 9, 20)) +
+                                    "\nBackupTime=" + std::to_string(Local(2026, 3, 9, 21)) + "\n";
+    const std::string resetCaption = "Message from Kronodex\xC2\xA9";
+    const Case cases[] = {
+        {"the month-reset notice", resetCaption, over + modem + kept, "40", false},
+        {"the reset notice after a run that ended in a session", resetCaption,
+         over + modem + kept + interrupted, "40", true},
+        {"the modem warning", "Warning", running + kept, "12", false},
+        {"the recovery dialog", "DialogUpdate", running + modem + kept + interrupted, "12", true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Kronodex.DAT");
+        writeSettings(c.settings);
+        boxes.clear();
+        serial.clearCalls();
+        int requests = 0;
+        std::size_t portCallsAtRequest = 0;
+        const auto endTheSession = [&] {
+            ++requests;
+            portCallsAtRequest = serial.calls().size();
+            EXPECT_EQ(meter->dispatch(WM_QUERYENDSESSION, 0, 0), 1) << c.name;
+        };
+        boxes.setWhileShown([&](const std::string& caption) {
+            if (caption == c.shownWhenItComes) {
+                endTheSession();
+            }
+        });
+        if (c.shownWhenItComes == "DialogUpdate") {
+            dialogs.queueScript("DialogUpdate", [&](RecordingDialog&) { endTheSession(); });
+        }
+        const std::size_t dialogsBefore = dialogs.runs().size();
+        VirtualScheduler run{clock};  // each start a run of its own, with its own quit
+        meter = std::make_unique<Meter>(
+            meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
+        run.setTarget(meter.get());
+        meter->dispatch(WM_CREATE, 0, 0);
+        boxes.setWhileShown(nullptr);
+
+        EXPECT_EQ(requests, 1) << c.name;
+        EXPECT_TRUE(meter->closed()) << c.name;
+        EXPECT_EQ(run.quitCode(), 0) << c.name;
+        EXPECT_FALSE(run.timerActive(meter::kClockTimer)) << c.name;
+        EXPECT_EQ(boxes.shown().size(), c.shownWhenItComes == "DialogUpdate" ? 0u : 1u)
+            << c.name << ": nothing shown after the request";
+        EXPECT_EQ(dialogs.runs().size() - dialogsBefore,
+                  c.shownWhenItComes == "DialogUpdate" ? 1u : 0u)
+            << c.name;
+        EXPECT_EQ(serial.calls().size(), portCallsAtRequest) << c.name << ": probed after it";
+        EXPECT_EQ(read("LeftTime", "nLeftHours"), c.nLeftHours) << c.name;
+        EXPECT_EQ(read("Status", "Backup"), "7") << c.name;
+        EXPECT_EQ(read("Status", "StayOnTop"), "0") << c.name;
+        EXPECT_EQ(read("Service", "iMonthIndex"), "2") << c.name << ": the next start resets";
+        EXPECT_EQ(read("Special", "hwnd"), "0") << c.name;
+        EXPECT_EQ(read("LastLogON", "BackupTime"), "0") << c.name;
+        EXPECT_EQ(
+            log().find("LOGOFF -> Mon Mar 09 21:03:30 2026      (01:03:30)") != std::string::npos,
+            c.loggedOff)
+            << c.name << ": " << log();
+    }
+}
+
+// No one may be there to answer a box at the end of the session: a failure is
+// said on standard error and in a desktop notification, and the close finishes.
+TEST_F(MeterTest, EndOfSessionReportsFailuresWithoutABox) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(5);
+    ASSERT_TRUE(meter->connected);
+    std::filesystem::remove(dir.path() / "Kronodex.DAT");
+    std::filesystem::create_directory(dir.path() / "Kronodex.DAT");  // cannot be opened to write
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(meter->dispatch(WM_QUERYENDSESSION, 0, 0), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.shown().empty());
+    // The cause comes first, then the message the box would have shown.
+    EXPECT_NE(said.find(std::string(program_invocation_short_name) +
+                        ": Cannot open data log file! Entries won't be logged. :-(\n"),
+              std::string::npos)
+        << said;
+    ASSERT_EQ(notifications.shown().size(), 1u);
+    EXPECT_EQ(notifications.shown()[0].summary, "Message from Kronodex\xC2\xA9");
+    EXPECT_EQ(notifications.shown()[0].body,
+              "Cannot open data log file!\nEntries won't be logged. :-(");
+    EXPECT_EQ(scheduler.quitCode(), 0);
+    EXPECT_EQ(read("Special", "hwnd"), "0");
+}
+
 TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
     writeCurrentSettings();
     start();
@@ -204,12 +309,13 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
         periodInside = scheduler.timerPeriod(meter::kClockTimer);
         enabledInside = window.isEnabled();
         if (runs == 1) {
-            meter->dispatch(WM_QUERYOPEN, 0, 0);  // a second request while open is ignored
+            EXPECT_FALSE(window.open()) << "the window ignores the user meanwhile";
+            meter->dispatch(WM_QUERYOPEN, 0, 0);  // and the meter a request that came anyway
             scheduler.runPending();
         }
     };
-    EXPECT_EQ(meter->dispatch(WM_QUERYOPEN, 0, 0), 0);  // the window stays minimised
-    EXPECT_EQ(runs, 0);                                 // posted, not run inside the request
+    EXPECT_TRUE(window.open());
+    EXPECT_EQ(runs, 0);  // posted, not run inside the request
     scheduler.runPending();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(periodInside, 1000u);
@@ -218,8 +324,9 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
     EXPECT_EQ(scheduler.timerPeriod(meter::kClockTimer), 15000u);
     EXPECT_TRUE(meter->greyingChanged);
     // Restore and Open (Maximize) from the menu do the same.
-    meter->dispatch(WM_SYSCOMMAND, SC_RESTORE, 0);
-    meter->dispatch(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(window.choose(SC_RESTORE));
+    scheduler.runPending();
+    EXPECT_TRUE(window.choose(SC_MAXIMIZE));
     scheduler.runPending();
     EXPECT_EQ(runs, 3);
 }
@@ -230,12 +337,16 @@ TEST_F(MeterTest, MenuCommandsForAboutStatusAndClose) {
     std::vector<std::string> ran;
     meter->runAbout = [&](Meter&) { ran.push_back("about"); };
     meter->runStatus = [&](Meter&) { ran.push_back("status"); };
-    EXPECT_EQ(meter->dispatch(WM_SYSCOMMAND, meter::kCommandAbout, 0), 1);
-    EXPECT_EQ(meter->dispatch(WM_SYSCOMMAND, meter::kCommandStatus, 0), 1);
+    EXPECT_TRUE(window.choose(meter::kCommandAbout));
+    EXPECT_TRUE(window.choose(meter::kCommandStatus));
     EXPECT_EQ(ran, (std::vector<std::string>{"about", "status"}));
+    EXPECT_TRUE(window.choose(SC_MOVE));
+    EXPECT_EQ(window.moves(), 1);
+    EXPECT_FALSE(window.choose(SC_MINIMIZE)) << "removed from the menu";
     boxes.queueAnswer(IDNO);
-    meter->dispatch(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(window.choose(SC_CLOSE));
     EXPECT_EQ(boxes.shown().back().caption, "Warning");
+    EXPECT_FALSE(meter->closed());
 }
 
 TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
@@ -243,7 +354,7 @@ TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
         "[LeftTime]\nnLeftHours=12\nnLeftMinutes=34\n[CumulTime]\nnHours=1\n"
         "nMinutes=2\n[Status]\nnRecentDay=10\n");
     start();
-    auto drawn = window.paint(*meter);
+    auto drawn = window.paint();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].text, "01:02");  // the daily session
     EXPECT_EQ(drawn[0].x, 0);
@@ -256,7 +367,7 @@ TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
     meter->settings.ShowPresent = 1;
     meter->counters.DebitMode = 1;
     meter->counters.monthlyBalance = {-2, 5, 0};
-    drawn = window.paint(*meter);
+    drawn = window.paint();
     EXPECT_EQ(drawn[0].text, "00:00");  // the present session
     EXPECT_EQ(drawn[1].text, "02:05");  // the hours' absolute value
     EXPECT_EQ(drawn[1].textColor, (Rgb{255, 0, 0}));
