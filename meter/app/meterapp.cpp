@@ -14,11 +14,14 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/historywindow/historywindow.h"
 #include "meter/panel/controlpanel.h"
 #include "meter/report/reportcommand.h"
+#include "meter/report/reportinput.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "platform/directories.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
 #include "platform/posix/linuxsysteminfo.h"
@@ -103,6 +106,7 @@ struct MeterProgram::Faces {
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};
+    std::unique_ptr<HistoryWindow> history;  // made when first asked for
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -128,6 +132,17 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
         }
     });
     f.meter.sys.alerts = &f.alertNotifications;
+    f.window.setTrayActions([this] {
+        auto& history = faces_->history;
+        if (!history) {
+            history = std::make_unique<HistoryWindow>(DefaultLogPath(),
+                                                      platform::settingsDirectory().string());
+        }
+        history->reload();
+        history->show();
+        history->raise();
+        history->activateWindow();
+    });
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -175,6 +190,21 @@ int RunMeter(int argc, char** argv) {
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;
+    }
+    // `kronodex history`: the history window alone, beside a running meter or not.
+    const bool historyOnly = argc == 2 && platform::upperCased(argv[1]) == "HISTORY";
+    if (historyOnly) {
+        if (!DisplayNamed()) {
+            platform::ReportFailure(
+                "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+            return 1;
+        }
+        qInstallMessageHandler(FailWithoutDisplay);
+        QApplication app(argc, argv);
+        qInstallMessageHandler(nullptr);
+        HistoryWindow window(DefaultLogPath(), platform::settingsDirectory().string());
+        window.show();
+        return QApplication::exec();
     }
     platform::InstanceLock instance(kProgramName);
     if (instance.heldElsewhere()) {

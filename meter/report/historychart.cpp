@@ -192,7 +192,7 @@ QImage RenderHistoryChart(const history::Report& r, QSize size) {
         r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
     if (left > 0) {
         p.drawText(QRectF(600, y, w - 612, 14), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("%1 log lines left out").arg(left));
+                   QStringLiteral("%1 log line(s) left out").arg(left));
     }
     p.end();
     return image;
