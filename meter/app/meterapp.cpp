@@ -1,6 +1,7 @@
 #include "meter/app/meterapp.h"
 
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,15 +17,15 @@
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
-#include "platform/qt/dbusnotifications.h"
-#include "platform/qt/endsession.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
+#include "platform/qt/dbusnotifications.h"
+#include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
-#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qthelpwindow.h"
@@ -150,6 +151,9 @@ bool QuitRunningMeter() {
 }
 
 int RunMeter(int argc, char** argv) {
+    // A write to a closed pipe or socket (the X server gone, a closed standard
+    // error) fails with EPIPE instead of ending a meter that runs for months.
+    std::signal(SIGPIPE, SIG_IGN);
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;
