@@ -19,6 +19,7 @@ enum MessageBoxStyle : unsigned {
     MB_ICONEXCLAMATION = 0x0030,
     MB_ICONASTERISK = 0x0040,
     MB_DEFBUTTON2 = 0x0100,
+    MB_TASKMODAL = 0x2000,  // no owner, but every window of the program waits for it
 };
 
 enum MessageBoxResult : int {

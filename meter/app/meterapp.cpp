@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
+#include "meter/report/reportcommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
@@ -111,6 +113,7 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
     f.meter.sys.notifications = &f.notifications;
+    f.meter.sys.interfaces = &f.interfaces;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -142,7 +145,7 @@ bool IsQuitCommand(int argc, char** argv) {
 
 bool QuitRunningMeter() {
     const std::string handle =
-        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, "kronodex.ini");
+        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, kSettingsFile);
     const long long pid = platform::parseProfileNumber(handle);
     if (pid <= 0 || pid > 0x7FFFFFFF) {
         return false;
@@ -151,6 +154,10 @@ bool QuitRunningMeter() {
 }
 
 int RunMeter(int argc, char** argv) {
+    // The report reads files and prints: no display, no instance lock, no Qt.
+    if (argc >= 2 && platform::upperCased(argv[1]) == "REPORT") {
+        return RunReportCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    }
     // A write to a closed pipe or socket (the X server gone, a closed standard
     // error) fails with EPIPE instead of ending a meter that runs for months.
     std::signal(SIGPIPE, SIG_IGN);

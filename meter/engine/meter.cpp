@@ -238,9 +238,10 @@ long Meter::OnClose() {
         }
     }
     closed_ = true;
+    bool sessionLoggedOff = true;
     if (connected) {
         lastTick = sys.clock.now();
-        LogSessionEvent(*this, lastTick, false);
+        sessionLoggedOff = LogSessionEvent(*this, lastTick, false);
         connected = 0;
     }
     sys.timers.killTimer(kClockTimer);
@@ -249,7 +250,7 @@ long Meter::OnClose() {
     if (suspendedStayOnTop >= 0) {
         settings.StayOnTop = suspendedStayOnTop;
     }
-    SaveAtClose(settings, counters);
+    SaveAtClose(settings, counters, sessionLoggedOff);
     sys.timers.postQuit(0);
     return 0;
 }

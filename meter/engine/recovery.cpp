@@ -1,5 +1,7 @@
 #include "meter/engine/recovery.h"
 
+#include <cstdint>
+
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
@@ -38,8 +40,14 @@ platform::CalendarTime EstimatedEnd(const Meter& meter) {
     if (backup.size() <= 2) {
         return 0;
     }
-    return platform::parseProfileNumber(backup) +
-           static_cast<platform::CalendarTime>(meter.settings.Backup) * 30;
+    // A damaged value saturates rather than overflowing past the largest time.
+    const platform::CalendarTime halfInterval =
+        static_cast<platform::CalendarTime>(meter.settings.Backup) * 30;
+    platform::CalendarTime end = 0;
+    if (__builtin_add_overflow(platform::parseProfileNumber(backup), halfInterval, &end)) {
+        end = halfInterval > 0 ? INT64_MAX : INT64_MIN;
+    }
+    return end;
 }
 
 void RecoveryDialogProc::onInit(platform::DialogWindow& dialog) {

@@ -76,6 +76,11 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
                             unsigned style) {
     ClassicMessageBox box(owner);
     box.setObjectName(QStringLiteral("messageBox"));
+    box.setWindowRole(QStringLiteral("messageBox"));
+    if (style & MB_TASKMODAL) {
+        // Every window of the program waits, though the box has no owner.
+        box.setWindowModality(Qt::ApplicationModal);
+    }
     box.setIcon(iconOf(style));
     box.setWindowTitle(qText(caption));
     // Plain text: texts may carry file names and window titles, never markup.

@@ -285,8 +285,11 @@ TEST_F(MeterTest, EndOfSessionReportsFailuresWithoutABox) {
     EXPECT_EQ(meter->dispatch(WM_QUERYENDSESSION, 0, 0), 1);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(said, std::string(program_invocation_short_name) +
-                        ": Cannot open data log file! Entries won't be logged. :-(\n");
+    // The cause comes first, then the message the box would have shown.
+    EXPECT_NE(said.find(std::string(program_invocation_short_name) +
+                        ": Cannot open data log file! Entries won't be logged. :-(\n"),
+              std::string::npos)
+        << said;
     ASSERT_EQ(notifications.shown().size(), 1u);
     EXPECT_EQ(notifications.shown()[0].summary, "Message from Kronodex\xC2\xA9");
     EXPECT_EQ(notifications.shown()[0].body,
