@@ -47,9 +47,8 @@ function(kx_test_folder name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${main} ${arg_UNPARSED_ARGUMENTS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # Test names are the cases' own (an index, or the name a generator gives),
-    # never their printed values or types: those carry pointer bytes, which
-    # differ between builds.
-    gtest_discover_tests(${name} NO_PRETTY_TYPES NO_PRETTY_VALUES
-                         DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)
+    # NO_PRETTY_VALUES: a parameterised case is named by its index or the name
+    # its generator gives, never by its printed value, whose pointer bytes
+    # differ between builds. Typed cases keep their type's name.
+    gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)
 endfunction()
