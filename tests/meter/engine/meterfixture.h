@@ -16,6 +16,7 @@
 #include "platform/simulated/recordingappwindow.h"
 #include "platform/simulated/recordingdialog.h"
 #include "platform/simulated/recordingdialoghost.h"
+#include "platform/simulated/recordingnotifications.h"
 #include "platform/simulated/scriptedhostlookup.h"
 #include "platform/simulated/scriptedmessageboxes.h"
 #include "platform/simulated/scriptedserialports.h"
@@ -34,6 +35,7 @@ inline platform::CalendarTime Local(int year, int month, int day, int h = 12, in
     t.tm_hour = h;
     t.tm_min = m;
     t.tm_sec = s;
+    t.tm_isdst = -1;  // whichever is in force on that day
     return platform::fromLocalTime(t);
 }
 
@@ -71,6 +73,7 @@ protected:
     platform::ScriptedSerialPorts serial{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
     platform::ScriptedHostLookup hosts{clock, scheduler};
+    platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
     std::unique_ptr<meter::MeterWindowEvents> windowEvents;  // the window reaches the meter here
 
@@ -78,12 +81,15 @@ protected:
         hosts.setLocalHostName("pc.example");
         // Replies arrive when they fall due as virtual time runs.
         hosts.setWakeUp([this](std::uint32_t afterMs) {
-            scheduler.at(clock.nowMs() + afterMs, [this] { hosts.deliverDue(); });
+            scheduler.at(clock.monotonicMs() + afterMs, [this] { hosts.deliverDue(); });
         });
     }
 
     meter::MeterServices services() {
-        return {clock, scheduler, window, boxes, dialogs, serial, windows, hosts, 4242, false};
+        meter::MeterServices s{clock,  scheduler, window, boxes, dialogs,
+                               serial, windows,   hosts,  4242,  false};
+        s.notifications = &notifications;
+        return s;
     }
     std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
     std::string settings() const { return testsupport::readFile(settingsPath()); }

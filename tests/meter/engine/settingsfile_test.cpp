@@ -219,8 +219,10 @@ TEST_F(SettingsFileTest, AShortWriteToTheLogIsUndoneAndTheSessionStaysRecoverabl
     EXPECT_EQ(log(), logged);  // no "LOGO" left to run into the next entry
     EXPECT_NE(errors.find("cannot write the session log Kronodex.DAT"), std::string::npos)
         << errors;
-    ASSERT_FALSE(boxes.shown().empty());
-    EXPECT_EQ(boxes.shown().back().text,
+    // An end of session is told without a box that would hold the close up.
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_FALSE(notifications.shown().empty());
+    EXPECT_EQ(notifications.shown().back().body,
               "Cannot open data log file!\nEntries won't be logged. :-(");
     // The close saved, but the session without its LOGOFF is still there to recover.
     EXPECT_EQ(read("Special", "hwnd"), "0");
