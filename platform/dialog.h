@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,7 +16,8 @@ enum class ControlKind {
     Edit,    // single or multi-line, read-only, upper case, alignment by style
     PushButton,
     DefPushButton,  // the button Enter presses
-    PictureButton,  // a push button showing a picture (text names the picture)
+    PictureButton,  // a push button showing a picture (text names the picture;
+                    // see PressedPictureName for the picture shown while pressed)
     Radio,
     CheckBox,
     GroupBox,
@@ -100,6 +102,16 @@ public:
     virtual void setProperty(int id, std::string_view name, long value) = 0;
     virtual long property(int id, std::string_view name) const = 0;
 
+    // Edits: selects the characters from `start` up to `end` (character
+    // positions; an `end` of -1 or past the text means its end) and reads the
+    // selection back as {start, end}.
+    virtual void setEditSelection(int id, int start, int end) = 0;
+    virtual std::pair<int, int> editSelection(int id) const = 0;
+
+    // The busy (hourglass) cursor over the program while set, as during a wait
+    // that holds the program's only thread; cleared, the normal cursor returns.
+    virtual void setBusyCursor(bool busy) = 0;
+
     virtual void setCaption(std::string_view caption) = 0;
     // Centres the dialog on the desktop without resizing or activating it.
     virtual void centerOnDesktop() = 0;
@@ -124,8 +136,26 @@ public:
     virtual void onDestroy(DialogWindow&) {}
 };
 
-// Runs dialogs modally. While one runs, the caller's timers and posted messages
-// keep being delivered.
+// The picture a picture button shows while pressed: for a numbered picture the
+// number 2000 higher (as the dialog library numbers its button pictures, e.g.
+// 1125 up, 3125 pressed), otherwise the name with "-pressed" appended.
+inline std::string PressedPictureName(std::string_view picture) {
+    if (picture.empty()) {
+        return {};
+    }
+    long number = 0;
+    for (const char c : picture) {
+        if (c < '0' || c > '9' || number > 100000000) {
+            return std::string(picture) + "-pressed";
+        }
+        number = number * 10 + (c - '0');
+    }
+    return std::to_string(number + 2000);
+}
+
+// Runs dialogs modally. A dialog run while another of the same host runs is
+// owned by that one and stays on top of it. While one runs, the caller's timers
+// and posted messages keep being delivered.
 class DialogHost {
 public:
     virtual ~DialogHost() = default;

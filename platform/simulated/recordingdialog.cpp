@@ -1,5 +1,6 @@
 #include "platform/simulated/recordingdialog.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace platform {
@@ -42,6 +43,15 @@ std::string propertyKey(ControlKind kind, std::string_view name) {
         return key == "total" ? "max" : "value";
     }
     return key == "max" || key == "value" || key == "barcolor" ? key : std::string();
+}
+
+// Characters of UTF-8 text: every byte that does not continue a sequence.
+int characterCount(std::string_view text) {
+    int count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
 }
 
 bool isCheckable(const RecordedControl& control) {
@@ -101,6 +111,8 @@ RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBeh
             recorded.properties = {{"max", 100}, {"value", 0}, {"barcolor", 0x0000FF}};
         } else if (control.kind == ControlKind::ProgressMeter) {
             recorded.properties = {{"max", 0}, {"value", 0}};
+        } else if (control.kind == ControlKind::PictureButton) {
+            recorded.pressedPicture = PressedPictureName(control.text);
         }
         state_.controls.push_back(std::move(recorded));
     }
@@ -168,6 +180,7 @@ bool RecordingDialog::type(int id, std::string_view text) {
         return false;
     }
     control->text = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    control->selectionStart = control->selectionEnd = characterCount(control->text);
     command(id, NotifyEditChange);
     return true;
 }
@@ -235,6 +248,11 @@ void RecordingDialog::setText(int id, std::string_view text) {
     RecordedControl* control = find(id);
     if (control && !isList(*control)) {
         control->text = text;
+        // As in the Qt face: the caret goes to the end, nothing selected.
+        control->selectionStart = control->selectionEnd = characterCount(control->text);
+        if (control->kind == ControlKind::PictureButton) {
+            control->pressedPicture = PressedPictureName(text);
+        }
     }
 }
 
@@ -339,6 +357,29 @@ long RecordingDialog::property(int id, std::string_view name) const {
     }
     const auto it = control->properties.find(propertyKey(control->kind, name));
     return it == control->properties.end() ? 0 : it->second;
+}
+
+void RecordingDialog::setEditSelection(int id, int start, int end) {
+    RecordedControl* control = find(id);
+    if (!control || control->kind != ControlKind::Edit) {
+        return;
+    }
+    const int length = characterCount(control->text);
+    control->selectionStart = std::min(std::max(start, 0), length);
+    control->selectionEnd =
+        end < 0 ? length : std::max(std::min(end, length), control->selectionStart);
+}
+
+std::pair<int, int> RecordingDialog::editSelection(int id) const {
+    const RecordedControl* control = state_.find(id);
+    if (!control || control->kind != ControlKind::Edit) {
+        return {0, 0};
+    }
+    return {control->selectionStart, control->selectionEnd};
+}
+
+void RecordingDialog::setBusyCursor(bool busy) {
+    state_.busyCursor = busy;
 }
 
 void RecordingDialog::setCaption(std::string_view caption) {

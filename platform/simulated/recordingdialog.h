@@ -21,6 +21,9 @@ struct RecordedControl {
     std::vector<std::string> items;
     int selection = -1;
     std::map<std::string, long> properties;  // gauges: "max", "value", "barcolor"
+    int selectionStart = 0;                  // edits: the selected characters
+    int selectionEnd = 0;
+    std::string pressedPicture;  // picture buttons: the picture shown while pressed
 };
 
 // The state of a recording dialog at one moment.
@@ -28,6 +31,7 @@ struct DialogSnapshot {
     std::string caption;
     bool centred = false;
     int focus = -1;  // id of the control last given the focus
+    bool busyCursor = false;
     std::vector<RecordedControl> controls;
 
     // The first control with this id in template order, or null.
@@ -76,6 +80,9 @@ public:
     int selection(int id) const override;
     void setProperty(int id, std::string_view name, long value) override;
     long property(int id, std::string_view name) const override;
+    void setEditSelection(int id, int start, int end) override;
+    std::pair<int, int> editSelection(int id) const override;
+    void setBusyCursor(bool busy) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
     void end(int result) override;

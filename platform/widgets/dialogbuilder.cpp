@@ -16,6 +16,7 @@
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
 #include "platform/widgets/multilineedit.h"
+#include "platform/widgets/picturebutton.h"
 #include "platform/widgets/staticlabel.h"
 #include "platform/widgets/uppercase.h"
 
@@ -197,7 +198,8 @@ QWidget* DialogBuilder::makeButton(const ControlTemplate& control, QDialog& dial
     } else if (control.kind == ControlKind::CheckBox) {
         button = new QCheckBox(&dialog);
     } else {
-        auto* push = new QPushButton(&dialog);
+        auto* push = control.kind == ControlKind::PictureButton ? new PictureButton(&dialog)
+                                                                : new QPushButton(&dialog);
         // Enter is routed by the dialog, not by Qt's default-button logic.
         push->setAutoDefault(false);
         push->setDefault(control.kind == ControlKind::DefPushButton);

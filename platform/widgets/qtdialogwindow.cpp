@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
@@ -68,6 +69,23 @@ QColor colorFromRgb(long value) {
                   static_cast<int>(value & 0xFF));
 }
 
+// Character positions (code points) and the UTF-16 positions Qt counts in.
+int utf16Position(const QString& text, int characters) {
+    int position = 0;
+    for (int n = 0; n < characters && position < text.size(); ++n) {
+        position += text.at(position).isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
+    }
+    return position;
+}
+
+int characterPosition(const QString& text, int utf16) {
+    int characters = 0;
+    for (int position = 0; position < utf16 && position < text.size(); ++characters) {
+        position += text.at(position).isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
+    }
+    return characters;
+}
+
 long rgbFromColor(const QColor& color) {
     return (static_cast<long>(color.red()) << 16) | (color.green() << 8) | color.blue();
 }
@@ -81,6 +99,9 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
       pictures_(std::move(pictures)),
       dialog_(new DialogWidget(parent)) {
     dialog_->setWindowFlags(dialogFlags(template_));
+    // A modal dialog takes input even when its owner is disabled, as the main
+    // window is while its main display runs.
+    dialog_->setEnabled(true);
     dialog_->setObjectName(QString::fromStdString(template_.name));
     dialog_->setWindowTitle(QString::fromStdString(template_.caption));
     const QFont font = DialogUnits::dialogFont(template_.fontName, template_.pointSize);
@@ -98,10 +119,14 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
             centreWhenShown_ = false;
             centerOnDesktop();
         }
+        // On top of the dialog that opened it, and given the keyboard.
+        dialog_->raise();
+        dialog_->activateWindow();
     };
 }
 
 QtDialogWindow::~QtDialogWindow() {
+    setBusyCursor(false);
     delete dialog_.data();
 }
 
@@ -360,6 +385,65 @@ long QtDialogWindow::property(int id, std::string_view name) const {
             break;
     }
     return 0;
+}
+
+void QtDialogWindow::setEditSelection(int id, int start, int end) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        const QString text = line->text();
+        const int from = utf16Position(text, std::max(start, 0));
+        const int to = end < 0 ? int(text.size()) : utf16Position(text, end);
+        line->setSelection(from, std::max(to - from, 0));
+    } else if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        const QString text = multi->toPlainText();
+        const int from = utf16Position(text, std::max(start, 0));
+        const int to = end < 0 ? int(text.size()) : utf16Position(text, end);
+        QTextCursor cursor = multi->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(std::max(to, from), QTextCursor::KeepAnchor);
+        multi->setTextCursor(cursor);
+    }
+}
+
+std::pair<int, int> QtDialogWindow::editSelection(int id) const {
+    const BuiltControl* control = find(id);
+    if (!control) {
+        return {0, 0};
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        const QString text = line->text();
+        if (!line->hasSelectedText()) {
+            const int at = characterPosition(text, line->cursorPosition());
+            return {at, at};
+        }
+        const int from = line->selectionStart();
+        return {characterPosition(text, from),
+                characterPosition(text, from + int(line->selectedText().size()))};
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        const QString text = multi->toPlainText();
+        const QTextCursor cursor = multi->textCursor();
+        return {characterPosition(text, cursor.selectionStart()),
+                characterPosition(text, cursor.selectionEnd())};
+    }
+    return {0, 0};
+}
+
+void QtDialogWindow::setBusyCursor(bool busy) {
+    if (busy == busyCursor_) {
+        return;
+    }
+    busyCursor_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    // The wait that follows holds the thread: hand the cursor to the display now.
+    QGuiApplication::sync();
 }
 
 void QtDialogWindow::setCaption(std::string_view caption) {

@@ -44,6 +44,9 @@ public:
     int selection(int id) const override;
     void setProperty(int id, std::string_view name, long value) override;
     long property(int id, std::string_view name) const override;
+    void setEditSelection(int id, int start, int end) override;
+    std::pair<int, int> editSelection(int id) const override;
+    void setBusyCursor(bool busy) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
     void end(int result) override;
@@ -66,6 +69,7 @@ private:
     bool running_ = false;
     bool centreWhenShown_ = false;  // the frame's size is known only once shown
     bool ended_ = false;
+    bool busyCursor_ = false;
     int result_ = 0;
 };
 
