@@ -41,9 +41,6 @@ constexpr const char* kBadUsedTimeText =
     "Hours Used To Date must be whole numbers:\nhours 0 to 32767, minutes and seconds 0 to "
     "59.\n\nNothing has been changed.";
 
-// Window titles are read up to this many bytes, as the list shows them.
-constexpr std::size_t kTitleReadSize = 128;
-
 // The allowance's arrows wrap between these; Unlimited sets 24 hours a day.
 constexpr int kFewestHours = 1;
 constexpr int kMostHours = 500;
@@ -114,7 +111,8 @@ int StepYear(int year, bool down) {
 // The dialog procedure of the parameter setup.
 class DialogParamProc final : public platform::DialogBehaviour {
 public:
-    explicit DialogParamProc(Meter& meter) : meter_(meter) {}
+    DialogParamProc(Meter& meter, const SetupChildDialogs& children)
+        : meter_(meter), children_(children) {}
 
     void onInit(DialogWindow& dialog) override;
     void onCommand(DialogWindow& dialog, int id, int notify) override;
@@ -146,6 +144,7 @@ private:
     int DaysInStartMonth() const { return meter_.months[month_].days; }
 
     Meter& meter_;
+    const SetupChildDialogs& children_;
     int month_ = 0;
     int day_ = 1;
     int year_ = 1995;
@@ -197,7 +196,7 @@ void DialogParamProc::FillTriggerList(DialogWindow& dialog) {
     dialog.addItem(kTrigger, kNoTrigger);
     for (const std::string& title : meter_.sys.topWindows.titles()) {
         if (!title.empty()) {
-            dialog.addItem(kTrigger, CutAtCharacter(title, kTitleReadSize));
+            dialog.addItem(kTrigger, title);  // whole: a cut title would match nothing
         }
     }
     dialog.addItem(kTrigger, kTriggerSeparator);
@@ -292,7 +291,7 @@ void DialogParamProc::onCommand(DialogWindow& dialog, int id, int notify) {
             FreeTime(dialog);
             break;
         case kBackupOptions:
-            RunDialogBackup(meter_);
+            children_.backup(meter_);
             break;
         case kSeekAddress:
             OnSeekAddress(dialog);
@@ -425,7 +424,7 @@ void DialogParamProc::FreeTime(DialogWindow& dialog) {
         modeAtFirstFreeTime_ = ModeOf(s);
     }
     const std::int16_t before = s.NoTimeLimit;
-    RunDialogOption2(meter_);
+    children_.freeTime(meter_);
     if (s.NoTimeLimit == before) {
         return;
     }
@@ -581,7 +580,11 @@ std::string SecondTrigger(std::string_view trigger) {
 }
 
 int RunDialogParam(Meter& meter) {
-    DialogParamProc behaviour(meter);
+    return RunDialogParam(meter, {RunDialogOption2, RunDialogBackup});
+}
+
+int RunDialogParam(Meter& meter, const SetupChildDialogs& children) {
+    DialogParamProc behaviour(meter, children);
     return meter.sys.dialogs.runModal(resources::DialogParam(), behaviour);
 }
 

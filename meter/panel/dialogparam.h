@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +11,14 @@ class Meter;
 // The parameter setup, "DialogParam".
 // Runs modally on top of the dialog that opens it; returns the dialog's result.
 int RunDialogParam(Meter& meter);
+
+// The dialogs the parameter setup opens: the free-time and the backup options.
+// Tests may stand in for them.
+struct SetupChildDialogs {
+    std::function<int(Meter&)> freeTime;
+    std::function<int(Meter&)> backup;
+};
+int RunDialogParam(Meter& meter, const SetupChildDialogs& children);
 
 // The built-in lines of the trigger list, after the separator.
 inline constexpr const char* kTriggerSeparator = "--Hard Coded Selection Follows --";

@@ -379,6 +379,9 @@ std::pair<int, int> RecordingDialog::editSelection(int id) const {
 }
 
 void RecordingDialog::setBusyCursor(bool busy) {
+    if (busy && !state_.busyCursor) {
+        ++state_.busyCursorShown;
+    }
     state_.busyCursor = busy;
 }
 

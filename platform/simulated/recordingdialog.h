@@ -32,6 +32,7 @@ struct DialogSnapshot {
     bool centred = false;
     int focus = -1;  // id of the control last given the focus
     bool busyCursor = false;
+    int busyCursorShown = 0;  // how often the busy cursor was put up
     std::vector<RecordedControl> controls;
 
     // The first control with this id in template order, or null.
