@@ -17,7 +17,7 @@ enum class ControlKind {
     PushButton,
     DefPushButton,  // the button Enter presses
     PictureButton,  // a push button showing a picture (text names the picture;
-                    // see PressedPictureName for the picture shown while pressed)
+                    // dialogrules.h names the one shown while pressed)
     Radio,
     CheckBox,
     GroupBox,
@@ -135,23 +135,6 @@ public:
     // Once, when the modal run ends.
     virtual void onDestroy(DialogWindow&) {}
 };
-
-// The picture a picture button shows while pressed: for a numbered picture the
-// number 2000 higher (as the dialog library numbers its button pictures, e.g.
-// 1125 up, 3125 pressed), otherwise the name with "-pressed" appended.
-inline std::string PressedPictureName(std::string_view picture) {
-    if (picture.empty()) {
-        return {};
-    }
-    long number = 0;
-    for (const char c : picture) {
-        if (c < '0' || c > '9' || number > 100000000) {
-            return std::string(picture) + "-pressed";
-        }
-        number = number * 10 + (c - '0');
-    }
-    return std::to_string(number + 2000);
-}
 
 // Runs dialogs modally. A dialog run while another of the same host runs is
 // owned by that one and stays on top of it. While one runs, the caller's timers

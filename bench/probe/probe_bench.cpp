@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "meter/engine/modemprobe.h"
-#include "platform/posixserialports.h"
+#include "platform/posix/posixserialports.h"
 #include "tools/testmodem/testmodemprocess.h"
 
 namespace {

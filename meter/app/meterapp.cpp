@@ -15,17 +15,17 @@
 #include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
-#include "platform/endsession.h"
-#include "platform/instance.h"
-#include "platform/posixserialports.h"
+#include "platform/qt/endsession.h"
+#include "platform/posix/instance.h"
+#include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
-#include "platform/qthostlookup.h"
-#include "platform/qttimerhost.h"
+#include "platform/qt/qthostlookup.h"
+#include "platform/qt/qttimerhost.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "platform/widgets/readoutwidget.h"
-#include "platform/x11windows.h"
+#include "platform/x11/x11windows.h"
 
 namespace meter {
 

@@ -1,48 +1,24 @@
 #include "platform/simulated/recordingdialog.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/asciitext.h"
+#include "platform/dialogrules.h"
 
 namespace platform {
 
 namespace {
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
-}
-
 std::string upperCase(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = upperAscii(c);
     }
     return upper;
 }
 
-bool isPushKind(ControlKind kind) {
-    return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton ||
-           kind == ControlKind::PictureButton;
-}
-
 bool isList(const RecordedControl& control) {
-    return control.kind == ControlKind::ListBox || control.kind == ControlKind::DropDownList;
-}
-
-// The gauges' property names, as the Qt face knows them: any letter case, and
-// the progress meter's parts also as "Total" and "Completed". "" for others.
-std::string propertyKey(ControlKind kind, std::string_view name) {
-    if (kind != ControlKind::Gauge && kind != ControlKind::ProgressMeter) {
-        return {};
-    }
-    const std::string key = lowerCase(name);
-    if (kind == ControlKind::ProgressMeter && (key == "total" || key == "completed")) {
-        return key == "total" ? "max" : "value";
-    }
-    return key == "max" || key == "value" || key == "barcolor" ? key : std::string();
+    return isListKind(control.kind);
 }
 
 // Characters of UTF-8 text: every byte that does not continue a sequence.
@@ -55,30 +31,22 @@ int characterCount(std::string_view text) {
 }
 
 bool isCheckable(const RecordedControl& control) {
-    return control.kind == ControlKind::Radio || control.kind == ControlKind::CheckBox;
+    return isCheckableKind(control.kind);
 }
 
-// A control with StyleGroup starts a new group; radios between two such
-// controls belong together.
-std::vector<int> radioGroups(const DialogTemplate& dialogTemplate) {
-    std::vector<int> groups;
-    int group = 0;
-    bool open = false;
-    for (const ControlTemplate& control : dialogTemplate.controls) {
-        if (control.style & StyleGroup) {
-            open = false;
-        }
-        if (control.kind != ControlKind::Radio) {
-            groups.push_back(-1);
-            continue;
-        }
-        if (!open) {
-            ++group;
-            open = true;
-        }
-        groups.push_back(group);
+// The key a property is recorded under: "max", "value", "barcolor".
+std::string propertyKey(GaugeProperty property) {
+    switch (property) {
+        case GaugeProperty::Max:
+            return "max";
+        case GaugeProperty::Value:
+            return "value";
+        case GaugeProperty::BarColor:
+            return "barcolor";
+        case GaugeProperty::None:
+            break;
     }
-    return groups;
+    return {};
 }
 
 }  // namespace
@@ -107,10 +75,11 @@ RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBeh
         recorded.style = control.style;
         recorded.text = isList(recorded) ? std::string() : control.text;
         recorded.enabled = !(control.style & StyleDisabled);
-        if (control.kind == ControlKind::Gauge) {
-            recorded.properties = {{"max", 100}, {"value", 0}, {"barcolor", 0x0000FF}};
-        } else if (control.kind == ControlKind::ProgressMeter) {
-            recorded.properties = {{"max", 0}, {"value", 0}};
+        if (isGaugeKind(control.kind)) {
+            for (GaugeProperty property : kGaugeProperties) {
+                recorded.properties[propertyKey(property)] =
+                    initialGaugeValue(control.kind, property);
+            }
         } else if (control.kind == ControlKind::PictureButton) {
             recorded.pressedPicture = PressedPictureName(control.text);
         }
@@ -144,7 +113,7 @@ void RecordingDialog::checkRadio(const RecordedControl& radio) {
 
 bool RecordingDialog::click(int id) {
     RecordedControl* control = usable(id);
-    if (!control || !(isPushKind(control->kind) || isCheckable(*control))) {
+    if (!control || !isButtonKind(control->kind)) {
         return false;
     }
     if (control->kind == ControlKind::CheckBox) {
@@ -208,40 +177,25 @@ bool RecordingDialog::doubleClick(int id, int index) {
     return true;
 }
 
-int RecordingDialog::defaultCommand() const {
-    for (const auto& control : state_.controls) {
-        if (control.kind == ControlKind::DefPushButton && control.id != -1) {
-            return control.id;
-        }
+bool RecordingDialog::deliver(KeyOutcome outcome) {
+    if (ended_ || outcome.command == -1) {
+        return false;
     }
-    return state_.find(IDOK) ? IDOK : -1;
+    command(outcome.command, NotifyClicked);
+    return true;
 }
 
 bool RecordingDialog::pressEnter() {
-    if (ended_) {
-        return false;
-    }
     const RecordedControl* focused = state_.find(state_.focus);
-    if (focused && isPushKind(focused->kind) && focused->enabled && focused->visible) {
-        command(focused->id, NotifyClicked);
-        return true;
-    }
-    const int id = defaultCommand();
-    const RecordedControl* button = state_.find(id);
-    if (id == -1 || (button && (!button->enabled || !button->visible))) {
-        return false;
-    }
-    command(id, NotifyClicked);
-    return true;
+    const bool takesFocus = focused && focused->enabled && focused->visible;
+    const int index = takesFocus ? static_cast<int>(focused - state_.controls.data()) : -1;
+    return deliver(
+        enterKey(template_, index, [this](std::size_t i) { return state_.controls[i].enabled; }));
 }
 
 bool RecordingDialog::pressEscape() {
-    const RecordedControl* cancel = state_.find(IDCANCEL);
-    if (ended_ || (cancel && !cancel->enabled)) {
-        return false;
-    }
-    command(IDCANCEL, NotifyClicked);
-    return true;
+    return deliver(
+        escapeKey(template_, [this](std::size_t i) { return state_.controls[i].enabled; }));
 }
 
 void RecordingDialog::setText(int id, std::string_view text) {
@@ -344,7 +298,8 @@ int RecordingDialog::selection(int id) const {
 
 void RecordingDialog::setProperty(int id, std::string_view name, long value) {
     RecordedControl* control = find(id);
-    const std::string key = control ? propertyKey(control->kind, name) : std::string();
+    const std::string key =
+        control ? propertyKey(gaugeProperty(control->kind, name)) : std::string();
     if (!key.empty()) {
         control->properties[key] = value;
     }
@@ -355,7 +310,7 @@ long RecordingDialog::property(int id, std::string_view name) const {
     if (!control) {
         return 0;
     }
-    const auto it = control->properties.find(propertyKey(control->kind, name));
+    const auto it = control->properties.find(propertyKey(gaugeProperty(control->kind, name)));
     return it == control->properties.end() ? 0 : it->second;
 }
 

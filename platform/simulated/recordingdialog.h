@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/dialogrules.h"
 
 namespace platform {
 
@@ -94,7 +95,7 @@ private:
     RecordedControl* usable(int id);
     void checkRadio(const RecordedControl& radio);
     void command(int id, int notify);
-    int defaultCommand() const;
+    bool deliver(KeyOutcome outcome);
 
     DialogTemplate template_;
     DialogBehaviour& behaviour_;

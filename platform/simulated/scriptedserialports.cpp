@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posixserialports.h"
+#include "platform/linesettings.h"
 
 namespace platform {
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "platform/dialogrules.h"
 #include "platform/widgets/picturebutton.h"
 
 namespace platform {

@@ -1,5 +1,7 @@
 #include "platform/widgets/dialogbuilder.h"
 
+#include <map>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/dialogrules.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
@@ -67,27 +70,27 @@ QWidget* makeShade(const ControlTemplate& control, QDialog& dialog) {
 
 QWidget* makeGauge(ControlKind kind, QDialog& dialog) {
     auto* gauge = new BarGauge(&dialog);
-    if (kind == ControlKind::ProgressMeter) {
-        // The installer's meter starts empty and shows its percentage.
-        gauge->setMaximum(0);
-        gauge->setShowPercent(true);
-    }
+    gauge->setMaximum(initialGaugeValue(kind, GaugeProperty::Max));
+    gauge->setValue(initialGaugeValue(kind, GaugeProperty::Value));
+    const long rgb = initialGaugeValue(kind, GaugeProperty::BarColor);
+    gauge->setBarColor(QColor(static_cast<int>((rgb >> 16) & 0xFF),
+                              static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)));
+    // The installer's meter shows its percentage.
+    gauge->setShowPercent(kind == ControlKind::ProgressMeter);
     return gauge;
 }
 
-// The radio groups of a template: a control with StyleGroup starts a new group,
-// so the radios between two such controls belong together.
+// One button group per radio group of the template.
 void groupRadios(const DialogTemplate& dialogTemplate, std::vector<BuiltControl>& built,
                  QDialog& dialog) {
-    QButtonGroup* group = nullptr;
+    const std::vector<int> groups = radioGroups(dialogTemplate);
+    std::map<int, QButtonGroup*> buttonGroups;
     for (std::size_t i = 0; i < built.size(); ++i) {
-        if (dialogTemplate.controls[i].style & StyleGroup) {
-            group = nullptr;
-        }
         auto* radio = qobject_cast<QRadioButton*>(built[i].widget);
-        if (built[i].kind != ControlKind::Radio || !radio) {
+        if (groups[i] == -1 || !radio) {
             continue;
         }
+        QButtonGroup*& group = buttonGroups[groups[i]];
         if (!group) {
             group = new QButtonGroup(&dialog);
         }

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 
+#include "platform/dialogrules.h"
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
 #include "platform/widgets/dialogunits.h"
@@ -27,41 +28,12 @@ QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool isPushKind(ControlKind kind) {
-    return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton ||
-           kind == ControlKind::PictureButton;
-}
-
-bool isButtonKind(ControlKind kind) {
-    return isPushKind(kind) || kind == ControlKind::Radio || kind == ControlKind::CheckBox;
-}
-
 Qt::WindowFlags dialogFlags(const DialogTemplate& dialogTemplate) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (dialogTemplate.systemMenu) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     }
     return flags;
-}
-
-// Gauge properties by name, in any letter case; the progress meter also knows
-// its parts as "Total" and "Completed".
-enum class GaugeProperty { None, Max, Value, BarColor };
-
-GaugeProperty gaugeProperty(ControlKind kind, std::string_view name) {
-    const QString key = qText(name).toLower();
-    if (key == QLatin1String("max") ||
-        (kind == ControlKind::ProgressMeter && key == QLatin1String("total"))) {
-        return GaugeProperty::Max;
-    }
-    if (key == QLatin1String("value") ||
-        (kind == ControlKind::ProgressMeter && key == QLatin1String("completed"))) {
-        return GaugeProperty::Value;
-    }
-    if (key == QLatin1String("barcolor")) {
-        return GaugeProperty::BarColor;
-    }
-    return GaugeProperty::None;
 }
 
 QColor colorFromRgb(long value) {
@@ -489,43 +461,27 @@ void QtDialogWindow::command(int id, int notify) {
     }
 }
 
-int QtDialogWindow::defaultCommand() const {
-    for (const auto& control : controls_) {
-        if (control.kind == ControlKind::DefPushButton && control.id != -1) {
-            return control.id;
-        }
-    }
-    return find(IDOK) ? IDOK : -1;
+bool QtDialogWindow::enabledAt(std::size_t index) const {
+    return controls_[index].widget->isEnabledTo(dialog_);
 }
 
-// Enter presses the focused push button, else the default one; a disabled
-// default button only beeps.
+void QtDialogWindow::deliver(KeyOutcome outcome) {
+    if (outcome.beep) {
+        QApplication::beep();
+    }
+    if (outcome.command != -1) {
+        command(outcome.command, NotifyClicked);
+    }
+}
+
 void QtDialogWindow::pressEnter() {
     const BuiltControl* focused = findWidget(dialog_ ? dialog_->focusWidget() : nullptr);
-    if (focused && isPushKind(focused->kind) && focused->id != -1) {
-        command(focused->id, NotifyClicked);
-        return;
-    }
-    const int id = defaultCommand();
-    if (id == -1) {
-        return;
-    }
-    const BuiltControl* button = find(id);
-    if (button && isButtonKind(button->kind) && !button->widget->isEnabledTo(dialog_)) {
-        QApplication::beep();
-        return;
-    }
-    command(id, NotifyClicked);
+    const int index = focused ? static_cast<int>(focused - controls_.data()) : -1;
+    deliver(enterKey(template_, index, [this](std::size_t i) { return enabledAt(i); }));
 }
 
-// Escape is the Cancel command, unless the dialog's Cancel button is disabled.
 void QtDialogWindow::pressEscape() {
-    const BuiltControl* cancel = find(IDCANCEL);
-    if (cancel && !cancel->widget->isEnabledTo(dialog_)) {
-        QApplication::beep();
-        return;
-    }
-    command(IDCANCEL, NotifyClicked);
+    deliver(escapeKey(template_, [this](std::size_t i) { return enabledAt(i); }));
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "platform/dialog.h"
+#include "platform/dialogrules.h"
 #include "platform/widgets/dialogbuilder.h"
 #include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/pictures.h"
@@ -59,7 +60,8 @@ private:
     void command(int id, int notify);
     void pressEnter();
     void pressEscape();
-    int defaultCommand() const;
+    bool enabledAt(std::size_t index) const;
+    void deliver(KeyOutcome outcome);
 
     DialogTemplate template_;
     DialogBehaviour& behaviour_;

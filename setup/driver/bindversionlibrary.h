@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/library.h"
+#include "platform/posix/library.h"
 #include "setup/driver/versionentrypoints.h"
 
 namespace setup {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/library.h"
+#include "platform/posix/library.h"
 #include "setup/verlib/fileinuse.h"
 #include "setup/verlib/textbuffer.h"
 #include "setup/verlib/verlib.h"

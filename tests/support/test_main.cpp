@@ -1,7 +1,7 @@
 // The main of every test program. Before any test runs it moves HOME, the XDG
 // folders and the working directory into a private temporary folder and sets a
 // fixed TZ, so no test can touch the real home directory or depend on the
-// machine's zone. Qt runs on its offscreen platform.
+// machine's zone. Qt, where the program starts it, runs on its offscreen platform.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#ifdef KRONODEX_WIDGETS
+#if defined(KX_TEST_QT_WIDGETS)
 #include <QApplication>
-#else
+#elif defined(KX_TEST_QT_CORE)
 #include <QCoreApplication>
 #endif
 
@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(base);
 
     testing::InitGoogleTest(&argc, argv);
-#ifdef KRONODEX_WIDGETS
+#if defined(KX_TEST_QT_WIDGETS)
     QApplication app(argc, argv);
-#else
+#elif defined(KX_TEST_QT_CORE)
     QCoreApplication app(argc, argv);
 #endif
     const int result = RUN_ALL_TESTS();

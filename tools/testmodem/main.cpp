@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/uucplock.h"
+#include "platform/posix/uucplock.h"
 #include "tools/testmodem/ptymodem.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "meter/engine/modemprobe.h"
-#include "platform/posixserialports.h"
-#include "platform/uucplock.h"
+#include "platform/posix/posixserialports.h"
+#include "platform/posix/uucplock.h"
 #include "tests/support/tempdir.h"
 #include "tools/testmodem/testmodemprocess.h"
 

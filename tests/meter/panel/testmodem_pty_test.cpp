@@ -7,7 +7,7 @@
 #include "meter/engine/meter.h"
 #include "meter/panel/dialogparam.h"
 #include "meter/resources/dialogparamids.h"
-#include "platform/posixserialports.h"
+#include "platform/posix/posixserialports.h"
 #include "platform/simulated/recordingappwindow.h"
 #include "platform/simulated/recordingdialoghost.h"
 #include "platform/simulated/scriptedhostlookup.h"

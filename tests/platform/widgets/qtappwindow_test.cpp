@@ -14,7 +14,7 @@
 #include "platform/widgets/readoutwidget.h"
 #include "platform/widgets/systemmenuview.h"
 #include "tests/platform/widgets/dialogtesting.h"
-#include "tests/platform/widgets/probebehaviour.h"
+#include "tests/support/probebehaviour.h"
 
 using namespace platform;
 

@@ -22,8 +22,9 @@
 
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/bargauge.h"
+#include "platform/widgets/picturebutton.h"
 #include "tests/platform/widgets/dialogtesting.h"
-#include "tests/platform/widgets/probebehaviour.h"
+#include "tests/support/probebehaviour.h"
 
 using namespace platform;
 using testsupport::control;
@@ -156,124 +157,6 @@ TEST_F(QtDialogHostTest, ConvertsDialogUnitsWithTheDialogFont) {
     });
 }
 
-TEST_F(QtDialogHostTest, ControlsReportCommandsWithTheirIdsAndNotifyCodes) {
-    runOpen(host, everyKind(), behaviour, [&](QDialog& dialog) {
-        QTest::mouseClick(control(dialog, 120), Qt::LeftButton);
-        QTest::mouseClick(control(dialog, 132), Qt::LeftButton);
-        QTest::mouseClick(control<ArrowPair>(dialog, 150)->firstArrow(), Qt::LeftButton);
-        QTest::mouseClick(control<ArrowPair>(dialog, 150)->secondArrow(), Qt::LeftButton);
-        QTest::mouseClick(control<ArrowPair>(dialog, 151)->firstArrow(), Qt::LeftButton);
-        QTest::mouseClick(control<ArrowPair>(dialog, 151)->secondArrow(), Qt::LeftButton);
-        QTest::keyClicks(control(dialog, 110), "x");
-        EXPECT_EQ(behaviour.commands, (Commands{{120, NotifyClicked},
-                                                {132, NotifyClicked},
-                                                {150, NotifyLineUp},
-                                                {150, NotifyLineDown},
-                                                {151, NotifyLineUp},
-                                                {151, NotifyLineDown},
-                                                {110, NotifyEditChange}}));
-        EXPECT_TRUE(control<QCheckBox>(dialog, 132)->isChecked());
-    });
-}
-
-TEST_F(QtDialogHostTest, RadioGroupsFollowTheGroupStyle) {
-    behaviour.init = [](DialogWindow& d) {
-        d.setChecked(130, true);
-        d.setChecked(133, true);
-    };
-    runOpen(host, everyKind(), behaviour, [&](QDialog& dialog) {
-        QTest::mouseClick(control(dialog, 131), Qt::LeftButton);
-        EXPECT_EQ(behaviour.commands, (Commands{{131, NotifyClicked}}));
-        EXPECT_FALSE(control<QRadioButton>(dialog, 130)->isChecked());
-        EXPECT_TRUE(control<QRadioButton>(dialog, 131)->isChecked());
-        EXPECT_TRUE(control<QRadioButton>(dialog, 133)->isChecked()) << "another group";
-    });
-}
-
-TEST_F(QtDialogHostTest, AnyRadioCanBeUncheckedSoThatNoneIsChecked) {
-    behaviour.init = [](DialogWindow& d) {
-        d.setChecked(133, true);
-        d.setChecked(133, false);
-    };
-    runOpen(host, everyKind(), behaviour, [&](QDialog& dialog) {
-        EXPECT_FALSE(control<QRadioButton>(dialog, 133)->isChecked());
-        EXPECT_FALSE(control<QRadioButton>(dialog, 134)->isChecked());
-        QTest::mouseClick(control(dialog, 134), Qt::LeftButton);
-        EXPECT_TRUE(control<QRadioButton>(dialog, 134)->isChecked());
-    });
-}
-
-TEST_F(QtDialogHostTest, ListsReportUserSelectionsButNotTheProgramsOwn) {
-    behaviour.init = [](DialogWindow& d) {
-        for (const char* item : {"Trumpet Winsock", "<None>", "Connected To Varnex"}) {
-            d.addItem(140, item);
-            d.addItem(141, item);
-        }
-        d.setSelection(140, 0);
-        d.setSelection(141, 0);
-    };
-    runOpen(host, everyKind(), behaviour, [&](QDialog& dialog) {
-        EXPECT_TRUE(behaviour.commands.empty());
-        auto* list = control<QListWidget>(dialog, 140);
-        const QRect second = list->visualItemRect(list->item(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
-        QTest::keyClick(control(dialog, 141), Qt::Key_Down);
-        ASSERT_GE(behaviour.commands.size(), 3u);
-        EXPECT_EQ(behaviour.commands.front(), std::make_pair(140, int(NotifySelChange)));
-        EXPECT_NE(std::find(behaviour.commands.begin(), behaviour.commands.end(),
-                            std::make_pair(140, int(NotifyDoubleClick))),
-                  behaviour.commands.end());
-        EXPECT_EQ(behaviour.commands.back(), std::make_pair(141, int(NotifySelChange)));
-        EXPECT_EQ(control<QComboBox>(dialog, 141)->currentIndex(), 1);
-    });
-}
-
-TEST_F(QtDialogHostTest, ListOperationsThroughTheDialogWindow) {
-    std::vector<std::string> seen;
-    int selected = -2, dropSelected = -2, cleared = -2;
-    std::string text, dropText;
-    behaviour.init = [&](DialogWindow& d) {
-        d.addItem(140, "one");
-        d.addItem(140, "two");
-        d.addItem(141, "alpha");
-        d.addItem(141, "beta");
-        EXPECT_EQ(d.selection(141), -1) << "nothing selected before the program selects";
-        d.setSelection(140, 1);
-        d.setSelection(141, 1);
-        seen = d.items(140);
-        selected = d.selection(140);
-        dropSelected = d.selection(141);
-        text = d.text(140);
-        dropText = d.text(141);
-        d.setSelection(140, 7);
-        cleared = d.selection(140);
-        d.clearItems(141);
-        EXPECT_TRUE(d.items(141).empty());
-        d.end(3);
-    };
-    EXPECT_EQ(host.runModal(everyKind(), behaviour), 3);
-    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(selected, 1);
-    EXPECT_EQ(dropSelected, 1);
-    EXPECT_EQ(text, "two");
-    EXPECT_EQ(dropText, "beta");
-    EXPECT_EQ(cleared, -1);
-    EXPECT_TRUE(behaviour.commands.empty());
-}
-
-TEST_F(QtDialogHostTest, UpperCaseEditTurnsTypingIntoCapitalsButKeepsTheProgramsText) {
-    behaviour.init = [](DialogWindow& d) { d.setText(112, "/home/user/"); };
-    runOpen(host, everyKind(), behaviour, [&](QDialog& dialog) {
-        auto* edit = control<QLineEdit>(dialog, 112);
-        EXPECT_EQ(edit->text(), "/home/user/");
-        edit->setFocus();
-        edit->end(false);
-        QTest::keyClicks(edit, "kx1");
-        EXPECT_EQ(edit->text(), "/home/user/KX1");
-    });
-}
-
 TEST_F(QtDialogHostTest, MultiLineEditKeepsTheLineBreaksItWasGiven) {
     const std::string log = "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\nLOGOFF\r\nend";
     std::string untouched;
@@ -303,22 +186,15 @@ TEST_F(QtDialogHostTest, MultiLineEditKeepsTheLineBreaksItWasGiven) {
     EXPECT_EQ(untouched, log);
 }
 
-TEST_F(QtDialogHostTest, TextEnabledCheckedAndVisibleStatesThroughTheDialogWindow) {
-    std::string staticText, buttonText, groupText, afterWrite;
-    bool enabled = true, checked = false;
+TEST_F(QtDialogHostTest, TheDialogWindowsChangesShowOnTheWidgets) {
     behaviour.init = [&](DialogWindow& d) {
-        d.setText(510, "Carrier ON...");  // no such control: nothing happens
-        afterWrite = d.text(510);
-        d.setText(101, "Sat Jun 04 14:03:12 1995\n");
-        staticText = d.text(101);
         d.setText(120, "&Statistics");
-        buttonText = d.text(120);
         d.setEnabled(120, false);
-        enabled = d.isEnabled(120);
         d.setChecked(132, true);
-        checked = d.isChecked(132);
         d.setVisible(170, false);
         d.setCaption("Renamed");
+        d.addItem(140, "one");
+        d.setSelection(140, 0);
     };
     runOpen(host, everyKind(), behaviour, [&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Renamed");
@@ -327,12 +203,8 @@ TEST_F(QtDialogHostTest, TextEnabledCheckedAndVisibleStatesThroughTheDialogWindo
         EXPECT_FALSE(control(dialog, 170)->isVisible());
         EXPECT_TRUE(control(dialog, 171)->isVisible());
         EXPECT_TRUE(control<QCheckBox>(dialog, 132)->isChecked());
+        EXPECT_EQ(control<QListWidget>(dialog, 140)->currentItem()->text(), "one");
     });
-    EXPECT_EQ(afterWrite, "");
-    EXPECT_EQ(staticText, "Sat Jun 04 14:03:12 1995\n");
-    EXPECT_EQ(buttonText, "&Statistics");
-    EXPECT_FALSE(enabled);
-    EXPECT_TRUE(checked);
 }
 
 TEST_F(QtDialogHostTest, AnIdSharedByTwoControlsReachesTheFirst) {
@@ -351,130 +223,33 @@ TEST_F(QtDialogHostTest, AnIdSharedByTwoControlsReachesTheFirst) {
     });
 }
 
-TEST_F(QtDialogHostTest, GaugeAndProgressMeterProperties) {
-    long max = 0, value = 0, color = 0, unknown = -1;
-    int gaugePercent = -1, meterEmpty = -1, meterHalf = -1, meterOver = -1;
+TEST_F(QtDialogHostTest, GaugesPaintTheirShareInTheirColour) {
     behaviour.init = [&](DialogWindow& d) {
         d.setProperty(170, "Max", 35);
         d.setProperty(170, "Value", 13);
         d.setProperty(170, "BarColor", 0xFF0000);
-        max = d.property(170, "Max");
-        value = d.property(170, "value");
-        color = d.property(170, "BarColor");
-        unknown = d.property(170, "Colour");
-        d.setProperty(171, "Total", 0);
-        d.setProperty(171, "Completed", 0);
     };
     runOpen(host, everyKind(), behaviour, [&](QDialog& dialog) {
         auto* gauge = control<BarGauge>(dialog, 170);
         auto* meter = control<BarGauge>(dialog, 171);
-        gaugePercent = gauge->percent();
-        EXPECT_EQ(gauge->barColor(), QColor(255, 0, 0));
-        meterEmpty = meter->percent();
+        EXPECT_EQ(gauge->percent(), 37);
+        EXPECT_EQ(meter->percent(), 0) << "a total of 0 is accepted";
         meter->setMaximum(8);
         meter->setValue(4);
-        meterHalf = meter->percent();
+        EXPECT_EQ(meter->percent(), 50);
         meter->setValue(9);
-        meterOver = meter->percent();
+        EXPECT_EQ(meter->percent(), 100);
         // The bar paints in its colour from the left.
         gauge->resize(100, 12);
         QImage image = gauge->grab().toImage();
         EXPECT_EQ(QColor(image.pixel(10, 6)), QColor(255, 0, 0));
         EXPECT_EQ(QColor(image.pixel(90, 6)), QColor(Qt::white));
     });
-    EXPECT_EQ(max, 35);
-    EXPECT_EQ(value, 13);
-    EXPECT_EQ(color, 0xFF0000);
-    EXPECT_EQ(unknown, 0);
-    EXPECT_EQ(gaugePercent, 37);
-    EXPECT_EQ(meterEmpty, 0) << "a total of 0 is accepted";
-    EXPECT_EQ(meterHalf, 50);
-    EXPECT_EQ(meterOver, 100);
-}
-
-struct EnterCase {
-    const char* name;
-    std::vector<ControlTemplate> controls;
-    int focusId;  // -1: focus left where the dialog put it
-    Commands expected;
-};
-
-class EnterKey : public QtDialogHostTest, public ::testing::WithParamInterface<EnterCase> {};
-
-TEST_P(EnterKey, SendsTheCommandOfTheDefaultButton) {
-    const EnterCase& c = GetParam();
-    runOpen(host, buttonsOnly(c.controls), behaviour, [&](QDialog& dialog) {
-        QWidget* target = c.focusId == -1 ? control(dialog, 110) : control(dialog, c.focusId);
-        ASSERT_NE(target, nullptr);
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Return);
-        EXPECT_EQ(behaviour.commands, c.expected);
-    });
 }
 
 const ControlTemplate kEdit{110, ControlKind::Edit, "", 4, 4, 60, 12, StyleNone};
 const ControlTemplate kOk{1, ControlKind::PushButton, "&Ok", 4, 30, 40, 14, StyleNone};
 const ControlTemplate kApply{135, ControlKind::PushButton, "&Apply", 50, 30, 40, 14, StyleNone};
-const ControlTemplate kDefault{7, ControlKind::DefPushButton, "&Go", 100, 30, 40, 14, StyleNone};
-const ControlTemplate kDisabledDefault{
-    7, ControlKind::DefPushButton, "&Go", 100, 30, 40, 14, StyleDisabled};
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EnterKey,
-    ::testing::Values(
-        EnterCase{"DefaultButton", {kEdit, kOk, kDefault}, -1, {{7, NotifyClicked}}},
-        EnterCase{"IdOkWithoutDefault", {kEdit, kApply, kOk}, -1, {{1, NotifyClicked}}},
-        EnterCase{"NothingWithoutEither", {kEdit, kApply}, -1, {}},
-        EnterCase{"FocusedButton", {kEdit, kApply, kDefault}, 135, {{135, NotifyClicked}}},
-        EnterCase{"DisabledDefault", {kEdit, kOk, kDisabledDefault}, -1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(QtDialogHostTest, EscapeSendsCancelAndABehaviourThatIgnoresItKeepsTheDialogOpen) {
-    runOpen(host, buttonsOnly({kEdit, kOk}), behaviour, [&](QDialog& dialog) {
-        QTest::keyClick(control(dialog, 110), Qt::Key_Escape);
-        EXPECT_EQ(behaviour.commands, (Commands{{IDCANCEL, NotifyClicked}}));
-        EXPECT_TRUE(dialog.isVisible());
-    });
-}
-
-TEST_F(QtDialogHostTest, EscapeDoesNothingWhileTheCancelButtonIsDisabled) {
-    const ControlTemplate cancel{
-        2, ControlKind::DefPushButton, "&Cancel", 4, 30, 40, 14, StyleDisabled};
-    runOpen(host, buttonsOnly({kEdit, cancel}), behaviour, [&](QDialog& dialog) {
-        QTest::keyClick(control(dialog, 110), Qt::Key_Escape);
-        EXPECT_TRUE(behaviour.commands.empty());
-    });
-}
-
-TEST_F(QtDialogHostTest, CommandsEndTheRunWithTheirResult) {
-    behaviour.command = [](DialogWindow& d, int id, int) {
-        if (id == 1) {
-            d.end(42);
-        }
-    };
-    const int result = runOpen(host, buttonsOnly({kEdit, kOk}), behaviour, [](QDialog& dialog) {
-        QTest::mouseClick(control(dialog, 1), Qt::LeftButton);
-    });
-    EXPECT_EQ(result, 42);
-    EXPECT_EQ(behaviour.destroyed, 1);
-}
-
-TEST_F(QtDialogHostTest, TheCloseButtonAsksTheBehaviour) {
-    const int result = runOpen(host, buttonsOnly({kEdit, kOk}), behaviour,
-                               [](QDialog& dialog) { dialog.close(); });
-    EXPECT_EQ(result, 0) << "the default close ends with 0";
-    EXPECT_EQ(behaviour.closeRequests, 1);
-
-    ProbeBehaviour stubborn;
-    stubborn.endOnClose = false;
-    const int kept = runOpen(host, buttonsOnly({kEdit, kOk}), stubborn, [](QDialog& dialog) {
-        dialog.close();
-        EXPECT_TRUE(dialog.isVisible());
-    });
-    EXPECT_EQ(kept, -1) << "still open until the test ended it";
-    EXPECT_EQ(stubborn.closeRequests, 1);
-}
-
 TEST_F(QtDialogHostTest, TimersKeepFiringWhileTheDialogRuns) {
     int ticks = 0;
     DialogWindow* open = nullptr;
@@ -494,12 +269,6 @@ TEST_F(QtDialogHostTest, TimersKeepFiringWhileTheDialogRuns) {
     timer.stop();
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(ticks, 3);
-}
-
-TEST_F(QtDialogHostTest, EndingDuringInitNeverShowsTheDialog) {
-    behaviour.init = [](DialogWindow& d) { d.end(5); };
-    EXPECT_EQ(host.runModal(buttonsOnly({kEdit, kOk}), behaviour), 5);
-    EXPECT_EQ(behaviour.destroyed, 1);
 }
 
 TEST_F(QtDialogHostTest, CentresOnThePrimaryScreenWithoutResizing) {
@@ -533,7 +302,7 @@ TEST_F(QtDialogHostTest, ADialogOpenedFromAnotherBelongsToIt) {
 TEST_F(QtDialogHostTest, PicturesComeFromTheLookup) {
     host.setPictureLookup([](const QString& name) {
         QPixmap picture(16, 16);
-        picture.fill(name == "LogON3" ? Qt::red : Qt::blue);
+        picture.fill(name == "LogON3" ? Qt::red : (name == "3125" ? Qt::green : Qt::blue));
         return name.startsWith("Missing") ? QPixmap() : picture;
     });
     DialogTemplate t = buttonsOnly({
@@ -546,7 +315,13 @@ TEST_F(QtDialogHostTest, PicturesComeFromTheLookup) {
         auto* icon = control<QLabel>(dialog, 160);
         EXPECT_EQ(icon->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
         EXPECT_EQ(icon->size(), QSize(16, 16));
-        EXPECT_FALSE(control<QPushButton>(dialog, 125)->icon().isNull());
+        // A picture button shows its picture, and the one numbered 2000 higher pressed.
+        auto* button = control<PictureButton>(dialog, 125);
+        ASSERT_TRUE(button && button->hasPictures());
+        EXPECT_EQ(button->shownPicture().toImage().pixelColor(1, 1), QColor(Qt::blue));
+        button->setDown(true);
+        EXPECT_EQ(button->shownPicture().toImage().pixelColor(1, 1), QColor(Qt::green));
+        button->setDown(false);
         // Missing pictures: the stock OK face only for an empty text, as for the Cancel button.
         EXPECT_TRUE(control<QPushButton>(dialog, 1)->text().isEmpty());
         EXPECT_EQ(control<QPushButton>(dialog, 2)->text(), "&Cancel");

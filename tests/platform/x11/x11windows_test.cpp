@@ -1,4 +1,4 @@
-#include "platform/x11windows.h"
+#include "platform/x11/x11windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/uucplock.h"
+#include "platform/posix/uucplock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qthostlookup.h"
+#include "platform/qt/qthostlookup.h"
 
 #include <gtest/gtest.h>
 

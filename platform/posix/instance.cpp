@@ -1,4 +1,4 @@
-#include "platform/instance.h"
+#include "platform/posix/instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/library.h"
+#include "platform/posix/library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/endsession.h"
+#include "platform/qt/endsession.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/widgets/probebehaviour.h"
+#include "tests/support/probebehaviour.h"
 
 using namespace platform;
 using testsupport::ProbeBehaviour;
@@ -160,26 +160,6 @@ TEST(RecordingDialogHost, ADialogThatRefusesToCloseIsEndedSoTheTestGoesOn) {
     EXPECT_EQ(host.runModal(panel(), stubborn), 0);
     EXPECT_TRUE(host.runs().back().refusedClose);
     EXPECT_EQ(stubborn.closeRequests, 1);
-}
-
-TEST(RecordingDialogHost, EnterAndEscapeFollowTheQtFace) {
-    RecordingDialogHost host;
-    ProbeBehaviour behaviour;
-    DialogTemplate t = panel();
-    t.controls.push_back({2, ControlKind::PushButton, "&Cancel", 0, 0, 40, 14, StyleDisabled});
-    t.controls.push_back({135, ControlKind::PushButton, "&Apply", 0, 0, 40, 14, StyleNone});
-    host.queueScript("DialogMain", [](RecordingDialog& d) {
-        EXPECT_FALSE(d.pressEscape()) << "Cancel is disabled";
-        d.setFocus(135);
-        EXPECT_TRUE(d.pressEnter());
-        d.setFocus(105);
-        EXPECT_TRUE(d.pressEnter());
-        d.setEnabled(2, true);
-        EXPECT_TRUE(d.pressEscape());
-    });
-    host.runModal(t, behaviour);
-    EXPECT_EQ(behaviour.commands,
-              (Commands{{135, NotifyClicked}, {1, NotifyClicked}, {2, NotifyClicked}}));
 }
 
 }  // namespace

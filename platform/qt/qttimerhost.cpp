@@ -1,4 +1,4 @@
-#include "platform/qttimerhost.h"
+#include "platform/qt/qttimerhost.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,0 +1,366 @@
+// One suite over every dialog face: what a behaviour and a user see of a dialog
+// must be the same on the recording dialog the engine's tests use and on the
+// real Qt dialog, so a test that passes on the one holds on the other.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/dialogfaces/recordingface.h"
+#include "tests/support/probebehaviour.h"
+#ifdef KX_QT_DIALOG_FACE
+#include "tests/platform/dialogfaces/qtface.h"
+#endif
+
+using namespace platform;
+using testsupport::DialogUser;
+using testsupport::ProbeBehaviour;
+using testsupport::WhileOpen;
+
+namespace {
+
+using Commands = std::vector<std::pair<int, int>>;
+
+// The commands with repeats in a row folded into one: the Qt face reports each
+// typed key and each line the keyboard walks past, the recording dialog the change.
+Commands folded(const Commands& commands) {
+    Commands result;
+    for (const auto& command : commands) {
+        if (result.empty() || result.back() != command) {
+            result.push_back(command);
+        }
+    }
+    return result;
+}
+
+DialogTemplate everyKind() {
+    DialogTemplate t;
+    t.name = "EveryKind";
+    t.caption = "Every Kind";
+    t.width = 240;
+    t.height = 200;
+    t.controls = {
+        {100, ControlKind::Static, "&Name:", 4, 4, 40, 8, StyleNone},
+        {110, ControlKind::Edit, "start", 48, 4, 80, 12, StyleNone},
+        {112, ControlKind::Edit, "", 110, 40, 60, 12, StyleUpperCase},
+        {113, ControlKind::Edit, "00:00:00", 110, 56, 60, 12, StyleReadOnly | StyleRight},
+        {-1, ControlKind::GroupBox, " Frame ", 2, 74, 120, 40, StyleGroup},
+        {130, ControlKind::Radio, "Present", 6, 82, 50, 10, StyleGroup},
+        {132, ControlKind::CheckBox, "Seek", 60, 82, 50, 10, StyleNone},
+        {131, ControlKind::Radio, "Daily", 6, 94, 50, 10, StyleNone},
+        {133, ControlKind::Radio, "Com1", 60, 94, 30, 10, StyleGroup},
+        {134, ControlKind::Radio, "Com2", 90, 94, 30, 10, StyleNone},
+        {120, ControlKind::PushButton, "&Read Log", 130, 74, 50, 14, StyleGroup},
+        {122, ControlKind::PushButton, "&Test", 184, 74, 40, 14, StyleDisabled},
+        {140, ControlKind::ListBox, "", 130, 100, 60, 40, StyleVScroll},
+        {141, ControlKind::DropDownList, "", 130, 144, 60, 50, StyleNone},
+        {150, ControlKind::ArrowPair, "", 4, 120, 20, 10, StyleNone},
+        {151, ControlKind::ArrowPair, "", 30, 120, 10, 20, StyleVertical},
+        {170, ControlKind::Gauge, "GAUGE.VBX;BIGAUGE;BiGauge170", 4, 150, 100, 12, StyleNone},
+        {171, ControlKind::ProgressMeter, "", 4, 166, 100, 12, StyleNone},
+        {125, ControlKind::Static, "-", 200, 100, 8, 8, StyleNone},
+        {125, ControlKind::PictureButton, "1125", 200, 120, 30, 30, StyleNone},
+        {2, ControlKind::PushButton, "&Cancel", 190, 180, 40, 14, StyleNone},
+    };
+    return t;
+}
+
+DialogTemplate buttonsOnly(std::vector<ControlTemplate> controls) {
+    DialogTemplate t;
+    t.name = "Buttons";
+    t.caption = "Buttons";
+    t.width = 160;
+    t.height = 60;
+    t.controls = std::move(controls);
+    return t;
+}
+
+void addThreeLines(DialogWindow& d) {
+    for (const char* item : {"Trumpet Winsock", "<None>", "Connected To Varnex"}) {
+        d.addItem(140, item);
+        d.addItem(141, item);
+    }
+}
+
+template <typename Face>
+class DialogFace : public testing::Test {
+protected:
+    int run(const DialogTemplate& t, const WhileOpen& whileOpen = {}) {
+        return run(t, behaviour, whileOpen);
+    }
+    int run(const DialogTemplate& t, DialogBehaviour& b, const WhileOpen& whileOpen = {}) {
+        return face.run(t, b, whileOpen);
+    }
+
+    Face face;
+    ProbeBehaviour behaviour;
+};
+
+struct FaceName {
+    template <typename Face>
+    static std::string GetName(int) {
+        return Face::kName;
+    }
+};
+
+#ifdef KX_QT_DIALOG_FACE
+using Faces = testing::Types<testsupport::RecordingFace, testsupport::QtFace>;
+#else
+using Faces = testing::Types<testsupport::RecordingFace>;
+#endif
+TYPED_TEST_SUITE(DialogFace, Faces, FaceName);
+
+TYPED_TEST(DialogFace, UserActionsReachTheBehaviourAsCommands) {
+    this->behaviour.init = addThreeLines;
+    this->run(everyKind(), [&](DialogUser& user) {
+        user.click(120);
+        user.click(132);
+        user.click(122);  // disabled
+        user.click(100);  // static text
+        user.lineUp(150);
+        user.lineDown(150);
+        user.lineUp(151);
+        user.lineDown(151);
+        user.type(110, "x");
+        user.type(113, "12");  // read-only
+        user.choose(141, 2);
+        user.doubleClick(140, 1);
+        EXPECT_EQ(folded(this->behaviour.commands), (Commands{{120, NotifyClicked},
+                                                              {132, NotifyClicked},
+                                                              {150, NotifyLineUp},
+                                                              {150, NotifyLineDown},
+                                                              {151, NotifyLineUp},
+                                                              {151, NotifyLineDown},
+                                                              {110, NotifyEditChange},
+                                                              {141, NotifySelChange},
+                                                              {140, NotifySelChange},
+                                                              {140, NotifyDoubleClick}}));
+        DialogWindow& d = user.window();
+        EXPECT_TRUE(d.isChecked(132)) << "a check box toggles";
+        EXPECT_EQ(d.text(110), "x");
+        EXPECT_EQ(d.text(113), "00:00:00");
+        EXPECT_EQ(d.text(141), "Connected To Varnex");
+        EXPECT_EQ(d.selection(140), 1);
+        EXPECT_EQ(d.text(140), "<None>");
+    });
+}
+
+TYPED_TEST(DialogFace, TheProgramsOwnChangesSendNoCommands) {
+    this->behaviour.init = [](DialogWindow& d) {
+        addThreeLines(d);
+        d.setSelection(140, 0);
+        d.setSelection(141, 0);
+        d.setText(110, "typed by the program");
+        d.setChecked(132, true);
+        d.setChecked(131, true);
+    };
+    this->run(everyKind(), [&](DialogUser&) { EXPECT_TRUE(this->behaviour.commands.empty()); });
+}
+
+TYPED_TEST(DialogFace, RadioGroupsFollowTheGroupStyle) {
+    this->behaviour.init = [](DialogWindow& d) {
+        d.setChecked(130, true);
+        d.setChecked(133, true);
+    };
+    this->run(everyKind(), [&](DialogUser& user) {
+        DialogWindow& d = user.window();
+        user.click(131);
+        EXPECT_EQ(this->behaviour.commands, (Commands{{131, NotifyClicked}}));
+        EXPECT_FALSE(d.isChecked(130));
+        EXPECT_TRUE(d.isChecked(131));
+        EXPECT_TRUE(d.isChecked(133)) << "another group";
+        // The program may uncheck any radio, so that none of its group is checked.
+        d.setChecked(133, false);
+        EXPECT_FALSE(d.isChecked(133));
+        EXPECT_FALSE(d.isChecked(134));
+        user.click(134);
+        EXPECT_TRUE(d.isChecked(134));
+        d.setChecked(133, true);
+        EXPECT_FALSE(d.isChecked(134)) << "checking a radio clears its group";
+    });
+}
+
+TYPED_TEST(DialogFace, ListsThroughTheDialogWindow) {
+    std::vector<std::string> seen;
+    int selected = -2, dropSelected = -2, cleared = -2, before = -2;
+    std::string text, dropText, unselected;
+    this->behaviour.init = [&](DialogWindow& d) {
+        d.addItem(140, "one");
+        d.addItem(140, "two");
+        d.addItem(141, "alpha");
+        d.addItem(141, "beta");
+        before = d.selection(141);
+        unselected = d.text(140);
+        d.setSelection(140, 1);
+        d.setSelection(141, 1);
+        seen = d.items(140);
+        selected = d.selection(140);
+        dropSelected = d.selection(141);
+        text = d.text(140);
+        dropText = d.text(141);
+        d.setSelection(140, 7);
+        cleared = d.selection(140);
+        d.clearItems(141);
+        EXPECT_TRUE(d.items(141).empty());
+        EXPECT_EQ(d.selection(141), -1);
+        d.end(3);
+    };
+    EXPECT_EQ(this->run(everyKind()), 3);
+    EXPECT_EQ(before, -1) << "nothing selected before the program selects";
+    EXPECT_EQ(unselected, "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(dropSelected, 1);
+    EXPECT_EQ(text, "two");
+    EXPECT_EQ(dropText, "beta");
+    EXPECT_EQ(cleared, -1) << "an index past the end clears the selection";
+    EXPECT_TRUE(this->behaviour.commands.empty());
+}
+
+TYPED_TEST(DialogFace, TextsAndStatesThroughTheDialogWindow) {
+    this->behaviour.init = [](DialogWindow& d) {
+        EXPECT_EQ(d.text(110), "start") << "the template's text";
+        EXPECT_FALSE(d.isEnabled(122)) << "disabled by its style";
+        EXPECT_TRUE(d.isEnabled(120));
+        d.setText(510, "Carrier ON...");  // no such control: nothing happens
+        EXPECT_EQ(d.text(510), "");
+        EXPECT_FALSE(d.isEnabled(510));
+        d.setText(100, "Sat Jun 04 14:03:12 1995\n");
+        EXPECT_EQ(d.text(100), "Sat Jun 04 14:03:12 1995\n");
+        d.setText(120, "&Statistics");
+        EXPECT_EQ(d.text(120), "&Statistics");
+        d.setText(140, "not a line");
+        EXPECT_EQ(d.text(140), "") << "a list's text is its selected line";
+        d.setEnabled(120, false);
+        EXPECT_FALSE(d.isEnabled(120));
+        d.setChecked(132, true);
+        EXPECT_TRUE(d.isChecked(132));
+        d.setChecked(120, true);
+        EXPECT_FALSE(d.isChecked(120)) << "a push button is never checked";
+        // An id shared by two controls reaches the first.
+        d.setText(125, " ");
+        EXPECT_EQ(d.text(125), " ");
+        d.end(1);
+    };
+    EXPECT_EQ(this->run(everyKind()), 1);
+}
+
+TYPED_TEST(DialogFace, UpperCaseEditTypesCapitalsButKeepsTheProgramsText) {
+    this->behaviour.init = [](DialogWindow& d) { d.setText(112, "/home/user/"); };
+    this->run(everyKind(), [&](DialogUser& user) {
+        EXPECT_EQ(user.window().text(112), "/home/user/");
+        user.type(112, "kx1");
+        EXPECT_EQ(user.window().text(112), "KX1");
+    });
+}
+
+TYPED_TEST(DialogFace, GaugeAndProgressMeterProperties) {
+    this->behaviour.init = [](DialogWindow& d) {
+        EXPECT_EQ(d.property(170, "Max"), 100);
+        EXPECT_EQ(d.property(170, "Value"), 0);
+        EXPECT_EQ(d.property(170, "BarColor"), 0x0000FF);
+        EXPECT_EQ(d.property(171, "Total"), 0) << "the progress meter starts empty";
+        d.setProperty(170, "Max", 35);
+        d.setProperty(170, "VALUE", 13);
+        d.setProperty(170, "barcolor", 0xFF0000);
+        EXPECT_EQ(d.property(170, "max"), 35);
+        EXPECT_EQ(d.property(170, "Value"), 13);
+        EXPECT_EQ(d.property(170, "BarColor"), 0xFF0000);
+        d.setProperty(170, "Colour", 7);
+        EXPECT_EQ(d.property(170, "Colour"), 0) << "an unknown name";
+        d.setProperty(170, "Total", 50);
+        EXPECT_EQ(d.property(170, "Max"), 35) << "Total names the progress meter's part only";
+        d.setProperty(171, "Total", 8);
+        d.setProperty(171, "Completed", 4);
+        EXPECT_EQ(d.property(171, "Max"), 8);
+        EXPECT_EQ(d.property(171, "Value"), 4);
+        d.setProperty(110, "Max", 3);
+        EXPECT_EQ(d.property(110, "Max"), 0) << "an edit has no properties";
+        d.end(1);
+    };
+    this->run(everyKind());
+}
+
+const ControlTemplate kEdit{110, ControlKind::Edit, "", 4, 4, 60, 12, StyleNone};
+const ControlTemplate kOk{1, ControlKind::PushButton, "&Ok", 4, 30, 40, 14, StyleNone};
+const ControlTemplate kApply{135, ControlKind::PushButton, "&Apply", 50, 30, 40, 14, StyleNone};
+const ControlTemplate kDefault{7, ControlKind::DefPushButton, "&Go", 100, 30, 40, 14, StyleNone};
+const ControlTemplate kDisabledDefault{
+    7, ControlKind::DefPushButton, "&Go", 100, 30, 40, 14, StyleDisabled};
+const ControlTemplate kCancel{2, ControlKind::PushButton, "&Cancel", 4, 44, 40, 14, StyleNone};
+const ControlTemplate kDisabledCancel{
+    2, ControlKind::PushButton, "&Cancel", 4, 44, 40, 14, StyleDisabled};
+
+TYPED_TEST(DialogFace, EnterAndEscapeGiveTheDialogsCommands) {
+    enum Key { Enter, Escape };
+    struct Case {
+        const char* name;
+        std::vector<ControlTemplate> controls;
+        int focusId;
+        Key key;
+        Commands expected;
+    };
+    const Case cases[] = {
+        {"the default button", {kEdit, kOk, kDefault}, 110, Enter, {{7, NotifyClicked}}},
+        {"IDOK without a default", {kEdit, kApply, kOk}, 110, Enter, {{1, NotifyClicked}}},
+        {"nothing without either", {kEdit, kApply}, 110, Enter, {}},
+        {"the focused button", {kEdit, kApply, kDefault}, 135, Enter, {{135, NotifyClicked}}},
+        {"a disabled default", {kEdit, kOk, kDisabledDefault}, 110, Enter, {}},
+        {"Cancel", {kEdit, kOk, kCancel}, 110, Escape, {{IDCANCEL, NotifyClicked}}},
+        {"Cancel without a button", {kEdit, kOk}, 110, Escape, {{IDCANCEL, NotifyClicked}}},
+        {"a disabled Cancel", {kEdit, kOk, kDisabledCancel}, 110, Escape, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeBehaviour behaviour;
+        this->run(buttonsOnly(c.controls), behaviour, [&](DialogUser& user) {
+            user.window().setFocus(c.focusId);
+            c.key == Enter ? user.pressEnter() : user.pressEscape();
+            EXPECT_EQ(behaviour.commands, c.expected);
+            EXPECT_TRUE(user.isOpen()) << "a behaviour that ignores the key keeps the dialog";
+        });
+    }
+}
+
+TYPED_TEST(DialogFace, ACommandEndsTheRunWithItsResult) {
+    this->behaviour.command = [](DialogWindow& d, int id, int) {
+        if (id == IDOK) {
+            d.end(42);
+        }
+    };
+    const int result = this->run(buttonsOnly({kEdit, kOk}), [&](DialogUser& user) {
+        user.click(IDOK);
+        EXPECT_FALSE(user.isOpen());
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(this->behaviour.destroyed, 1);
+}
+
+TYPED_TEST(DialogFace, EndingDuringInitNeverShowsTheDialog) {
+    this->behaviour.init = [](DialogWindow& d) { d.end(5); };
+    bool shown = false;
+    EXPECT_EQ(this->run(buttonsOnly({kEdit, kOk}), [&](DialogUser&) { shown = true; }), 5);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(this->behaviour.destroyed, 1);
+}
+
+TYPED_TEST(DialogFace, TheCloseButtonAsksTheBehaviour) {
+    const int result = this->run(buttonsOnly({kEdit, kOk}), [](DialogUser& user) {
+        user.close();
+        EXPECT_FALSE(user.isOpen());
+    });
+    EXPECT_EQ(result, 0) << "the default close ends with 0";
+    EXPECT_EQ(this->behaviour.closeRequests, 1);
+
+    ProbeBehaviour stubborn;
+    stubborn.endOnClose = false;
+    this->run(buttonsOnly({kEdit, kOk}), stubborn, [](DialogUser& user) {
+        user.close();
+        EXPECT_TRUE(user.isOpen());
+        user.window().end(9);
+    });
+    EXPECT_GE(stubborn.closeRequests, 1);
+}
+
+}  // namespace
