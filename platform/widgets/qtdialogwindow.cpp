@@ -1,5 +1,6 @@
 #include "platform/widgets/qtdialogwindow.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -11,6 +12,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/dialogrules.h"
 #include "platform/widgets/bargauge.h"
@@ -56,6 +60,16 @@ int characterPosition(const QString& text, int utf16) {
         position += text.at(position).isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
     }
     return characters;
+}
+
+// Sends what Qt has queued for the X server, such as a cursor change.
+void flushToDisplay() {
+#if QT_CONFIG(xcb)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        xcb_flush(connection);
+    }
+#endif
 }
 
 long rgbFromColor(const QColor& color) {
@@ -414,8 +428,9 @@ void QtDialogWindow::setBusyCursor(bool busy) {
     } else {
         QApplication::restoreOverrideCursor();
     }
-    // The wait that follows holds the thread: hand the cursor to the display now.
-    QGuiApplication::sync();
+    // The wait that follows holds the thread: hand the cursor to the display now
+    // (without running the event loop, which would deliver timers meanwhile).
+    flushToDisplay();
 }
 
 void QtDialogWindow::setCaption(std::string_view caption) {

@@ -364,3 +364,26 @@ TYPED_TEST(DialogFace, TheCloseButtonAsksTheBehaviour) {
 }
 
 }  // namespace
+
+namespace {
+
+TYPED_TEST(DialogFace, EditSelectionAndTheBusyCursor) {
+    std::vector<std::pair<int, int>> seen;
+    this->behaviour.init = [&](DialogWindow& d) {
+        d.setText(110, "12:34 \xC3\xA9t\xC3\xA9");  // 9 characters, 11 bytes
+        seen.push_back(d.editSelection(110));       // setText leaves nothing selected
+        d.setEditSelection(110, 0, 4);
+        seen.push_back(d.editSelection(110));
+        d.setEditSelection(110, 6, -1);  // to the end, counted in characters
+        seen.push_back(d.editSelection(110));
+        d.setEditSelection(110, 2, 99);
+        seen.push_back(d.editSelection(110));
+        seen.push_back(d.editSelection(999));  // no such control
+        d.setBusyCursor(true);
+        d.setBusyCursor(false);
+    };
+    this->run(everyKind());
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{9, 9}, {0, 4}, {6, 9}, {2, 9}, {0, 0}}));
+}
+
+}  // namespace
