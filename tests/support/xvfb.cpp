@@ -43,7 +43,7 @@ bool Xvfb::installed() {
     return ::access(kProgram, X_OK) == 0;
 }
 
-Xvfb::Xvfb(int display) {
+Xvfb::Xvfb(int display, const std::string& screen) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return;
@@ -53,7 +53,7 @@ Xvfb::Xvfb(int display) {
         words.push_back(":" + std::to_string(display));
     }
     words.insert(words.end(), {"-displayfd", std::to_string(kDisplayFd), "-nolisten", "tcp",
-                               "-screen", "0", "320x240x24"});
+                               "-screen", "0", screen});
     std::vector<char*> argv;
     for (auto& w : words) {
         argv.push_back(w.data());

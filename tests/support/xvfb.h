@@ -6,10 +6,11 @@
 namespace testsupport {
 
 // An Xvfb server of the test's own, stopped when the object goes. It listens on
-// a local socket only; the display number is the first free one unless given.
+// a local socket only; the display number is the first free one unless given,
+// and the screen is `screen` ("WIDTHxHEIGHTxDEPTH").
 class Xvfb {
 public:
-    explicit Xvfb(int display = -1);
+    explicit Xvfb(int display = -1, const std::string& screen = "320x240x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
