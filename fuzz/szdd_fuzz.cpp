@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ::pwrite(input, data, size, 0) != static_cast<ssize_t>(size)) {
         return 0;
     }
-    const auto header = lzlib::readSzddHeader(input);
+    const lzlib::SzddProbe probe = lzlib::probeSzdd(input);
+    const lzlib::SzddHeader* header =
+        probe.kind == lzlib::SzddKind::Compressed ? &probe.header : nullptr;
     const lzlib::ExpandResult result = lzlib::expandSzdd(input, output);
     struct stat st {};
     ::fstat(output, &st);

@@ -5,6 +5,8 @@
 
 namespace platform {
 
+class DialogWindow;
+
 enum MessageBoxStyle : unsigned {
     MB_OK = 0x0000,
     MB_OKCANCEL = 0x0001,
@@ -37,6 +39,9 @@ public:
     // Shows the box modally and returns the button pressed (MessageBoxResult).
     virtual int show(bool owned, std::string_view text, std::string_view caption,
                      unsigned style) = 0;
+    // The same box owned by a running dialog: it stays on top of that dialog.
+    virtual int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
+                            unsigned style) = 0;
     virtual void beep() = 0;
 };
 

@@ -301,15 +301,6 @@ bool ProfileText::set(std::string_view section, std::string_view key,
     return true;
 }
 
-std::filesystem::path profileDirectory() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') {
-        return std::filesystem::path(config) / "kronodex";
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && home[0] ? home : "/") / ".config" / "kronodex";
-}
-
 std::filesystem::path profilePath(std::string_view file) {
     const std::filesystem::path name(file);
     if (name.has_parent_path()) {

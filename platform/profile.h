@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directories.h"
+
 namespace platform {
 
 // Private-profile (INI) files.
@@ -16,8 +18,11 @@ namespace platform {
 // section and, inside it, the first matching key win. Every call reads the file
 // afresh, so changes made by hand while the program runs are seen.
 
-// The directory that holds profile files. Not created by this call.
-std::filesystem::path profileDirectory();
+// The directory that holds profile files: the settings directory of
+// platform/directories.h. Not created by this call.
+inline std::filesystem::path profileDirectory() {
+    return settingsDirectory();
+}
 
 // Full path of the profile file `file` (see above for the name rules).
 std::filesystem::path profilePath(std::string_view file);

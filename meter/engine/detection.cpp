@@ -1,11 +1,13 @@
 #include "meter/engine/detection.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "platform/dialog.h"
 #include "platform/hostlookup.h"
+#include "platform/networkinterfaces.h"
 #include "platform/serial.h"
 #include "platform/timers.h"
 #include "platform/toplevelwindows.h"
@@ -163,14 +165,19 @@ void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lPara
         return;
     }
     const platform::HostEntry entry = meter.sys.hosts.takeReply(static_cast<int>(handle));
-    if (entry.addresses.empty()) {
+    // A loopback address proves no connection (a host name often resolves to
+    // 127.0.1.1): such a reply is no answer, and the seek goes on.
+    const auto address =
+        std::find_if(entry.addresses.begin(), entry.addresses.end(),
+                     [](const auto& a) { return !platform::isLoopbackAddress(a); });
+    if (address == entry.addresses.end()) {
         return;
     }
     meter.sys.timers.killTimer(kSeekTimer);
     meter.lookupPending = 0;
     meter.connected = 1;
     meter.hostName = entry.officialName.substr(0, 127);
-    meter.ipText = DottedAddress(entry.addresses.front());
+    meter.ipText = DottedAddress(*address);
     meter.lastTick = meter.sys.clock.now();
     ShowInMainDisplay(meter, kStateControl, "Internet Active");
     meter.SetTitle(meter.titleDisplay ? "IP " + meter.ipText : meter.ipText);

@@ -3,7 +3,6 @@
 #include "platform/asciitext.h"
 
 #include <dlfcn.h>
-#include <pwd.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -19,16 +18,6 @@ namespace {
 std::mutex programDirMutex;
 std::filesystem::path programDirOverride;
 thread_local std::string loadErrorText;
-
-std::filesystem::path homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    return "/";
-}
 
 // The entry of `dir` named `name`: exactly, else the first (in name order) that
 // matches without regard to case.
@@ -128,20 +117,6 @@ std::filesystem::path programDirectory() {
 void setProgramDirectory(const std::filesystem::path& dir) {
     std::lock_guard lock(programDirMutex);
     programDirOverride = dir;
-}
-
-std::filesystem::path systemDirectory() {
-    return homeDirectory() / ".local/lib/kronodex";
-}
-
-// The profile directory (platform/profile.h) worked out here again, since the
-// version library carries this file without the profile code.
-std::filesystem::path windowsDirectory() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "kronodex";
-    }
-    return homeDirectory() / ".config/kronodex";
 }
 
 bool isOnNetworkFileSystem(const std::filesystem::path& path) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directories.h"
+
 namespace platform {
 
 // Libraries loaded by name at run time (dlopen/dlsym behind a LoadLibrary-shaped pair).
@@ -49,11 +51,11 @@ std::filesystem::path programDirectory();
 // Makes `dir` count as the program's own directory (an empty path restores the real one).
 void setProgramDirectory(const std::filesystem::path& dir);
 
-// The system directory: per-user private libraries, $HOME/.local/lib/kronodex.
-std::filesystem::path systemDirectory();
-// The Windows directory: where profile files live, $XDG_CONFIG_HOME/kronodex
-// (an absolute XDG_CONFIG_HOME only; else $HOME/.config/kronodex).
-std::filesystem::path windowsDirectory();
+// The system directory is platform::systemDirectory() (platform/directories.h).
+// The Windows directory, where profile files live, is the settings directory.
+inline std::filesystem::path windowsDirectory() {
+    return settingsDirectory();
+}
 
 // Whether `path` (or, when it does not exist yet, its nearest existing parent) lies
 // on a network file system (NFS, SMB/CIFS, AFS, Coda, 9P, Ceph, NCP).

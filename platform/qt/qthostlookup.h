@@ -1,33 +1,39 @@
 #pragma once
 
 #include <QObject>
-#include <map>
+#include <set>
 
 #include "platform/hostlookup.h"
 #include "platform/hostreplies.h"
-
-class QHostInfo;
+#include "platform/networkinterfaces.h"
 
 namespace platform {
 
-// Host lookups through QHostInfo. The reply message is posted from Qt's event
-// loop; the entry holds the name looked up as its official name (QHostInfo does
-// not report a canonical one) and the IPv4 addresses in the resolver's order.
-// Replies come to a slot rather than a functor: Qt 6.4 leaks a functor's
-// storage when its lookup is aborted before it ran.
+// The host lookup of the running meter. The address it answers with is the one
+// of the network interface that carries the connection (FindConnectionAddress:
+// a point-to-point link such as ppp0 first, else the default route's interface,
+// never a loopback one), not what the host name resolves to: on a Debian machine
+// the host name resolves to 127.0.1.1 whether or not a connection runs. The
+// official name of the reply is the name asked about.
+//
+// The answer is worked out and posted from Qt's event loop after startLookup has
+// returned, so it arrives as an asynchronous reply (message `replyMessage`) the
+// way a resolver's would. Without a qualifying interface the reply carries
+// kNoAddress and no entry: the seek goes on, and the address stays "Not Resolved".
 class QtHostLookup final : public QObject, public HostLookup {
     Q_OBJECT
 
 public:
-    // Error codes in the high word of the reply's lParam, numbered as WinSock does.
-    static constexpr unsigned kHostNotFound = 11001;
-    static constexpr unsigned kNoRecovery = 11003;
-    static constexpr unsigned kNoAddress = 11004;  // the name has no IPv4 address
+    // Error code in the high word of the reply's lParam, numbered as WinSock does.
+    static constexpr unsigned kNoAddress = 11004;  // no interface carries a connection
 
-    explicit QtHostLookup(MessagePoster& poster);
+    QtHostLookup(MessagePoster& poster, NetworkInterfaces& interfaces);
     ~QtHostLookup() override;  // abandons outstanding lookups: nothing is posted later
     QtHostLookup(const QtHostLookup&) = delete;
     QtHostLookup& operator=(const QtHostLookup&) = delete;
+
+    // Only this interface's address answers from now on ("" : the usual choice).
+    void setPreferredInterface(const std::string& name) { preferred_ = name; }
 
     std::string localHostName() override;
     int startLookup(const std::string& name, unsigned replyMessage) override;
@@ -35,18 +41,14 @@ public:
     void cancelAll() override;
     HostEntry takeReply(int handle) override;
 
-private slots:
-    void onResult(const QHostInfo& info);
-
 private:
-    struct Pending {
-        int qtId;
-        unsigned replyMessage;
-    };
+    void answer(int handle, const std::string& name, unsigned replyMessage);
 
     MessagePoster& poster_;
-    std::map<int, Pending> pending_;  // by our handle
-    HostReplies replies_;             // posted, not yet taken
+    NetworkInterfaces& interfaces_;
+    std::string preferred_;
+    std::set<int> pending_;  // started, neither answered nor cancelled
+    HostReplies replies_;    // posted, not yet taken
     int nextHandle_ = 1;
 };
 

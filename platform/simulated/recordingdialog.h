@@ -7,6 +7,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialogrules.h"
+#include "platform/simulated/simulatedclipboard.h"
 
 namespace platform {
 
@@ -22,8 +23,14 @@ struct RecordedControl {
     std::vector<std::string> items;
     int selection = -1;
     std::map<std::string, long> properties;  // gauges: "max", "value", "barcolor"
-    int selectionStart = 0;                  // edits: the selected characters
+    // Edits: the selection (byte positions), the modified flag, the text limit.
+    int selectionStart = 0;
     int selectionEnd = 0;
+    bool modified = false;
+    int textLimit = -1;  // -1: none
+    // Colours set by setControlColors (0xRRGGBB), -1 while the dialog's own.
+    long textColor = -1;
+    long backgroundColor = -1;
     std::string pressedPicture;  // picture buttons: the picture shown while pressed
 };
 
@@ -35,6 +42,8 @@ struct DialogSnapshot {
     bool busyCursor = false;
     int busyCursorShown = 0;  // how often the busy cursor was put up
     std::vector<RecordedControl> controls;
+    std::map<int, bool> menuItems;  // the menu bar's items by id: enabled
+    int beeps = 0;                  // input refused by a text limit
 
     // The first control with this id in template order, or null.
     const RecordedControl* find(int id) const;
@@ -46,7 +55,9 @@ struct DialogSnapshot {
 // behaviour as the Qt face would deliver them.
 class RecordingDialog final : public DialogWindow {
 public:
-    RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour);
+    // Edit commands use `clipboard`, or a clipboard of the dialog's own when null.
+    RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour,
+                    Clipboard* clipboard = nullptr);
 
     // User actions. Each does nothing and returns false when the control is
     // missing, disabled or hidden, or the dialog has ended.
@@ -55,7 +66,14 @@ public:
     bool lineUp(int id);
     bool lineDown(int id);
     bool type(int id, std::string_view text);  // replaces an edit's text
-    bool choose(int id, int index);            // selects a list line
+    // Types at the caret of an edit, replacing its selection; the caret follows.
+    // What goes beyond the edit's text limit is refused with a beep (and false).
+    bool insert(int id, std::string_view text);
+    // Opens the menu bar (onInitMenu); choosing an item opens it first, and an
+    // item that is then unavailable does nothing.
+    bool openMenu();
+    bool chooseMenuItem(int id);
+    bool choose(int id, int index);  // selects a list line
     bool doubleClick(int id, int index);
     // Enter: the focused push button, else the default one (or id 1). Escape: id 2.
     bool pressEnter();
@@ -84,6 +102,14 @@ public:
     long property(int id, std::string_view name) const override;
     void setEditSelection(int id, int start, int end) override;
     std::pair<int, int> editSelection(int id) const override;
+    bool editModified(int id) const override;
+    void setEditModified(int id, bool modified) override;
+    void setTextLimit(int id, int maxBytes) override;
+    void editCommand(int id, EditCommand command) override;
+    bool clipboardHasText() const override;
+    void setMenuItemEnabled(int id, bool enabled) override;
+    bool isMenuItemEnabled(int id) const override;
+    void setControlColors(int id, long textRgb, long backgroundRgb) override;
     void setBusyCursor(bool busy) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
@@ -96,11 +122,15 @@ private:
     void checkRadio(const RecordedControl& radio);
     void command(int id, int notify);
     bool deliver(KeyOutcome outcome);
+    // The user's change of an edit's selection to `text`, within its limit.
+    bool replaceSelection(RecordedControl& edit, std::string_view text, bool typing);
 
     DialogTemplate template_;
     DialogBehaviour& behaviour_;
     DialogSnapshot state_;
     std::vector<int> radioGroup_;  // per control; -1 for non-radios
+    SimulatedClipboard ownClipboard_;
+    Clipboard& clipboard_;
     bool ended_ = false;
     int result_ = 0;
 };

@@ -26,7 +26,7 @@ int RecordingDialogHost::runModal(const DialogTemplate& dialogTemplate,
     // Indices, not references: dialogs opened by the script add runs meanwhile.
     const std::size_t index = runs_.size();
     runs_.push_back({dialogTemplate.name, {}, {}, 0, false, false});
-    RecordingDialog dialog(dialogTemplate, behaviour);
+    RecordingDialog dialog(dialogTemplate, behaviour, &clipboard_);
     open_.push_back(&dialog);
     behaviour.onInit(dialog);
     runs_[index].atInit = dialog.state();

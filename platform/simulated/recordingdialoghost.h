@@ -35,6 +35,9 @@ public:
 
     int runModal(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour) override;
 
+    // The clipboard the dialogs' edit commands use.
+    SimulatedClipboard& clipboard() { return clipboard_; }
+
     // In the order the dialogs opened (a dialog opened from another comes after it).
     const std::vector<Run>& runs() const { return runs_; }
     std::vector<std::string> names() const;
@@ -49,6 +52,7 @@ private:
     std::map<std::string, std::deque<Script>> scripts_;
     std::vector<Run> runs_;
     std::vector<RecordingDialog*> open_;
+    SimulatedClipboard clipboard_;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/simulated/scriptedmessageboxes.h"
 
+#include "platform/dialog.h"
+
 namespace platform {
 
 namespace {
@@ -25,7 +27,14 @@ int ScriptedMessageBoxes::show(bool owned, std::string_view text, std::string_vi
         answer = answers_.front();
         answers_.pop_front();
     }
-    shown_.push_back({owned, std::string(text), std::string(caption), style, answer});
+    shown_.push_back({owned, std::string(text), std::string(caption), style, answer, {}});
+    return answer;
+}
+
+int ScriptedMessageBoxes::showOwnedBy(DialogWindow& owner, std::string_view text,
+                                      std::string_view caption, unsigned style) {
+    const int answer = show(true, text, caption, style);
+    shown_.back().ownerDialog = owner.dialogTemplate().name;
     return answer;
 }
 

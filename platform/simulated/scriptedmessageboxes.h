@@ -18,10 +18,13 @@ public:
         std::string caption;
         unsigned style;
         int answer;
+        std::string ownerDialog;  // the owning dialog's template name, "" for none
     };
 
     void queueAnswer(int answer) { answers_.push_back(answer); }
     int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
+    int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
+                    unsigned style) override;
     void beep() override { ++beeps_; }
 
     const std::vector<Shown>& shown() const { return shown_; }

@@ -18,6 +18,7 @@
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
+#include "platform/widgets/groupframe.h"
 #include "platform/widgets/multilineedit.h"
 #include "platform/widgets/picturebutton.h"
 #include "platform/widgets/staticlabel.h"
@@ -166,7 +167,7 @@ QWidget* DialogBuilder::makeWidget(const ControlTemplate& control, QDialog& dial
         case ControlKind::CheckBox:
             return makeButton(control, dialog);
         case ControlKind::GroupBox:
-            widget = new QGroupBox(qText(control.text), &dialog);
+            widget = new GroupFrame(qText(control.text), &dialog);
             break;
         case ControlKind::ListBox:
             widget = makeList(control, dialog);

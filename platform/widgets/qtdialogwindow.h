@@ -10,6 +10,8 @@
 #include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/pictures.h"
 
+class QAction;
+class QMenuBar;
 class QWidget;
 
 namespace platform {
@@ -47,6 +49,14 @@ public:
     long property(int id, std::string_view name) const override;
     void setEditSelection(int id, int start, int end) override;
     std::pair<int, int> editSelection(int id) const override;
+    bool editModified(int id) const override;
+    void setEditModified(int id, bool modified) override;
+    void setTextLimit(int id, int maxBytes) override;
+    void editCommand(int id, EditCommand command) override;
+    bool clipboardHasText() const override;
+    void setMenuItemEnabled(int id, bool enabled) override;
+    bool isMenuItemEnabled(int id) const override;
+    void setControlColors(int id, long textRgb, long backgroundRgb) override;
     void setBusyCursor(bool busy) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
@@ -62,12 +72,17 @@ private:
     void pressEscape();
     bool enabledAt(std::size_t index) const;
     void deliver(KeyOutcome outcome);
+    // The template's menu bar above the controls, which move down to make room.
+    void buildMenuBar(int dialogWidth);
+    QAction* menuItem(int id) const;
 
     DialogTemplate template_;
     DialogBehaviour& behaviour_;
     PictureLookup pictures_;
     QPointer<DialogWidget> dialog_;  // deleted with us, or earlier with its parent
     std::vector<BuiltControl> controls_;
+    QMenuBar* menuBar_ = nullptr;  // a child of the dialog
+    std::vector<std::pair<int, QAction*>> menuItems_;
     bool running_ = false;
     bool centreWhenShown_ = false;  // the frame's size is known only once shown
     bool ended_ = false;

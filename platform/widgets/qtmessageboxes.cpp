@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/widgets/classicmessagebox.h"
+#include "platform/widgets/qtdialogwindow.h"
 
 namespace platform {
 
@@ -61,7 +62,19 @@ QtMessageBoxes::QtMessageBoxes(QWidget* owner) : owner_(owner) {}
 
 int QtMessageBoxes::show(bool owned, std::string_view text, std::string_view caption,
                          unsigned style) {
-    ClassicMessageBox box(owned ? owner_.data() : nullptr);
+    return showFor(owned ? owner_.data() : nullptr, text, caption, style);
+}
+
+int QtMessageBoxes::showOwnedBy(DialogWindow& owner, std::string_view text,
+                                std::string_view caption, unsigned style) {
+    auto* dialog = dynamic_cast<QtDialogWindow*>(&owner);
+    return showFor(dialog ? static_cast<QWidget*>(&dialog->widget()) : owner_.data(), text, caption,
+                   style);
+}
+
+int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_view caption,
+                            unsigned style) {
+    ClassicMessageBox box(owner);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setIcon(iconOf(style));
     box.setWindowTitle(qText(caption));

@@ -16,9 +16,13 @@ public:
 
     void setOwner(QWidget* owner) { owner_ = owner; }
     int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
+    int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
+                    unsigned style) override;
     void beep() override;
 
 private:
+    int showFor(QWidget* owner, std::string_view text, std::string_view caption, unsigned style);
+
     QPointer<QWidget> owner_;
 };
 

@@ -59,13 +59,21 @@ std::string onDisk(const std::string& sourceRoot, const char* name) {
     return sourceRoot + (separated || sourceRoot.empty() ? "" : "/") + name;
 }
 
+enum class SourceForm { AsItIs, Compressed };
+
 // Copies (expanding) `source` to `target` through a temporary file beside the
-// target, which replaces the target only when the whole copy succeeded.
+// target, which replaces the target only when the whole copy succeeded. A source
+// that must be compressed and is not (an empty or cut file the LZ library would
+// copy as it is) is refused before anything is created.
 void copyFromDisk(const LzEntryPoints& lz, const std::string& source,
-                  const std::filesystem::path& target) {
+                  const std::filesystem::path& target, SourceForm form) {
     OFSTRUCT info{};
     const int in = lz.LZOpenFile(source.c_str(), &info, OF_READ);
     if (in < 0) {
+        return;
+    }
+    if (form == SourceForm::Compressed && in < kLzHandleBias) {
+        lz.LZClose(in);
         return;
     }
     std::error_code ec;
@@ -99,8 +107,9 @@ platform::ModuleHandle installFromDisk(const std::string& sourceRoot) {
         platform::systemDirectory(), platform::windowsDirectory(), platform::isOnNetworkFileSystem);
     if (target.string().size() <= kMaxTargetDirectory) {
         lz.LZStart();
-        copyFromDisk(lz, onDisk(sourceRoot, "LZExpand.DLx"), target / "LZExpand.DLL");
-        copyFromDisk(lz, onDisk(sourceRoot, "VER.DL_"), target / "Ver.DLL");
+        copyFromDisk(lz, onDisk(sourceRoot, "LZExpand.DLx"), target / "LZExpand.DLL",
+                     SourceForm::AsItIs);
+        copyFromDisk(lz, onDisk(sourceRoot, "VER.DL_"), target / "Ver.DLL", SourceForm::Compressed);
         lz.LZDone();
     }
     platform::FreeLibrary(lzModule);

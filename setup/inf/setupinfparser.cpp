@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/asciitext.h"
+#include "platform/regularfile.h"
 #include "setup/inf/textroutines.h"
 
 namespace setup {
@@ -154,7 +155,8 @@ InfResult LoadSetupInf(const std::string& path, SetupInf& store) {
     } catch (const std::bad_alloc&) {
         return InfNoMemory;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: a FIFO or a device in its place must not hang the installer.
+    const int fd = platform::openRegularFile(path.c_str(), O_RDONLY);
     if (fd < 0) {
         return InfNotFound;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/regularfile.h"
 #include "setup/lzlib/lzhandletable.h"
 #include "setup/lzlib/szddexpander.h"
 
@@ -34,7 +35,7 @@ void report(OFSTRUCT* reOpen, const std::string& path, int error) {
 
 int openFlags(std::uint16_t style) {
     const int access = style & 3;
-    int flags = O_CLOEXEC;
+    int flags = 0;
     if (style & OF_CREATE) {
         flags |= O_CREAT | O_TRUNC | (access == OF_READWRITE ? O_RDWR : O_WRONLY);
     } else {
@@ -108,13 +109,18 @@ int LZOpenFile(const char* fileName, OFSTRUCT* reOpen, std::uint16_t style) {
         report(reOpen, path, EINVAL);
         return LZERROR_BADVALUE;
     }
-    const int fd = ::open(path.c_str(), openFlags(style), 0666);
+    // Regular files only, opened without blocking: a FIFO or a device must not hang
+    // the copy (and is no file to install or to install from).
+    const int fd = platform::openRegularFile(path.c_str(), openFlags(style));
     if (fd < 0) {
         report(reOpen, path, errno);
         return LZERROR_BADINHANDLE;
     }
     report(reOpen, path, 0);
-    if ((style & (3 | OF_CREATE)) != OF_READ || !lzlib::readSzddHeader(fd)) {
+    // A signed file whose header is damaged gets a compressed-file handle too: its
+    // copy then fails as unreadable instead of installing the raw bytes.
+    if ((style & (3 | OF_CREATE)) != OF_READ ||
+        lzlib::probeSzdd(fd).kind == lzlib::SzddKind::Plain) {
         return fd;
     }
     const auto handle = LzHandleTable::instance().add(fd);
@@ -129,7 +135,9 @@ long CopyLZFile(int source, int target) {
     if (!isWritableDescriptor(target)) {
         return LZERROR_BADOUTHANDLE;
     }
-    if (source < 0) {
+    // Descriptors never reach the compressed handles' range: a value there that
+    // names no table entry (the first one past the table, say) is no handle.
+    if (source < 0 || (source >= kLzHandleBias && !LzHandleTable::isCompressedHandle(source))) {
         return LZERROR_BADINHANDLE;
     }
     if (!LzHandleTable::isCompressedHandle(source)) {
@@ -162,7 +170,7 @@ void LZClose(int handle) {
         }
         return;
     }
-    if (handle >= 0) {
+    if (handle >= 0 && handle < kLzHandleBias) {
         ::close(handle);
     }
 }

@@ -160,7 +160,7 @@ std::uint32_t littleEndian32(const unsigned char* p) {
 
 }  // namespace
 
-std::optional<SzddHeader> readSzddHeader(int fd) {
+SzddProbe probeSzdd(int fd) {
     unsigned char head[14] = {};
     std::size_t have = 0;
     while (have < sizeof head) {
@@ -173,20 +173,36 @@ std::optional<SzddHeader> readSzddHeader(int fd) {
         }
         have += static_cast<std::size_t>(got);
     }
-    if (have >= 14 && std::memcmp(head, kSzddMagic.data(), kSzddMagic.size()) == 0 &&
-        head[8] == 'A') {
-        return SzddHeader{false, littleEndian32(head + 10)};
+    SzddProbe probe;
+    const std::size_t magicHave = std::min(have, kSzddMagic.size());
+    if (have >= 4 && std::memcmp(head, kSzddMagic.data(), magicHave) == 0) {
+        // A cut header or an unknown method: compressed data that cannot be
+        // expanded, which a raw copy would install as junk.
+        if (have < sizeof head || head[8] != 'A') {
+            probe.kind = SzddKind::Damaged;
+            return probe;
+        }
+        probe.kind = SzddKind::Compressed;
+        probe.header = SzddHeader{false, littleEndian32(head + 10)};
+        return probe;
     }
-    if (have >= 12 && std::memcmp(head, kQbasicMagic.data(), kQbasicMagic.size()) == 0) {
-        return SzddHeader{true, littleEndian32(head + 8)};
+    if (have >= kQbasicMagic.size() &&
+        std::memcmp(head, kQbasicMagic.data(), kQbasicMagic.size()) == 0) {
+        if (have < 12) {
+            probe.kind = SzddKind::Damaged;
+            return probe;
+        }
+        probe.kind = SzddKind::Compressed;
+        probe.header = SzddHeader{true, littleEndian32(head + 8)};
     }
-    return std::nullopt;
+    return probe;
 }
 
 ExpandResult expandSzdd(int sourceFd, int targetFd) {
     ExpandResult result;
-    const auto header = readSzddHeader(sourceFd);
-    if (!header) {
+    const SzddProbe probe = probeSzdd(sourceFd);
+    const SzddHeader* header = probe.kind == SzddKind::Compressed ? &probe.header : nullptr;
+    if (header == nullptr) {
         result.error = ExpandError::BadData;
         return result;
     }

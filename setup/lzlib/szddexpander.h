@@ -13,9 +13,22 @@ struct SzddHeader {
     std::uint32_t length = 0;  // bytes the expansion must produce
 };
 
-// Reads the header at the start of the file open at `fd` (without moving its
-// offset). Nullopt when the file does not start with a complete SZDD header.
-std::optional<SzddHeader> readSzddHeader(int fd);
+// What the start of a file says it is.
+enum class SzddKind {
+    Plain,       // no SZDD signature: an uncompressed file
+    Compressed,  // a complete header this library expands
+    Damaged,     // the signature, but the header is cut short or names another method
+};
+
+struct SzddProbe {
+    SzddKind kind = SzddKind::Plain;
+    SzddHeader header;  // for Compressed
+};
+
+// Reads the start of the file open at `fd` (without moving its offset). A file
+// counts as signed when it begins with "SZDD" and every byte it has of the 8-byte
+// magic matches, or holds the whole QBasic magic: such a file is never plain data.
+SzddProbe probeSzdd(int fd);
 
 enum class ExpandError { None, BadData, Read, Write, NoMemory };
 

@@ -12,6 +12,9 @@ constexpr std::uint8_t kClass64 = 2;
 constexpr std::uint8_t kLittleEndian = 1;
 constexpr std::uint32_t kSectionNoBits = 8;
 constexpr std::uint32_t kExtendedIndex = 0xFFFF;
+// The most sections a file may have: what a 16-bit count holds. Our own files have
+// a few dozen; a larger claim is a damaged or hostile file.
+constexpr std::uint64_t kMaxSections = 65535;
 
 // Field offsets and sizes of the two ELF classes.
 struct Layout {
@@ -50,43 +53,41 @@ public:
         }
         const std::size_t word = l_.wide ? 8 : 4;
         shoff_ = little(&h[l_.shoff], word);
-        shentsize_ = little(&h[l_.shentsize], 2);
-        count_ = little(&h[l_.shnum], 2);
+        const std::uint64_t entrySize = little(&h[l_.shentsize], 2);
+        std::uint64_t count = little(&h[l_.shnum], 2);
         strndx_ = static_cast<std::uint32_t>(little(&h[l_.shstrndx], 2));
-        if (shoff_ == 0 || shentsize_ < l_.sectionSize) {
+        // Entries of another size are no table of this class.
+        if (shoff_ == 0 || entrySize != l_.sectionSize) {
             return false;
         }
-        if (count_ == 0 || strndx_ == kExtendedIndex) {
+        if (count == 0 || strndx_ == kExtendedIndex) {
             // Many sections: the real count and index live in section 0.
-            Section first;
-            if (!readSection(0, first)) {
+            if (!readTable(1)) {
                 return false;
             }
-            if (count_ == 0) {
-                count_ = first.size;
+            const Section first = section(0);
+            if (count == 0) {
+                count = first.size;
             }
             if (strndx_ == kExtendedIndex) {
                 strndx_ = first.link;
             }
         }
-        // The whole table must lie inside the file (no overflow: count <= size / entsize).
-        const std::uint64_t size = source_.size();
-        return shoff_ <= size && count_ <= (size - shoff_) / shentsize_ && strndx_ < count_;
+        // One read of the whole table, bounded by the count a plain header can give:
+        // a sparse file claiming a huge table must not cost a read per entry.
+        return count > 0 && count <= kMaxSections && strndx_ < count && readTable(count);
     }
 
-    bool readSection(std::uint64_t index, Section& section) const {
-        std::array<std::uint8_t, 64> s{};
-        if (index >= (source_.size() / shentsize_) ||
-            !source_.read(shoff_ + index * shentsize_, s.data(), l_.sectionSize)) {
-            return false;
-        }
+    Section section(std::uint64_t index) const {
+        const std::uint8_t* s = table_.data() + index * l_.sectionSize;
         const std::size_t word = l_.wide ? 8 : 4;
-        section.name = static_cast<std::uint32_t>(little(&s[l_.name], 4));
-        section.type = static_cast<std::uint32_t>(little(&s[l_.type], 4));
-        section.offset = little(&s[l_.offset], word);
-        section.size = little(&s[l_.size], word);
-        section.link = static_cast<std::uint32_t>(little(&s[l_.link], 4));
-        return true;
+        Section entry;
+        entry.name = static_cast<std::uint32_t>(little(&s[l_.name], 4));
+        entry.type = static_cast<std::uint32_t>(little(&s[l_.type], 4));
+        entry.offset = little(&s[l_.offset], word);
+        entry.size = little(&s[l_.size], word);
+        entry.link = static_cast<std::uint32_t>(little(&s[l_.link], 4));
+        return entry;
     }
 
     // Whether the name at `offset` in the string table equals `name`.
@@ -100,24 +101,21 @@ public:
     }
 
     std::optional<std::vector<std::uint8_t>> find(std::string_view name, std::size_t maxSize) {
-        Section strings;
-        if (!readSection(strndx_, strings) || strings.type == kSectionNoBits ||
-            strings.offset > source_.size() || strings.size > source_.size() - strings.offset) {
+        const Section strings = section(strndx_);
+        if (strings.type == kSectionNoBits || strings.offset > source_.size() ||
+            strings.size > source_.size() - strings.offset) {
             return std::nullopt;
         }
         for (std::uint64_t i = 0; i < count_; ++i) {
-            Section section;
-            if (!readSection(i, section)) {
-                return std::nullopt;
-            }
-            if (section.type == kSectionNoBits || !nameIs(strings, section.name, name)) {
+            const Section entry = section(i);
+            if (entry.type == kSectionNoBits || !nameIs(strings, entry.name, name)) {
                 continue;
             }
-            if (section.size > maxSize) {
+            if (entry.size > maxSize) {
                 return std::nullopt;
             }
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(section.size));
-            if (!source_.read(section.offset, bytes.data(), bytes.size())) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.size));
+            if (!source_.read(entry.offset, bytes.data(), bytes.size())) {
                 return std::nullopt;
             }
             return bytes;
@@ -126,12 +124,23 @@ public:
     }
 
 private:
+    // Reads the first `count` entries of the table; false when they are not all there.
+    bool readTable(std::uint64_t count) {
+        const std::uint64_t size = source_.size();
+        if (shoff_ > size || count > (size - shoff_) / l_.sectionSize) {
+            return false;
+        }
+        table_.resize(static_cast<std::size_t>(count * l_.sectionSize));
+        count_ = count;
+        return source_.read(shoff_, table_.data(), table_.size());
+    }
+
     const ByteSource& source_;
     const Layout& l_;
     std::uint64_t shoff_ = 0;
-    std::uint64_t shentsize_ = 0;
     std::uint64_t count_ = 0;
     std::uint32_t strndx_ = 0;
+    std::vector<std::uint8_t> table_;  // the section headers, count_ of them
 };
 
 }  // namespace

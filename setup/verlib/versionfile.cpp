@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/regularfile.h"
 #include "setup/verlib/bytesource.h"
 #include "setup/verlib/elfsection.h"
 #include "setup/verlib/verpath.h"
@@ -18,7 +19,7 @@ constexpr std::size_t kMaxSection = 1 << 20;
 
 VersionFileRead readVersionResource(const std::string& path) {
     VersionFileRead result;
-    const int fd = ::open(posixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::openRegularFile(posixPath(path).c_str(), O_RDONLY);
     if (fd < 0) {
         result.openErrno = errno;
         return result;

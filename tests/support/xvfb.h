@@ -6,11 +6,12 @@
 namespace testsupport {
 
 // An Xvfb server of the test's own, stopped when the object goes. It listens on
-// a local socket only; the display number is the first free one unless given,
-// and the screen is `screen` ("WIDTHxHEIGHTxDEPTH").
+// a local socket only and picks a free display number itself (-displayfd), so
+// two tests, or another X server, never race for one. `screen` is its size and
+// depth ("WIDTHxHEIGHTxDEPTH").
 class Xvfb {
 public:
-    explicit Xvfb(int display = -1, const std::string& screen = "320x240x24");
+    explicit Xvfb(const std::string& screen = "320x240x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

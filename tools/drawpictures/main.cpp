@@ -1,6 +1,6 @@
-// Draws the pictures the meter's dialogs show: the About button of the main
-// display, up (1125) and pressed (3125), and the program's icon LogON2. The PNG
-// files are committed; this program only makes them again after a change.
+// Draws the pictures of the main display's About button, up (1125) and pressed
+// (3125). The PNG files are committed; this program only makes them again after
+// a change.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -64,15 +64,6 @@ QImage drawAboutButton(int size, bool pressed) {
     return image;
 }
 
-QImage drawIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawClock(painter, QPointF(size / 2.0, size / 2.0), size / 2.0 - 1);
-    return image;
-}
-
 bool save(const QImage& image, const QDir& dir, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!image.save(path, "PNG")) {
@@ -94,7 +85,6 @@ int main(int argc, char** argv) {
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     constexpr int kButtonSize = 56;
     const bool ok = save(drawAboutButton(kButtonSize, false), dir, "1125.png") &&
-                    save(drawAboutButton(kButtonSize, true), dir, "3125.png") &&
-                    save(drawIcon(32), dir, "LogON2.png");
+                    save(drawAboutButton(kButtonSize, true), dir, "3125.png");
     return ok ? 0 : 1;
 }

@@ -152,7 +152,7 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     const int daysInMonth = months[std::stoi(key("iMonthIndex"))].days;
     const std::string expectedDay = std::to_string(day + 1 > daysInMonth ? 1 : day + 1);
 
-    testsupport::Xvfb server(-1, "1024x768x24");  // room for the dialogs
+    testsupport::Xvfb server("1024x768x24");  // room for the dialogs
     ASSERT_TRUE(server.running());
     apptest::MeterProcess meter(dir.path(), {},
                                 {{"DISPLAY", server.displayName()}, {"QT_QPA_PLATFORM", "xcb"}});

@@ -121,6 +121,19 @@ TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
     EXPECT_TRUE(scheduler.timerActive(meter::kDetectTimer));
 }
 
+TEST_F(DetectionTest, LoopbackAddressesAreNoAnswer) {
+    using Lookup = platform::ScriptedHostLookup;
+    hosts.script("pc.example", Lookup::answer({"pc.example", {{{127, 0, 1, 1}}}}));
+    hosts.script("pc.example", Lookup::answer({"pc.example", {{{127, 0, 0, 1}, {10, 1, 2, 3}}}}));
+    startWith("CarrierDetect=0\n");
+    scheduler.advanceSeconds(2);  // the first attempt: only a loopback address
+    EXPECT_FALSE(meter->connected);
+    EXPECT_EQ(log(), "");
+    scheduler.advanceSeconds(6);  // the next attempt carries an outside address too
+    EXPECT_TRUE(meter->connected);
+    EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:08 2026  <10.1.2.3>\r\r\n");
+}
+
 TEST_F(DetectionTest, BareAddressInTheTitleWithoutTaskBarMode) {
     hosts.script("pc.example", platform::ScriptedHostLookup::answer(address()));
     startWith("CarrierDetect=0\n");

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "meter/panel/dialogmain.h"
-#include "tests/meter/panel/panelfixture.h"
+#include "tests/meter/panel/setupfixture.h"
 
-using namespace paneltest;
+using namespace setuptest;
 
 namespace {
 
-class DialogMainTest : public PanelTest {
+class DialogMainTest : public SetupTest {
 protected:
     void SetUp() override {
         writeCurrentSettings();
@@ -131,7 +131,7 @@ TEST_F(DialogMainTest, RefreshOnlyReachesAnOpenDisplay) {
 }
 
 // A damaged settings file opens the display and the setup without harm.
-using DamagedSettingsTest = PanelTest;
+using DamagedSettingsTest = SetupTest;
 
 TEST_F(DamagedSettingsTest, OpensTheDisplayAndTheSetupWithValuesOutOfRange) {
     writeCurrentSettings("[Status]\nBackup=1000\nTrigger=" + std::string(300, 'x') +

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "meter/engine/settingsfile.h"
-#include "tests/meter/panel/panelfixture.h"
+#include "tests/meter/panel/setupfixture.h"
 
-using namespace paneltest;
+using namespace setuptest;
 using platform::IDCANCEL_BOX;
 using platform::IDNO;
 using platform::IDYES;
@@ -12,7 +12,7 @@ using platform::ScriptedSerialPorts;
 
 namespace {
 
-class DialogParamTest : public PanelTest {
+class DialogParamTest : public SetupTest {
 protected:
     void SetUp() override {
         writeCurrentSettings("[Service]\niHourPerMonth=35\n");

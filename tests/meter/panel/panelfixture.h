@@ -1,48 +1,30 @@
 #pragma once
 
-// The control panel on a meter of simulated services: the dialogs run as
-// recording dialogs, each driven by the script the test queues for it.
+// A meter started on simulated services with the help window and system
+// information the control panel uses.
 
-#include <string>
-
-#include "meter/panel/controlpanel.h"
-#include "meter/panel/dialogparam.h"
-#include "meter/resources/dialogmainids.h"
-#include "meter/resources/dialogparamids.h"
+#include "platform/profile.h"
+#include "platform/simulated/fixedsysteminfo.h"
+#include "platform/simulated/recordinghelpwindow.h"
 #include "tests/meter/engine/meterfixture.h"
 
 namespace paneltest {
 
-namespace main = meter::resources::dialogmain;
-namespace setup = meter::resources::dialogparam;
-using platform::RecordingDialog;
-
 class PanelTest : public metertest::MeterTest {
 protected:
-    // Stands in for the free-time dialog while the setup runs.
-    std::function<void(meter::Meter&)> freeTimeDialog = [](meter::Meter&) {};
-    int backupRuns = 0;
+    platform::RecordingHelpWindow help;
+    platform::FixedSystemInfo system;
 
-    // Runs the parameter setup with `script`, as "S&etup" would.
-    void runSetup(platform::RecordingDialogHost::Script script) {
-        dialogs.queueScript("DialogParam", std::move(script));
-        meter::RunDialogParam(*meter, {[this](meter::Meter& m) {
-                                           freeTimeDialog(m);
-                                           return 0;
-                                       },
-                                       [this](meter::Meter&) {
-                                           ++backupRuns;
-                                           return 0;
-                                       }});
+    // Starts the meter on a running billing period with these settings added.
+    void startWith(const std::string& extra = "") {
+        writeCurrentSettings(extra);
+        start();
+        meter->sys.help = &help;
+        meter->sys.systemInfo = &system;
     }
-    const platform::RecordingDialogHost::Run& lastSetup() const {
-        return *dialogs.lastRun("DialogParam");
+    std::string saved(const char* section, const char* key) const {
+        return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
     }
-    std::string key(const char* section, const char* name) const {
-        return platform::GetPrivateProfileString(section, name, "(absent)", 256, "Kronodex.ini");
-    }
-    // The last message box shown, "" when none.
-    std::string lastBox() const { return boxes.shown().empty() ? "" : boxes.shown().back().text; }
 };
 
 }  // namespace paneltest

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/profile.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +72,23 @@ TEST(Library, DirectoriesFollowHomeAndXdgConfigHome) {
         EXPECT_EQ(platform::windowsDirectory(), fs::path("/home/somebody/.config/kronodex"));
     }
     EXPECT_EQ(platform::systemDirectory(), fs::path("/home/somebody/.local/lib/kronodex"));
+}
+
+TEST(Library, MeterAndInstallerAgreeOnTheDirectoriesWhateverHomeSays) {
+    EnvValue config("XDG_CONFIG_HOME", nullptr);
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path home = user->pw_dir;
+    // HOME unset, empty or relative: the password database's home directory.
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home", "."}) {
+        EnvValue homeValue("HOME", value);
+        const std::string what = value ? std::string("HOME=") + value : "HOME unset";
+        EXPECT_EQ(platform::profileDirectory(), platform::windowsDirectory()) << what;
+        EXPECT_EQ(platform::settingsDirectory(), home / ".config/kronodex") << what;
+        EXPECT_EQ(platform::systemDirectory(), home / ".local/lib/kronodex") << what;
+        EXPECT_EQ(platform::profilePath("Kronodex.ini").parent_path(), platform::windowsDirectory())
+            << what;
+    }
 }
 
 TEST(Library, ProgramDirectoryIsTheRunningProgramsUnlessSet) {

@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <functional>
+
+#include "platform/simulated/simulatednetworkinterfaces.h"
 
 namespace {
 
@@ -23,84 +23,84 @@ public:
     std::vector<Posted> posted;
 };
 
-// Runs Qt's event loop until `done` holds; the bound only stops a broken resolver.
-bool runUntil(const std::function<bool()>& done) {
-    QDeadlineTimer bound(20000);
-    while (!done() && !bound.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
+constexpr unsigned kReply = 1025;
+using platform::NetworkInterface;
+
+NetworkInterface nic(const std::string& name, platform::Ipv4Address address,
+                     bool pointToPoint = false) {
+    return NetworkInterface{name, true, true, false, pointToPoint, {address}};
 }
 
-constexpr unsigned kReply = 1025;
-using Address = std::array<std::uint8_t, 4>;
+struct LookupFixture {
+    RecordingPoster poster;
+    platform::SimulatedNetworkInterfaces interfaces;
+    platform::QtHostLookup lookup{poster, interfaces};
+};
 
 TEST(QtHostLookup, LocalHostNameIsTheMachines) {
-    RecordingPoster poster;
-    platform::QtHostLookup lookup(poster);
+    LookupFixture f;
     char name[256] = {};
     ::gethostname(name, sizeof name - 1);
-    EXPECT_EQ(lookup.localHostName(), name);
+    EXPECT_EQ(f.lookup.localHostName(), name);
 }
 
-TEST(QtHostLookup, ReplyIsPostedWithItsHandleAndKeptUntilTaken) {
-    RecordingPoster poster;
-    platform::QtHostLookup lookup(poster);
-    const int handle = lookup.startLookup("localhost", kReply);
+TEST(QtHostLookup, ReplyComesFromTheEventLoopWithTheConnectionsAddress) {
+    LookupFixture f;
+    f.interfaces.interfaces = {NetworkInterface{"lo", true, true, true, false, {{127, 0, 0, 1}}},
+                               nic("eth0", {192, 168, 1, 20})};
+    f.interfaces.defaultRoute = "eth0";
+    const int handle = f.lookup.startLookup("pc.example", kReply);
     EXPECT_NE(handle, 0);
-    ASSERT_TRUE(runUntil([&] { return !poster.posted.empty(); }));
-    ASSERT_EQ(poster.posted.size(), 1u);
-    EXPECT_EQ(poster.posted[0].message, kReply);
-    EXPECT_EQ(poster.posted[0].wParam, static_cast<platform::WParam>(handle));
-    EXPECT_EQ(platform::highWord(poster.posted[0].lParam), 0u);
-    const platform::HostEntry entry = lookup.takeReply(handle);
-    EXPECT_EQ(entry.officialName, "localhost");
-    EXPECT_NE(std::find(entry.addresses.begin(), entry.addresses.end(), Address{127, 0, 0, 1}),
-              entry.addresses.end());
-    EXPECT_TRUE(lookup.takeReply(handle).addresses.empty()) << "taken once";
+    EXPECT_TRUE(f.poster.posted.empty()) << "the reply must not come before the handle is known";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.poster.posted.size(), 1u);
+    EXPECT_EQ(f.poster.posted[0].message, kReply);
+    EXPECT_EQ(f.poster.posted[0].wParam, static_cast<platform::WParam>(handle));
+    EXPECT_EQ(platform::highWord(f.poster.posted[0].lParam), 0u);
+    const platform::HostEntry entry = f.lookup.takeReply(handle);
+    EXPECT_EQ(entry.officialName, "pc.example");
+    ASSERT_EQ(entry.addresses.size(), 1u);
+    EXPECT_EQ(entry.addresses[0], (platform::Ipv4Address{192, 168, 1, 20}));
+    EXPECT_TRUE(f.lookup.takeReply(handle).addresses.empty()) << "taken once";
 }
 
-TEST(QtHostLookup, OwnNameGetsAReply) {
-    RecordingPoster poster;
-    platform::QtHostLookup lookup(poster);
-    const int handle = lookup.startLookup(lookup.localHostName(), kReply);
-    ASSERT_TRUE(runUntil([&] { return !poster.posted.empty(); }));
-    EXPECT_EQ(poster.posted[0].wParam, static_cast<platform::WParam>(handle));
-    const bool success = platform::highWord(poster.posted[0].lParam) == 0;
-    EXPECT_EQ(!lookup.takeReply(handle).addresses.empty(), success)
-        << "a success always carries an address";
-}
+TEST(QtHostLookup, NoConnectionIsAFailureWithoutAnEntry) {
+    LookupFixture f;
+    f.interfaces.interfaces = {NetworkInterface{"lo", true, true, true, false, {{127, 0, 1, 1}}}};
+    f.interfaces.defaultRoute = "lo";
+    const int handle = f.lookup.startLookup("pc.example", kReply);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.poster.posted.size(), 1u);
+    EXPECT_EQ(platform::highWord(f.poster.posted[0].lParam), platform::QtHostLookup::kNoAddress);
+    EXPECT_TRUE(f.lookup.takeReply(handle).addresses.empty());
 
-TEST(QtHostLookup, FailureCarriesAnErrorAndNoEntry) {
-    RecordingPoster poster;
-    platform::QtHostLookup lookup(poster);
-    const int handle = lookup.startLookup("", kReply);  // refused without asking a resolver
-    ASSERT_TRUE(runUntil([&] { return !poster.posted.empty(); }));
-    EXPECT_EQ(platform::highWord(poster.posted[0].lParam), platform::QtHostLookup::kHostNotFound);
-    EXPECT_TRUE(lookup.takeReply(handle).officialName.empty());
+    // Once the link is up the next attempt answers; a preferred interface answers alone.
+    f.interfaces.interfaces.push_back(nic("ppp0", {10, 64, 0, 9}, true));
+    f.interfaces.interfaces.push_back(nic("wlan0", {192, 168, 5, 5}));
+    f.lookup.setPreferredInterface("wlan0");
+    const int second = f.lookup.startLookup("pc.example", kReply);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.poster.posted.size(), 2u);
+    EXPECT_EQ(f.lookup.takeReply(second).addresses.at(0), (platform::Ipv4Address{192, 168, 5, 5}));
 }
 
 TEST(QtHostLookup, CancelledRequestsPostNothing) {
     RecordingPoster poster;
+    platform::SimulatedNetworkInterfaces interfaces;
+    interfaces.interfaces = {nic("ppp0", {10, 0, 0, 2}, true)};
     {
-        platform::QtHostLookup lookup(poster);
-        const int cancelled = lookup.startLookup("localhost", kReply);
+        platform::QtHostLookup lookup(poster, interfaces);
+        const int cancelled = lookup.startLookup("pc", kReply);
         lookup.cancel(cancelled);
-        const int second = lookup.startLookup("localhost", kReply);
-        ASSERT_TRUE(runUntil([&] { return !poster.posted.empty(); }));
+        const int second = lookup.startLookup("pc", kReply);
         QCoreApplication::processEvents();
         ASSERT_EQ(poster.posted.size(), 1u);
         EXPECT_EQ(poster.posted[0].wParam, static_cast<platform::WParam>(second));
-        lookup.startLookup("localhost", kReply);
-        lookup.startLookup("localhost", kReply);
+        lookup.startLookup("pc", kReply);
+        lookup.startLookup("pc", kReply);
         lookup.cancelAll();
-        lookup.startLookup("localhost", kReply);  // outstanding when the object goes
+        lookup.startLookup("pc", kReply);  // outstanding when the object goes
     }
-    // Let a later lookup run its course: stray replies would have come by then.
-    RecordingPoster later;
-    platform::QtHostLookup other(later);
-    other.startLookup("localhost", kReply);
-    ASSERT_TRUE(runUntil([&] { return !later.posted.empty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(poster.posted.size(), 1u);
 }

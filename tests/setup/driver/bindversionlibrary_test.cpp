@@ -99,6 +99,15 @@ TEST_F(BindVersionLibraryTest, UnusableSourceLeavesTheExistingLibraryAsItWas) {
     bound = BindVersionLibrary(sourceRoot());
     EXPECT_TRUE(platform::isLoadError(bound));
     EXPECT_EQ(readFile(system / "Ver.DLL"), "an older library that does not load");
+    // Not compressed at all, or cut inside its header: never copied as it is.
+    for (const std::string& junk :
+         {std::string(), std::string("0123456789"), packed.substr(0, 10)}) {
+        writeFile(disk / "VER.DL_", junk);
+        bound = BindVersionLibrary(sourceRoot());
+        EXPECT_TRUE(platform::isLoadError(bound));
+        EXPECT_EQ(readFile(system / "Ver.DLL"), "an older library that does not load")
+            << junk.size() << " bytes of VER.DL_ replaced the library";
+    }
     for (const auto& entry : fs::directory_iterator(system)) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "Ver.DLL" || name == "LZExpand.DLL") << "left behind: " << name;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setup/inf/textroutines.h"
+#include "tests/setup/support/fifo.h"
 #include "tests/support/tempdir.h"
 
 using namespace setup;
@@ -110,6 +111,16 @@ TEST(SetupInf, MissingFileIsNotFoundAndLeavesStoreEmpty) {
     EXPECT_EQ(LoadSetupInf("/nonexistent/SETUP.INF", inf), InfNotFound);
     EXPECT_EQ(inf.GetFileCount(), 0u);
     EXPECT_EQ(inf.GetAppName(), "");
+    // Only a regular file is read: a directory, a device or a FIFO (which would
+    // hang the installer in open) in its place is no SETUP.INF.
+    testsupport::TempDir dir;
+    EXPECT_EQ(LoadSetupInf(dir.path().string(), inf), InfNotFound);
+    EXPECT_EQ(LoadSetupInf("/dev/zero", inf), InfNotFound);
+    InfResult fromFifo = InfLoaded;
+    EXPECT_TRUE(setuptest::returnsWithoutBlocking(dir.path() / "SETUP.INF", [&] {
+        fromFifo = LoadSetupInf((dir.path() / "SETUP.INF").string(), inf);
+    })) << "hangs on a FIFO";
+    EXPECT_EQ(fromFifo, InfNotFound);
 }
 
 TEST(SetupInf, OnlyFirst20480BytesAreRead) {
@@ -444,6 +455,37 @@ TEST(SetupInf, LinesBeforeFirstHeaderAndCommentsAreIgnored) {
                     inf),
               InfLoaded);
     EXPECT_EQ(inf.GetAppName(), "Yes");
+}
+
+TEST(SetupInf, CommentLinesInsideEverySectionAreIgnored) {
+    // Each comment looks like an entry of its section.
+    const std::vector<std::pair<std::string, std::string>> comments = {
+        {"[App]", ";AppName=Comment"},
+        {"[Disks]", "; 9=Comment disk"},
+        {"[SrcDirs]", "\t;9=comment"},
+        {"[DstDirs]", ";3=COMMENT"},
+        {"[Files]", "  ;Comment, 1 - 1: C.EX_, 1: C.EXE, N"},
+        {"[PM Info]", ";C.EXE, Comment, 3"},
+    };
+    std::vector<std::string> lines;
+    for (const std::string& line : kExample) {
+        lines.push_back(line);
+        for (const auto& [header, comment] : comments) {
+            if (line == header) {
+                lines.push_back(comment);
+            }
+        }
+    }
+    ASSERT_EQ(lines.size(), kExample.size() + comments.size());
+    SetupInf inf;
+    ASSERT_EQ(parse(lines, inf), InfLoaded);
+    EXPECT_EQ(inf.GetAppName(), "Demo Application");
+    EXPECT_EQ(inf.GetDiskCount(), 1u);
+    EXPECT_EQ(inf.GetSrcDirCount(), 1u);
+    EXPECT_EQ(inf.GetDstDirCount(), 2u);
+    EXPECT_EQ(inf.GetFileCount(), 2u);
+    EXPECT_EQ(inf.GetPmInfoCount(), 1u);
+    EXPECT_EQ(inf.FindDisk(9), nullptr);
 }
 
 TEST(SetupInf, PmItemPathNeedsAnInstalledFile) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/setup/support/fifo.h"
 #include "tests/setup/support/mscompress.h"
 #include "tests/support/tempdir.h"
 
@@ -82,16 +83,15 @@ TEST(LzExpand, FilesMadeByMscompressExpandByteForByte) {
 
 TEST(LzExpand, UncompressedSourceIsCopiedAsItIs) {
     testsupport::TempDir dir;
-    // Almost an SZDD header, but not one: copied unchanged.
-    const std::string bytes = std::string(
-                                  "SZDD\x88\xF0\x27\x33"
-                                  "B",
-                                  9) +
-                              noiseBytes(5000, 3);
-    writeFile(dir.path() / "plain", bytes);
-    const Expanded out = expand(dir.path() / "plain", dir.path() / "copy");
-    EXPECT_EQ(out.result, static_cast<long>(bytes.size()));
-    EXPECT_TRUE(out.bytes == bytes);
+    // Starts like the signature but leaves it before its end: plain files.
+    for (const std::string& bytes :
+         {std::string("SZDD is the format of COMPRESS.EXE\r\n") + noiseBytes(5000, 3),
+          std::string("SZ \x88\xF0\x27", 6), std::string("SZD"), std::string()}) {
+        writeFile(dir.path() / "plain", bytes);
+        const Expanded out = expand(dir.path() / "plain", dir.path() / "copy");
+        EXPECT_EQ(out.result, static_cast<long>(bytes.size()));
+        EXPECT_TRUE(out.bytes == bytes);
+    }
 }
 
 TEST(LzExpand, MalformedCompressedFilesAreRefused) {
@@ -106,7 +106,13 @@ TEST(LzExpand, MalformedCompressedFilesAreRefused) {
     lyingLong.replace(10, 4, littleEndian32(static_cast<std::uint32_t>(original.size() + 1)));
 
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"truncated header", good.substr(0, 12)},
+        {"cut after the signature's first word", good.substr(0, 4)},
+        {"cut inside the magic", good.substr(0, 6)},
+        {"cut after the magic", good.substr(0, 8)},
+        {"cut before the length", good.substr(0, 10)},
+        {"cut inside the length", good.substr(0, 13)},
+        {"another method", std::string(good).replace(8, 1, "B")},
+        {"QBasic form cut inside its length", std::string("SZ \x88\xF0\x27\x33\xD1\x10\x00", 10)},
         {"truncated data", good.substr(0, good.size() / 2)},
         {"last byte missing", good.substr(0, good.size() - 1)},
         {"oversized data", lyingShort},
@@ -118,11 +124,7 @@ TEST(LzExpand, MalformedCompressedFilesAreRefused) {
     for (const auto& [name, bytes] : cases) {
         writeFile(dir.path() / "bad", bytes);
         const Expanded out = expand(dir.path() / "bad", dir.path() / "bad.out");
-        if (name == "truncated header") {
-            // Not an SZDD header at all: an uncompressed file, copied as it is.
-            EXPECT_EQ(out.result, 12) << name;
-            continue;
-        }
+        // Compressed but unreadable: never copied raw.
         EXPECT_EQ(out.result, LZERROR_READ) << name;
         if (name == "oversized data") {
             EXPECT_LE(out.bytes.size(), 1000u) << "wrote past the declared length";
@@ -156,7 +158,27 @@ TEST(LzExpand, OpenFailuresAndBadHandles) {
     LZClose(in);
     const int target = LZOpenFile((dir.path() / "t").c_str(), nullptr, OF_CREATE);
     EXPECT_EQ(CopyLZFile(in, target), LZERROR_BADINHANDLE);  // closed already
+    // The first handle past the table and the last before it name no entry (the
+    // sanitizer build catches a look past the table's end).
+    for (const int stray : {kLzHandleBias + 16, kLzHandleBias + 15}) {
+        EXPECT_EQ(CopyLZFile(stray, target), LZERROR_BADINHANDLE) << std::hex << stray;
+        LZClose(stray);
+    }
     LZClose(target);
+
+    // Regular files only, and no open may block: not a directory, a device or a FIFO.
+    EXPECT_EQ(LZOpenFile(dir.path().c_str(), &info, OF_READ), LZERROR_BADINHANDLE);
+    EXPECT_EQ(info.nErrCode, EISDIR);
+    EXPECT_EQ(LZOpenFile("/dev/zero", &info, OF_READ), LZERROR_BADINHANDLE);
+    int fromFifo = 0;
+    EXPECT_TRUE(setuptest::returnsWithoutBlocking(dir.path() / "fifo", [&] {
+        fromFifo = LZOpenFile((dir.path() / "fifo").c_str(), nullptr, OF_READ);
+    })) << "hangs on a FIFO";
+    EXPECT_EQ(fromFifo, LZERROR_BADINHANDLE);
+    EXPECT_TRUE(setuptest::returnsWithoutBlocking(dir.path() / "fifo2", [&] {
+        fromFifo = LZOpenFile((dir.path() / "fifo2").c_str(), nullptr, OF_CREATE);
+    })) << "hangs on a FIFO as the target";
+    EXPECT_EQ(fromFifo, LZERROR_BADINHANDLE);
 }
 
 TEST(LzExpand, BackslashSeparatorsAndTheReportedPath) {

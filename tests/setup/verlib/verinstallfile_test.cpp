@@ -13,6 +13,7 @@
 
 #include "setup/verlib/installerrors.h"
 #include "setup/verlib/verlib.h"
+#include "tests/setup/support/fifo.h"
 #include "tests/setup/support/mscompress.h"
 #include "tests/setup/support/unprivileged.h"
 #include "tests/setup/verlib/fixtures.h"
@@ -55,6 +56,22 @@ struct InstallFixture {
     }
 };
 
+// The bytes of a fixture; "nofixed" is "newer" with the signature of its fixed
+// information broken, so its version block holds no valid fixed information.
+std::string fixtureBytes(const std::string& name) {
+    if (name != "nofixed") {
+        return readFile(fixture(name));
+    }
+    std::string bytes = readFile(fixture("newer"));
+    const std::string signature("\xBD\x04\xEF\xFE", 4);
+    const auto at = bytes.find(signature);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) {
+        bytes[at] = 0;
+    }
+    return bytes;
+}
+
 struct ConflictCase {
     const char* existing;
     const char* incoming;
@@ -68,10 +85,10 @@ class VerInstallConflict : public testing::TestWithParam<ConflictCase> {};
 TEST_P(VerInstallConflict, VersionsOfTheTwoFilesGiveTheBits) {
     const ConflictCase& c = GetParam();
     InstallFixture f;
-    const std::string oldBytes = readFile(fixture(c.existing));
-    const std::string newBytes = readFile(fixture(c.incoming));
+    const std::string oldBytes = fixtureBytes(c.existing);
+    const std::string newBytes = fixtureBytes(c.incoming);
     writeFile(f.dest / "LIB.DLL", oldBytes);
-    fs::copy_file(fixture(c.incoming), f.source / "LIB.DLL");
+    writeFile(f.source / "LIB.DLL", newBytes);
 
     const std::uint32_t result = f.install(0, "LIB.DLL", "LIB.DLL", f.dest.string());
     if (c.bits == 0) {
@@ -102,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ConflictCase{"german", "older", VIF_SRCOLD | VIF_DIFFLANG | VIF_MISMATCH},
                     ConflictCase{"newer", "unicode", VIF_DIFFCODEPG | VIF_MISMATCH},
                     ConflictCase{"newer", "application", VIF_DIFFTYPE | VIF_MISMATCH},
+                    ConflictCase{"newer", "otheros", VIF_DIFFTYPE | VIF_MISMATCH},
+                    ConflictCase{"nofixed", "older", 0},
+                    ConflictCase{"newer", "nofixed", VIF_MISMATCH},
                     ConflictCase{"newer", "noversion", VIF_MISMATCH}),
     [](const testing::TestParamInfo<ConflictCase>& info) {
         return std::string(info.param.existing) + "_replaced_by_" + info.param.incoming;
@@ -140,6 +160,17 @@ TEST(VerInstallFile, UnreadableSourceLeavesNothingBehind) {
     const std::string bytes = readFile(packed);
     writeFile(f.source / "CUT.DL_", bytes.substr(0, bytes.size() / 2));
     EXPECT_EQ(f.install(0, "CUT.DL_", "CUT.DLL", ""), VIF_CANNOTREADSRC);
+    // Cut inside the header, or compressed by a method we do not know: not copied raw.
+    writeFile(f.source / "HEAD.DL_", bytes.substr(0, 10));
+    EXPECT_EQ(f.install(0, "HEAD.DL_", "HEAD.DLL", ""), VIF_CANNOTREADSRC);
+    writeFile(f.source / "METHOD.DL_", std::string(bytes).replace(8, 1, "Q"));
+    EXPECT_EQ(f.install(0, "METHOD.DL_", "METHOD.DLL", ""), VIF_CANNOTREADSRC);
+    // A FIFO is no source, and must not hang the installer.
+    std::uint32_t fromFifo = 0;
+    EXPECT_TRUE(setuptest::returnsWithoutBlocking(f.source / "PIPE.DLL", [&] {
+        fromFifo = f.install(0, "PIPE.DLL", "PIPE.DLL", "");
+    })) << "hangs on a FIFO";
+    EXPECT_EQ(fromFifo, VIF_CANNOTREADSRC);
     EXPECT_TRUE(names(f.dest).empty());
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "setup/verlib/verlib.h"
+#include "tests/setup/support/fifo.h"
 #include "tests/setup/verlib/fixtures.h"
 #include "tests/support/tempdir.h"
 #include "tools/versioninfo/versionblock.h"
@@ -102,6 +107,80 @@ TEST(VersionQuery, FilesWithoutVersionInformation) {
         EXPECT_FALSE(GetFileVersionInfo(path.c_str(), 0, sizeof buffer, buffer)) << path;
     }
     EXPECT_EQ(GetFileVersionInfoSize(nullptr, nullptr), 0u);
+    // Only regular files are read; a FIFO must not hang the reader in open.
+    std::uint32_t fromFifo = 1;
+    EXPECT_TRUE(setuptest::returnsWithoutBlocking(dir.path() / "fifo", [&] {
+        fromFifo = GetFileVersionInfoSize((dir.path() / "fifo").c_str(), nullptr);
+    })) << "hangs on a FIFO";
+    EXPECT_EQ(fromFifo, 0u);
+}
+
+namespace {
+
+void putLittle(std::string& bytes, std::size_t offset, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+        bytes[offset + i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+// A 64-bit ELF file at `path` whose section table claims `count` entries, the last
+// one the version section holding `block`; the entries between are never written,
+// so a large table costs no disk space. `fileSize` pads the file (sparse) further.
+void writeElfClaiming(const std::string& path, std::uint64_t count,
+                      const std::vector<std::uint8_t>& block, std::uint64_t fileSize = 0) {
+    constexpr std::uint64_t kStrings = 256, kBlock = 512, kTable = 4096, kEntry = 64;
+    const std::string names = std::string("\0.shstrtab\0.kxversion\0", 23);
+    std::string head(kTable, '\0');
+    head.replace(0, 8,
+                 "\x7F"
+                 "ELF\x02\x01\x01",
+                 7);
+    putLittle(head, 40, kTable, 8);                      // e_shoff
+    putLittle(head, 58, kEntry, 2);                      // e_shentsize
+    putLittle(head, 60, count < 0xFF00 ? count : 0, 2);  // e_shnum, 0: in entry 0
+    putLittle(head, 62, 1, 2);                           // e_shstrndx
+    head.replace(kStrings, names.size(), names);
+    head.replace(kBlock, block.size(), reinterpret_cast<const char*>(block.data()), block.size());
+    const auto entry = [&](std::uint32_t name, std::uint32_t type, std::uint64_t offset,
+                           std::uint64_t size) {
+        std::string e(kEntry, '\0');
+        putLittle(e, 0, name, 4);
+        putLittle(e, 4, type, 4);
+        putLittle(e, 24, offset, 8);
+        putLittle(e, 32, size, 8);
+        return e;
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const auto put = [fd](const std::string& bytes, std::uint64_t at) {
+        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)),
+                  static_cast<ssize_t>(bytes.size()));
+    };
+    put(head, 0);
+    put(entry(0, 0, 0, count < 0xFF00 ? 0 : count), kTable);
+    put(entry(1, 3, kStrings, names.size()), kTable + kEntry);
+    put(entry(11, 1, kBlock, block.size()), kTable + (count - 1) * kEntry);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(std::max(fileSize, kTable + count * kEntry))), 0);
+    ::close(fd);
+}
+
+}  // namespace
+
+TEST(VersionQuery, SectionTableIsBoundedToWhatItsCountCanHold) {
+    const auto block = versionBlock(fixture("newer").string());
+    ASSERT_FALSE(block.empty());
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "claims.dll").string();
+    struct Case {
+        std::uint64_t count;
+        std::uint64_t fileSize;
+        bool found;
+    };
+    for (const Case& c : {Case{3, 0, true}, Case{65535, 0, true}, Case{65536, 0, false},
+                          Case{16u << 20, 1u << 30, false}}) {
+        writeElfClaiming(path, c.count, block, c.fileSize);
+        EXPECT_EQ(GetFileVersionInfoSize(path.c_str(), nullptr) > 0, c.found) << c.count;
+    }
 }
 
 TEST(VersionQuery, CutCopyIsQueriedOnlyAsFarAsItReaches) {
@@ -141,6 +220,43 @@ TEST(VersionQuery, EmptyStringValueHasLengthZero) {
     ASSERT_TRUE(
         VerQueryValue(block->data(), "\\StringFileInfo\\040904E4\\ProductName", &value, &length));
     EXPECT_EQ(length, 5u);  // the NUL is counted
+}
+
+TEST(VersionQuery, ValuesAreHandedOutOnlyWhenWhole) {
+    versioninfo::VersionDescription d;
+    std::string error;
+    ASSERT_TRUE(versioninfo::parseVersionDescription(
+        "[Fixed]\nFileVersion=1.2.3.4\n[040904E4]\nProductName=Demo\n", d, error))
+        << error;
+    const auto built = versioninfo::buildVersionBlock(d);
+    ASSERT_TRUE(built.has_value());
+    const std::vector<std::uint8_t> whole = *built;
+    const auto at = [&whole](const std::string& text) {
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        const auto it = std::search(whole.begin(), whole.end(), bytes.begin(), bytes.end());
+        EXPECT_NE(it, whole.end()) << "no " << text;
+        return it == whole.end() ? std::size_t{0} : static_cast<std::size_t>(it - whole.begin());
+    };
+    struct Case {
+        const char* what;
+        std::size_t offset;  // the byte changed
+        std::uint8_t value;
+        const char* query;
+    };
+    const std::vector<Case> cases = {
+        {"string without its NUL", at(std::string("Demo\0", 5)) + 4, 'x',
+         "\\StringFileInfo\\040904E4\\ProductName"},
+        {"fixed information without its signature", at("\xBD\x04\xEF\xFE"), 0, "\\"},
+        {"fixed information cut short", 2, 40, "\\"},
+    };
+    for (const Case& c : cases) {
+        void* value = nullptr;
+        unsigned length = 0;
+        EXPECT_TRUE(VerQueryValue(whole.data(), c.query, &value, &length)) << "whole: " << c.what;
+        std::vector<std::uint8_t> damaged = whole;
+        damaged[c.offset] = c.value;
+        EXPECT_FALSE(VerQueryValue(damaged.data(), c.query, &value, &length)) << c.what;
+    }
 }
 
 TEST(VersionQuery, LanguageNames) {

@@ -233,6 +233,12 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
             EXPECT_TRUE(hours->isEnabled());
             EXPECT_EQ(hours->selectedText(), "12");
             SavePicture(setup, "dialogparam.png");
+            // The probe's busy cursor is gone again once it has answered.
+            QTest::mouseClick(Control(setup, kTestModem), Qt::LeftButton);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(boxes.shown().back().text,
+                      "Modem not responding on this port...\nTry "
+                      "another port and\nmake sure MODEM is ON!");
             QTest::mouseClick(Control(setup, kOk), Qt::LeftButton);
         });
         QTest::mouseClick(Control(main, kSetup), Qt::LeftButton);
