@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "meter/engine/settingsfile.h"
+#include "meter/resources/dialogoption2ids.h"
 #include "tests/meter/panel/setupfixture.h"
 
 using namespace setuptest;
@@ -654,6 +655,32 @@ TEST_F(DialogParamTest, OutOfRangeValuesOpenAndWalkBackIntoRange) {
         EXPECT_EQ(opened, c.opened) << c.key;
         EXPECT_EQ(stepped, c.stepped) << c.key;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With the real free-time dialog: Unlimited there locks the allowance here, and
+// No on leaving puts the mode of before back.
+TEST_F(DialogParamTest, TheFreeTimeDialogSwitchesUnlimited) {
+    namespace option2 = meter::resources::option2ids;
+    dialogs.queueScript("DialogOption2", [](RecordingDialog& d) {
+        ASSERT_TRUE(d.click(option2::kUnlimited));
+        d.click(option2::kOk);
+    });
+    dialogs.queueScript("DialogParam", [&](RecordingDialog& d) {
+        d.click(setup::kFreeTime);
+        EXPECT_EQ(meter->settings.NoTimeLimit, 1);
+        EXPECT_FALSE(d.control(setup::kHoursArrows)->enabled);
+        EXPECT_EQ(d.text(setup::kHoursPerMonth), "744");  // March
+        boxes.queueAnswer(IDNO);
+        d.pressEnter();
+    });
+    meter::RunDialogParam(*meter);
+    EXPECT_EQ(dialogs.names(), (std::vector<std::string>{"DialogParam", "DialogOption2"}));
+    EXPECT_EQ(meter->settings.NoTimeLimit, 0);
+    EXPECT_EQ(meter->settings.FreeTime, 0);
 }
 
 }  // namespace

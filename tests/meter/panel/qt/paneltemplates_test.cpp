@@ -189,6 +189,16 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
         about->setDown(false);
         SavePicture(main, "dialogmain.png");
 
+        // The About box opens on top of the display, owned by it.
+        bool sawAbout = false;
+        whenOpen("AboutDialog", [&](QWidget& about) {
+            sawAbout = true;
+            EXPECT_EQ(about.parentWidget(), &main);
+            about.close();
+        });
+        QTest::mouseClick(about, Qt::LeftButton);
+        EXPECT_TRUE(sawAbout);
+
         whenOpen("DialogParam", [&](QWidget& setup) {
             sawSetup = true;
             // Owned by the main display, and on top of it.
