@@ -137,7 +137,7 @@ private:
     void SelectStoredTrigger(DialogWindow& dialog);
     void OnSeekAddress(DialogWindow& dialog);
     void OnCarrierDetect(DialogWindow& dialog);
-    bool RiskyCombinationAccepted();
+    bool RiskyCombinationAccepted(DialogWindow& dialog);
     void Leave(DialogWindow& dialog);
     bool Save(DialogWindow& dialog);
     void Close(DialogWindow& dialog);
@@ -343,17 +343,18 @@ void DialogParamProc::TestModem(DialogWindow& dialog) {
     auto& boxes = meter_.sys.boxes;
     boxes.beep();
     if (result == kPortNotOpened) {
-        boxes.show(true,
-                   "Could not open Com Port to test modem...\n(Com Port may already be in use!)",
-                   kMessageCaption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        boxes.showOwnedBy(
+            dialog, "Could not open Com Port to test modem...\n(Com Port may already be in use!)",
+            kMessageCaption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     } else if (result == kNoModemAnswered) {
-        boxes.show(true,
-                   "Modem not responding on this port...\nTry another port and\nmake sure MODEM "
-                   "is ON!",
-                   kMessageCaption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        boxes.showOwnedBy(
+            dialog,
+            "Modem not responding on this port...\nTry another port and\nmake sure MODEM "
+            "is ON!",
+            kMessageCaption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     } else {
-        boxes.show(true, "Found a modem on Com" + std::to_string(result + 1) + "!", kMessageCaption,
-                   platform::MB_OK | platform::MB_ICONASTERISK);
+        boxes.showOwnedBy(dialog, "Found a modem on Com" + std::to_string(result + 1) + "!",
+                          kMessageCaption, platform::MB_OK | platform::MB_ICONASTERISK);
     }
 }
 
@@ -388,8 +389,8 @@ bool DialogParamProc::Apply(DialogWindow& dialog) {
         const auto minutes = ParseUsedField(dialog.text(kUsedMinutes), 59);
         const auto seconds = ParseUsedField(dialog.text(kUsedSeconds), 59);
         if (!hours || !minutes || !seconds) {
-            meter_.sys.boxes.show(true, kBadUsedTimeText, kMessageCaption,
-                                  platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            meter_.sys.boxes.showOwnedBy(dialog, kBadUsedTimeText, kMessageCaption,
+                                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
             dialog.setFocus(!hours ? kUsedHours : (!minutes ? kUsedMinutes : kUsedSeconds));
             return false;
         }
@@ -455,12 +456,13 @@ void DialogParamProc::OnTriggerChosen(DialogWindow& dialog) {
     if (title.size() > kTriggerSize - 1) {
         // Stored cut it would never match its window.
         meter_.sys.boxes.beep();
-        meter_.sys.boxes.show(true, kTitleTooLongText, kMessageCaption,
-                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        meter_.sys.boxes.showOwnedBy(dialog, kTitleTooLongText, kMessageCaption,
+                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
         SelectStoredTrigger(dialog);
         return;
     }
-    if (title == kNoTrigger && !s.CarrierDetect && s.SeekAddress && !RiskyCombinationAccepted()) {
+    if (title == kNoTrigger && !s.CarrierDetect && s.SeekAddress &&
+        !RiskyCombinationAccepted(dialog)) {
         SelectStoredTrigger(dialog);
         return;
     }
@@ -468,10 +470,11 @@ void DialogParamProc::OnTriggerChosen(DialogWindow& dialog) {
     s.Trigger2 = SecondTrigger(title);
 }
 
-bool DialogParamProc::RiskyCombinationAccepted() {
+bool DialogParamProc::RiskyCombinationAccepted(DialogWindow& dialog) {
     meter_.sys.boxes.beep();
-    return meter_.sys.boxes.show(true, kRiskyText, kMessageCaption,
-                                 platform::MB_YESNO | platform::MB_ICONHAND) == platform::IDYES;
+    return meter_.sys.boxes.showOwnedBy(dialog, kRiskyText, kMessageCaption,
+                                        platform::MB_YESNO | platform::MB_ICONHAND) ==
+           platform::IDYES;
 }
 
 void DialogParamProc::OnSeekAddress(DialogWindow& dialog) {
@@ -480,7 +483,7 @@ void DialogParamProc::OnSeekAddress(DialogWindow& dialog) {
         s.SeekAddress = 0;
         return;
     }
-    if (s.Trigger == kNoTrigger && !s.CarrierDetect && !RiskyCombinationAccepted()) {
+    if (s.Trigger == kNoTrigger && !s.CarrierDetect && !RiskyCombinationAccepted(dialog)) {
         dialog.setChecked(kSeekAddress, false);
         s.SeekAddress = 0;
         return;
@@ -494,7 +497,7 @@ void DialogParamProc::OnCarrierDetect(DialogWindow& dialog) {
         s.CarrierDetect = 1;
         return;
     }
-    if (s.Trigger == kNoTrigger && s.SeekAddress && !RiskyCombinationAccepted()) {
+    if (s.Trigger == kNoTrigger && s.SeekAddress && !RiskyCombinationAccepted(dialog)) {
         dialog.setChecked(kCarrierDetect, true);
         s.CarrierDetect = 1;
         return;
@@ -507,8 +510,8 @@ void DialogParamProc::Leave(DialogWindow& dialog) {
         Close(dialog);
         return;
     }
-    const int answer = meter_.sys.boxes.show(
-        true, "Parameters have changed...\nSave Before Exiting?", "Warning!",
+    const int answer = meter_.sys.boxes.showOwnedBy(
+        dialog, "Parameters have changed...\nSave Before Exiting?", "Warning!",
         platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2);
     if (answer == platform::IDYES) {
         if (Save(dialog)) {

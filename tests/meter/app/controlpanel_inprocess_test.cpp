@@ -129,6 +129,7 @@ TEST(ControlPanelInProcess, ReadoutOpensTheDisplayAndSetupSavesTheStartDay) {
                     return false;
                 }
                 question = box->windowTitle() + "|" + box->text();
+                EXPECT_EQ(box->parentWidget(), setup) << "the question stays on top of the setup";
                 step = Step::Saved;
                 QTimer::singleShot(
                     0, [box] { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });

@@ -555,6 +555,7 @@ TEST_F(DialogParamTest, SaveStepWritesTheBillingKeysInItsOrder) {
     const auto& box = boxes.shown().at(0);
     EXPECT_EQ(box.text, "Parameters have changed...\nSave Before Exiting?");
     EXPECT_EQ(box.caption, "Warning!");
+    EXPECT_EQ(box.ownerDialog, "DialogParam");  // on top of the dialog that asks
     EXPECT_EQ(box.style,
               platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2);
     EXPECT_EQ(section("Service"),
