@@ -237,12 +237,17 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
             EXPECT_TRUE(Control(setup, kCom1)->isEnabled());
             EXPECT_TRUE(Control(setup, kCom2)->isEnabled());
             EXPECT_FALSE(Control(setup, kCom3)->isEnabled());
+            SavePicture(setup, "dialogparam.png");
             // Preset selects the first four characters of the hours field.
             QTest::mouseClick(Control(setup, kPreset), Qt::LeftButton);
             auto* hours = Control<QLineEdit>(setup, kUsedHours);
             EXPECT_TRUE(hours->isEnabled());
             EXPECT_EQ(hours->selectedText(), "12");
-            SavePicture(setup, "dialogparam.png");
+            // Apply refreshes the main display, which puts it back in the centre.
+            const QPoint centred = main.pos();
+            main.move(centred + QPoint(40, 30));
+            QTest::mouseClick(Control(setup, kApply), Qt::LeftButton);
+            EXPECT_EQ(main.pos(), centred);
             // The probe's busy cursor is gone again once it has answered.
             QTest::mouseClick(Control(setup, kTestModem), Qt::LeftButton);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
