@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,7 @@ struct DialogTemplate {
     std::string fontName = "MS Sans Serif";
     int pointSize = 8;
     bool systemMenu = true;
+    bool captionBar = true;  // false: a bare frame without title
     std::vector<ControlTemplate> controls;
     MenuTemplate menu;  // the menu bar above the controls, if any
 };
@@ -96,6 +98,13 @@ enum ControlNotify : int {
     NotifyEditChange = 0x300,
     NotifyLineUp = 10,    // ArrowPair: first arrow
     NotifyLineDown = 11,  // ArrowPair: second arrow
+    NotifyScroll = 12,    // ListBox: scrolled by its scroll bars (sent after the scroll)
+};
+
+// A size in screen pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
 };
 
 // A running dialog as its behaviour and the engine see it: controls by id only.
@@ -126,7 +135,7 @@ public:
     virtual long property(int id, std::string_view name) const = 0;
 
     // Edits. Positions count characters of the text, each CR and LF one; an end
-    // past the text stops at its end. The modified flag is set by the user's
+    // of -1 or past the text means its end. The modified flag is set by the user's
     // changes (typing, cut, paste, clear) and cleared by setText.
     virtual void setEditSelection(int id, int start, int end) = 0;
     virtual std::pair<int, int> editSelection(int id) const = 0;  // start, end
@@ -158,6 +167,31 @@ public:
     virtual void end(int result) = 0;
     // Delivers the close request to the behaviour, as the system menu's Close does.
     virtual void close() = 0;
+
+    // Placing: the dialog's outer size, the screen's size, and a move of the
+    // dialog's top left corner to a point of the screen (size and Z order kept).
+    virtual PixelSize frameSize() const { return {}; }
+    virtual PixelSize screenSize() const { return {}; }
+    virtual void moveTo(int /*x*/, int /*y*/) {}
+
+    // Modeless dialogs: showing (the behaviour's onShow runs first), hiding, and
+    // painting at once, before any message loop runs.
+    virtual void show() {}
+    virtual void hide() {}
+    virtual bool isShown() const { return false; }
+    virtual void repaintNow() {}
+
+    // List boxes: the one tab stop (dialog units) that tabs in items expand to,
+    // the first line shown, and the width in pixels the list scrolls across.
+    virtual void setTabStop(int /*id*/, int /*dialogUnits*/) {}
+    virtual void setTopIndex(int /*id*/, int /*index*/) {}
+    virtual int topIndex(int /*id*/) const { return 0; }
+    virtual void setHorizontalExtent(int /*id*/, int /*pixels*/) {}
+
+    // Measures: a text's width in pixels in the control's font, and horizontal
+    // dialog units of this dialog in pixels.
+    virtual int textWidth(int /*id*/, std::string_view /*text*/) const { return 0; }
+    virtual int dialogUnitsToPixelsX(int units) const { return units; }
 };
 
 // What a dialog does: the handlers of its dialog procedure.
@@ -174,8 +208,10 @@ public:
     virtual void onInitMenu(DialogWindow&) {}
     // The close request (system menu Close, the window's close button).
     virtual void onClose(DialogWindow& dialog) { dialog.end(0); }
-    // Once, when the modal run ends.
+    // Once, when the modal run ends (a modeless dialog: when it is destroyed).
     virtual void onDestroy(DialogWindow&) {}
+    // A modeless dialog is about to be shown (each time).
+    virtual void onShow(DialogWindow&) {}
 };
 
 // Runs dialogs modally. A dialog run while another of the same host runs is
@@ -185,6 +221,26 @@ class DialogHost {
 public:
     virtual ~DialogHost() = default;
     virtual int runModal(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour) = 0;
+
+    // Runs a dialog modally, owned by `owner` (which may be modeless). -1 when it
+    // cannot be shown.
+    virtual int runModalOwnedBy(DialogWindow& /*owner*/, const DialogTemplate& dialogTemplate,
+                                DialogBehaviour& behaviour) {
+        return runModal(dialogTemplate, behaviour);
+    }
+
+    // Creates a modeless dialog without owner: onInit runs at once, and the dialog
+    // is shown when `visible`. The dialog has no keyboard handling of its own:
+    // Enter and Escape are not commands. It lives until the object goes (onDestroy
+    // runs then). Null when it cannot be created.
+    virtual std::unique_ptr<DialogWindow> createModeless(const DialogTemplate& /*dialogTemplate*/,
+                                                         DialogBehaviour& /*behaviour*/,
+                                                         bool /*visible*/) {
+        return nullptr;
+    }
+
+    // Delivers every message waiting for the program's windows, then returns.
+    virtual void pumpMessages() {}
 };
 
 enum DialogResult : int { IDOK = 1, IDCANCEL = 2 };

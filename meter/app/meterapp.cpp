@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,16 +14,19 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
+#include "meter/report/reportcommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
-#include "platform/qt/endsession.h"
+#include "platform/diagnostics.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
+#include "platform/qt/dbusnotifications.h"
+#include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
-#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qthelpwindow.h"
@@ -91,6 +95,7 @@ struct MeterProgram::Faces {
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
+    platform::DBusNotifications notifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     std::function<void()> endSession = [this] {
@@ -106,6 +111,8 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.window.setTitle(kMeterTitle);
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
+    f.meter.sys.notifications = &f.notifications;
+    f.meter.sys.interfaces = &f.interfaces;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -137,7 +144,7 @@ bool IsQuitCommand(int argc, char** argv) {
 
 bool QuitRunningMeter() {
     const std::string handle =
-        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, "kronodex.ini");
+        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, kSettingsFile);
     const long long pid = platform::parseProfileNumber(handle);
     if (pid <= 0 || pid > 0x7FFFFFFF) {
         return false;
@@ -146,13 +153,21 @@ bool QuitRunningMeter() {
 }
 
 int RunMeter(int argc, char** argv) {
+    // The report reads files and prints: no display, no instance lock, no Qt.
+    if (argc >= 2 && platform::upperCased(argv[1]) == "REPORT") {
+        return RunReportCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    }
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;
     }
     platform::InstanceLock instance(kProgramName);
-    if (!instance.acquired()) {
+    if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
+    }
+    if (!instance.acquired()) {
+        platform::ReportFailure(instance.failure());
+        return 1;
     }
     if (!DisplayNamed()) {
         std::fprintf(stderr,

@@ -11,6 +11,8 @@ class TopLevelWindows;
 class HostLookup;
 class HelpWindow;
 class SystemInfo;
+class Notifications;
+class NetworkInterfaces;
 }  // namespace platform
 
 namespace meter {
@@ -36,6 +38,12 @@ struct MeterServices {
     // through the real face).
     platform::HelpWindow* help = nullptr;
     platform::SystemInfo* systemInfo = nullptr;
+    // Desktop notifications, for what the end of the session must say without a
+    // box; none: standard error alone.
+    platform::Notifications* notifications = nullptr;
+    // The network interfaces a trigger "<interface NAME>" watches; null: none is
+    // ever up.
+    platform::NetworkInterfaces* interfaces = nullptr;
 };
 
 }  // namespace meter

@@ -240,6 +240,9 @@ bool RecordingDialog::deliver(KeyOutcome outcome) {
 }
 
 bool RecordingDialog::pressEnter() {
+    if (modeless_) {
+        return false;  // a modeless dialog has no dialog keyboard handling
+    }
     const RecordedControl* focused = state_.find(state_.focus);
     const bool takesFocus = focused && focused->enabled && focused->visible;
     const int index = takesFocus ? static_cast<int>(focused - state_.controls.data()) : -1;
@@ -248,6 +251,9 @@ bool RecordingDialog::pressEnter() {
 }
 
 bool RecordingDialog::pressEscape() {
+    if (modeless_) {
+        return false;
+    }
     return deliver(
         escapeKey(template_, [this](std::size_t i) { return state_.controls[i].enabled; }));
 }
@@ -321,6 +327,7 @@ void RecordingDialog::clearItems(int id) {
     if (control && isList(*control)) {
         control->items.clear();
         control->selection = -1;
+        control->topIndex = 0;
     }
 }
 
@@ -375,7 +382,7 @@ void RecordingDialog::setEditSelection(int id, int start, int end) {
     }
     const int length = static_cast<int>(control->text.size());
     control->selectionStart = std::clamp(start, 0, length);
-    control->selectionEnd = std::clamp(end, 0, length);
+    control->selectionEnd = end < 0 ? length : std::min(end, length);
 }
 
 std::pair<int, int> RecordingDialog::editSelection(int id) const {
@@ -480,7 +487,83 @@ void RecordingDialog::end(int result) {
     if (!ended_) {
         ended_ = true;
         result_ = result;
+        state_.shown = false;
     }
+}
+
+RecordingDialog::~RecordingDialog() {
+    if (modeless_) {
+        behaviour_.onDestroy(*this);
+        if (gone_) {
+            gone_();
+        }
+    }
+}
+
+void RecordingDialog::makeModeless(std::function<void()> gone) {
+    modeless_ = true;
+    gone_ = std::move(gone);
+}
+
+bool RecordingDialog::scroll(int id, int topIndex) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::ListBox) {
+        return false;
+    }
+    setTopIndex(id, topIndex);
+    command(id, NotifyScroll);
+    return true;
+}
+
+PixelSize RecordingDialog::frameSize() const {
+    return {template_.width * 6 / 4, template_.height * 13 / 8};
+}
+
+void RecordingDialog::moveTo(int x, int y) {
+    state_.x = x;
+    state_.y = y;
+    state_.placed = true;
+}
+
+void RecordingDialog::show() {
+    if (ended_) {
+        return;
+    }
+    behaviour_.onShow(*this);
+    state_.shown = true;
+    ++state_.timesShown;
+}
+
+void RecordingDialog::hide() {
+    state_.shown = false;
+}
+
+void RecordingDialog::setTabStop(int id, int dialogUnits) {
+    if (RecordedControl* control = find(id)) {
+        control->tabStop = dialogUnits;
+    }
+}
+
+void RecordingDialog::setTopIndex(int id, int index) {
+    RecordedControl* control = find(id);
+    if (control && index >= 0 && static_cast<std::size_t>(index) < control->items.size()) {
+        control->topIndex = index;
+    }
+}
+
+int RecordingDialog::topIndex(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control ? control->topIndex : 0;
+}
+
+void RecordingDialog::setHorizontalExtent(int id, int pixels) {
+    if (RecordedControl* control = find(id)) {
+        control->horizontalExtent = pixels;
+    }
+}
+
+int RecordingDialog::textWidth(int /*id*/, std::string_view text) const {
+    return static_cast<int>(text.size()) * 6;
 }
 
 void RecordingDialog::close() {

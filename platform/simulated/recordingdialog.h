@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct RecordedControl {
     // Colours set by setControlColors (0xRRGGBB), -1 while the dialog's own.
     long textColor = -1;
     long backgroundColor = -1;
+    int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
+    int topIndex = 0;          // lists: the first line shown
+    int horizontalExtent = 0;  // lists: pixels
     std::string pressedPicture;  // picture buttons: the picture shown while pressed
 };
 
@@ -38,7 +42,11 @@ struct RecordedControl {
 struct DialogSnapshot {
     std::string caption;
     bool centred = false;
-    int focus = -1;  // id of the control last given the focus
+    int focus = -1;       // id of the control last given the focus
+    bool shown = false;   // modeless dialogs: visible now
+    int timesShown = 0;   // modeless dialogs: how often show() was called
+    int x = 0, y = 0;     // where moveTo placed the top left corner
+    bool placed = false;  // moveTo was called
     bool busyCursor = false;
     int busyCursorShown = 0;  // how often the busy cursor was put up
     std::vector<RecordedControl> controls;
@@ -58,6 +66,16 @@ public:
     // Edit commands use `clipboard`, or a clipboard of the dialog's own when null.
     RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour,
                     Clipboard* clipboard = nullptr);
+    ~RecordingDialog() override;
+    RecordingDialog(const RecordingDialog&) = delete;
+    RecordingDialog& operator=(const RecordingDialog&) = delete;
+
+    // A modeless dialog has no dialog keyboard handling (Enter and Escape do
+    // nothing) and runs onDestroy when it goes; `gone` then runs too.
+    void makeModeless(std::function<void()> gone);
+    // The pixel sizes it reports: the screen's (1024 x 768 unless set); the frame is
+    // its template at 6 pixels per 4 horizontal and 13 per 8 vertical dialog units.
+    void setScreenSize(PixelSize size) { screen_ = size; }
 
     // User actions. Each does nothing and returns false when the control is
     // missing, disabled or hidden, or the dialog has ended.
@@ -75,6 +93,8 @@ public:
     bool chooseMenuItem(int id);
     bool choose(int id, int index);  // selects a list line
     bool doubleClick(int id, int index);
+    // Scrolls a list so that `topIndex` is its first line, as its scroll bar does.
+    bool scroll(int id, int topIndex);
     // Enter: the focused push button, else the default one (or id 1). Escape: id 2.
     bool pressEnter();
     bool pressEscape();
@@ -115,6 +135,19 @@ public:
     void centerOnDesktop() override;
     void end(int result) override;
     void close() override;
+    PixelSize frameSize() const override;
+    PixelSize screenSize() const override { return screen_; }
+    void moveTo(int x, int y) override;
+    void show() override;
+    void hide() override;
+    bool isShown() const override { return state_.shown; }
+    void repaintNow() override {}
+    void setTabStop(int id, int dialogUnits) override;
+    void setTopIndex(int id, int index) override;
+    int topIndex(int id) const override;
+    void setHorizontalExtent(int id, int pixels) override;
+    int textWidth(int id, std::string_view text) const override;
+    int dialogUnitsToPixelsX(int units) const override { return units * 6 / 4; }
 
 private:
     RecordedControl* find(int id);
@@ -133,6 +166,9 @@ private:
     Clipboard& clipboard_;
     bool ended_ = false;
     int result_ = 0;
+    bool modeless_ = false;
+    std::function<void()> gone_;
+    PixelSize screen_{1024, 768};
 };
 
 }  // namespace platform

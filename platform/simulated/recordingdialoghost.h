@@ -28,12 +28,28 @@ public:
         int result = 0;
         bool closedByHost = false;  // the host asked it to close after the script
         bool refusedClose = false;  // the behaviour kept it open even then; ended with 0
+        std::string owner;          // runModalOwnedBy: the owner's template name
     };
 
     void queueScript(const std::string& name, Script script);
     std::size_t pendingScripts(const std::string& name) const;
 
     int runModal(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour) override;
+    int runModalOwnedBy(DialogWindow& owner, const DialogTemplate& dialogTemplate,
+                        DialogBehaviour& behaviour) override;
+    // Modeless dialogs are recording dialogs too, found by openDialog while they live.
+    std::unique_ptr<DialogWindow> createModeless(const DialogTemplate& dialogTemplate,
+                                                 DialogBehaviour& behaviour, bool visible) override;
+    // Each pump runs the next queued action (a user's click meanwhile, say).
+    void pumpMessages() override;
+    void queuePumpAction(std::function<void()> action) {
+        pumpActions_.push_back(std::move(action));
+    }
+    int pumps() const { return pumps_; }
+    // The next dialog of that name cannot be shown: runModal returns -1.
+    void refuseNext(const std::string& name) { refused_.push_back(name); }
+    // Modeless dialogs created so far, by name, in order.
+    const std::vector<std::string>& modelessNames() const { return modelessNames_; }
 
     // The clipboard the dialogs' edit commands use.
     SimulatedClipboard& clipboard() { return clipboard_; }
@@ -53,6 +69,12 @@ private:
     std::vector<Run> runs_;
     std::vector<RecordingDialog*> open_;
     SimulatedClipboard clipboard_;
+    std::vector<RecordingDialog*> modeless_;
+    std::vector<std::string> modelessNames_;
+    std::deque<std::function<void()>> pumpActions_;
+    std::vector<std::string> refused_;
+    int pumps_ = 0;
+    std::string nextOwner_;
 };
 
 }  // namespace platform

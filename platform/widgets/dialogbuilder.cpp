@@ -13,15 +13,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include "platform/dialogrules.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
+#include "platform/widgets/controlclasses.h"
 #include "platform/widgets/groupframe.h"
 #include "platform/widgets/multilineedit.h"
 #include "platform/widgets/picturebutton.h"
 #include "platform/widgets/staticlabel.h"
+#include "platform/widgets/tabstopdelegate.h"
 #include "platform/widgets/uppercase.h"
 
 namespace platform {
@@ -70,6 +73,15 @@ QWidget* makeShade(const ControlTemplate& control, QDialog& dialog) {
 }
 
 QWidget* makeGauge(ControlKind kind, QDialog& dialog) {
+    if (kind == ControlKind::ProgressMeter) {
+        // The class "meter" of a library loaded at run time draws the progress
+        // meter when one is registered; otherwise the bar gauge stands in.
+        if (KxControlFactory factory = findControlClass("meter")) {
+            if (QWidget* meter = factory(&dialog)) {
+                return meter;
+            }
+        }
+    }
     auto* gauge = new BarGauge(&dialog);
     gauge->setMaximum(initialGaugeValue(kind, GaugeProperty::Max));
     gauge->setValue(initialGaugeValue(kind, GaugeProperty::Value));
@@ -251,6 +263,8 @@ QWidget* DialogBuilder::makeEdit(const ControlTemplate& control, QDialog& dialog
 QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog) const {
     auto* list = new QListWidget(&dialog);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setItemDelegate(new TabStopDelegate(list));
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setVerticalScrollBarPolicy(scrollPolicy(control.style, StyleVScroll));
     list->setHorizontalScrollBarPolicy(scrollPolicy(control.style, StyleHScroll));
     if (control.id != -1) {
@@ -259,6 +273,13 @@ QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog
                          [sink = commands_, id] { sink(id, NotifySelChange); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog,
                          [sink = commands_, id] { sink(id, NotifyDoubleClick); });
+        // Scrolling is told after it has been carried out (queued).
+        const auto scrolled = [sink = commands_, id, &dialog] {
+            QMetaObject::invokeMethod(
+                &dialog, [sink, id] { sink(id, NotifyScroll); }, Qt::QueuedConnection);
+        };
+        QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, &dialog, scrolled);
+        QObject::connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, &dialog, scrolled);
     }
     return list;
 }

@@ -23,6 +23,11 @@ public:
     void setPictureLookup(PictureLookup lookup) { pictures_ = std::move(lookup); }
 
     int runModal(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour) override;
+    int runModalOwnedBy(DialogWindow& owner, const DialogTemplate& dialogTemplate,
+                        DialogBehaviour& behaviour) override;
+    std::unique_ptr<DialogWindow> createModeless(const DialogTemplate& dialogTemplate,
+                                                 DialogBehaviour& behaviour, bool visible) override;
+    void pumpMessages() override;
 
     // The owner a dialog opened now would get.
     QWidget* nextOwner() const;

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/multilineedit.h"
 #include "platform/widgets/staticlabel.h"
+#include "platform/widgets/tabstopdelegate.h"
 
 namespace platform {
 
@@ -36,6 +38,9 @@ QString qText(std::string_view text) {
 }
 
 Qt::WindowFlags dialogFlags(const DialogTemplate& dialogTemplate) {
+    if (!dialogTemplate.captionBar) {
+        return Qt::Dialog | Qt::FramelessWindowHint;
+    }
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (dialogTemplate.systemMenu) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -69,12 +74,15 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
     : template_(dialogTemplate),
       behaviour_(behaviour),
       pictures_(std::move(pictures)),
-      dialog_(new DialogWidget(parent)) {
+      dialog_(new DialogWidget(parent)),
+      units_(DialogUnits::dialogFont(dialogTemplate.fontName, dialogTemplate.pointSize)) {
     dialog_->setWindowFlags(dialogFlags(template_));
     // A modal dialog takes input even when its owner is disabled, as the main
     // window is while its main display runs.
     dialog_->setEnabled(true);
     dialog_->setObjectName(QString::fromStdString(template_.name));
+    // The template's name is the window's role, by which X11 tools tell dialogs apart.
+    dialog_->setWindowRole(QString::fromStdString(template_.name));
     dialog_->setWindowTitle(QString::fromStdString(template_.caption));
     const QFont font = DialogUnits::dialogFont(template_.fontName, template_.pointSize);
     dialog_->setFont(font);
@@ -100,7 +108,56 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
 
 QtDialogWindow::~QtDialogWindow() {
     setBusyCursor(false);
+    if (modeless_) {
+        behaviour_.onDestroy(*this);
+    }
     delete dialog_.data();
+}
+
+namespace {
+
+// Eats Enter and Escape on their way to a modeless dialog's controls: such a
+// dialog has no dialog keyboard handling, so neither becomes a command.
+class DialogKeysFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                event->accept();
+                return event->type() == QEvent::KeyPress;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QListWidget* listOf(const BuiltControl* control) {
+    return control ? qobject_cast<QListWidget*>(control->widget) : nullptr;
+}
+
+TabStopDelegate* delegateOf(QListWidget* list) {
+    return list ? qobject_cast<TabStopDelegate*>(list->itemDelegate()) : nullptr;
+}
+
+}  // namespace
+
+void QtDialogWindow::startModeless(bool visible) {
+    modeless_ = true;
+    dialog_->onEnter = nullptr;
+    dialog_->onEscape = nullptr;
+    auto* filter = new DialogKeysFilter(dialog_);
+    dialog_->installEventFilter(filter);
+    for (const auto& control : controls_) {
+        control.widget->installEventFilter(filter);
+    }
+    behaviour_.onInit(*this);
+    if (visible && !ended_) {
+        show();
+    }
 }
 
 int QtDialogWindow::run() {
@@ -320,8 +377,29 @@ int QtDialogWindow::selection(int id) const {
     return -1;
 }
 
+// A progress meter of a loaded control class keeps its parts in the Qt
+// properties "total" and "completed".
+const char* meterPropertyName(const BuiltControl* control, std::string_view name) {
+    if (!control || control->kind != ControlKind::ProgressMeter ||
+        qobject_cast<BarGauge*>(control->widget)) {
+        return nullptr;
+    }
+    switch (gaugeProperty(control->kind, name)) {
+        case GaugeProperty::Max:
+            return "total";
+        case GaugeProperty::Value:
+            return "completed";
+        default:
+            return nullptr;
+    }
+}
+
 void QtDialogWindow::setProperty(int id, std::string_view name, long value) {
     BuiltControl* control = find(id);
+    if (const char* meterName = meterPropertyName(control, name)) {
+        control->widget->setProperty(meterName, QVariant::fromValue(static_cast<int>(value)));
+        return;
+    }
     auto* gauge = control ? qobject_cast<BarGauge*>(control->widget) : nullptr;
     if (!gauge) {
         return;
@@ -343,6 +421,9 @@ void QtDialogWindow::setProperty(int id, std::string_view name, long value) {
 
 long QtDialogWindow::property(int id, std::string_view name) const {
     const BuiltControl* control = find(id);
+    if (const char* meterName = meterPropertyName(control, name)) {
+        return control->widget->property(meterName).toInt();
+    }
     auto* gauge = control ? qobject_cast<BarGauge*>(control->widget) : nullptr;
     if (!gauge) {
         return 0;
@@ -412,7 +493,7 @@ void QtDialogWindow::setEditSelection(int id, int start, int end) {
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
         const int length = static_cast<int>(line->text().size());
         const int from = std::clamp(start, 0, length);
-        line->setSelection(from, std::clamp(end, 0, length) - from);
+        line->setSelection(from, (end < 0 ? length : std::min(end, length)) - from);
     }
 }
 
@@ -584,7 +665,104 @@ void QtDialogWindow::end(int result) {
     result_ = result;
     if (running_ && dialog_) {
         dialog_->done(result);
+    } else if (modeless_ && dialog_) {
+        dialog_->hide();
     }
+}
+
+PixelSize QtDialogWindow::frameSize() const {
+    if (!dialog_) {
+        return {};
+    }
+    const QSize size = dialog_->isVisible() ? dialog_->frameGeometry().size() : dialog_->size();
+    return {size.width(), size.height()};
+}
+
+PixelSize QtDialogWindow::screenSize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return {};
+    }
+    return {screen->geometry().width(), screen->geometry().height()};
+}
+
+void QtDialogWindow::moveTo(int x, int y) {
+    if (dialog_) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+        dialog_->move(origin.x() + x, origin.y() + y);
+    }
+}
+
+void QtDialogWindow::show() {
+    if (!dialog_ || ended_) {
+        return;
+    }
+    behaviour_.onShow(*this);
+    dialog_->show();
+}
+
+void QtDialogWindow::hide() {
+    if (dialog_) {
+        dialog_->hide();
+    }
+}
+
+bool QtDialogWindow::isShown() const {
+    return dialog_ && dialog_->isVisible();
+}
+
+void QtDialogWindow::repaintNow() {
+    if (dialog_ && dialog_->isVisible()) {
+        // No message loop may run yet: deliver the window's own pending events.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        dialog_->repaint();
+    }
+}
+
+void QtDialogWindow::setTabStop(int id, int dialogUnits) {
+    QListWidget* list = listOf(find(id));
+    if (TabStopDelegate* delegate = delegateOf(list)) {
+        delegate->setTabStop(units_.toPixelsX(dialogUnits));
+        list->doItemsLayout();
+        list->viewport()->update();
+    }
+}
+
+void QtDialogWindow::setTopIndex(int id, int index) {
+    QListWidget* list = listOf(find(id));
+    if (!list || index < 0 || index >= list->count()) {
+        return;
+    }
+    list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+}
+
+int QtDialogWindow::topIndex(int id) const {
+    const QListWidget* list = listOf(find(id));
+    if (!list || list->count() == 0) {
+        return 0;
+    }
+    const QModelIndex top = list->indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : 0;
+}
+
+void QtDialogWindow::setHorizontalExtent(int id, int pixels) {
+    QListWidget* list = listOf(find(id));
+    if (TabStopDelegate* delegate = delegateOf(list)) {
+        delegate->setExtent(pixels);
+        list->doItemsLayout();
+    }
+}
+
+int QtDialogWindow::textWidth(int id, std::string_view text) const {
+    const BuiltControl* control = find(id);
+    const QFont font = control ? control->widget->font() : (dialog_ ? dialog_->font() : QFont());
+    return QFontMetrics(font).horizontalAdvance(qText(text));
+}
+
+int QtDialogWindow::dialogUnitsToPixelsX(int units) const {
+    return units_.toPixelsX(units);
 }
 
 void QtDialogWindow::close() {

@@ -7,6 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/dialogrules.h"
 #include "platform/widgets/dialogbuilder.h"
+#include "platform/widgets/dialogunits.h"
 #include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/pictures.h"
 
@@ -29,6 +30,9 @@ public:
 
     // onInit, the modal run (a nested event loop), onDestroy; returns end()'s value.
     int run();
+    // onInit, then shown when `visible`; without the dialog keyboard handling
+    // (Enter and Escape are no commands). onDestroy runs when the object goes.
+    void startModeless(bool visible);
     DialogWidget& widget() const { return *dialog_; }
 
     const DialogTemplate& dialogTemplate() const override { return template_; }
@@ -62,6 +66,19 @@ public:
     void centerOnDesktop() override;
     void end(int result) override;
     void close() override;
+    PixelSize frameSize() const override;
+    PixelSize screenSize() const override;
+    void moveTo(int x, int y) override;
+    void show() override;
+    void hide() override;
+    bool isShown() const override;
+    void repaintNow() override;
+    void setTabStop(int id, int dialogUnits) override;
+    void setTopIndex(int id, int index) override;
+    int topIndex(int id) const override;
+    void setHorizontalExtent(int id, int pixels) override;
+    int textWidth(int id, std::string_view text) const override;
+    int dialogUnitsToPixelsX(int units) const override;
 
 private:
     BuiltControl* find(int id);
@@ -81,9 +98,11 @@ private:
     PictureLookup pictures_;
     QPointer<DialogWidget> dialog_;  // deleted with us, or earlier with its parent
     std::vector<BuiltControl> controls_;
+    DialogUnits units_;
     QMenuBar* menuBar_ = nullptr;  // a child of the dialog
     std::vector<std::pair<int, QAction*>> menuItems_;
     bool running_ = false;
+    bool modeless_ = false;
     bool centreWhenShown_ = false;  // the frame's size is known only once shown
     bool ended_ = false;
     bool busyCursor_ = false;

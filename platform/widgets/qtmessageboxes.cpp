@@ -76,6 +76,11 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
                             unsigned style) {
     ClassicMessageBox box(owner);
     box.setObjectName(QStringLiteral("messageBox"));
+    box.setWindowRole(QStringLiteral("messageBox"));
+    if (style & MB_TASKMODAL) {
+        // Every window of the program waits, though the box has no owner.
+        box.setWindowModality(Qt::ApplicationModal);
+    }
     box.setIcon(iconOf(style));
     box.setWindowTitle(qText(caption));
     // Plain text: texts may carry file names and window titles, never markup.
@@ -98,7 +103,9 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
     } else {
         box.setEscapeAllowed(false);
     }
+    open_.emplace_back(&box);
     box.exec();
+    open_.pop_back();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Button& button : buttons) {
         if (button.qt == pressed) {
@@ -114,6 +121,15 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
         }
     }
     return buttons.front().result;
+}
+
+void QtMessageBoxes::dismissAll() {
+    // done() without a click: show() then answers what changes least.
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        if (*it) {
+            (*it)->done(0);
+        }
+    }
 }
 
 void QtMessageBoxes::beep() {

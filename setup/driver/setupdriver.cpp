@@ -1,0 +1,154 @@
+#include "setup/driver/setupdriver.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/diagnostics.h"
+#include "setup/driver/startdialogs.h"
+#include "setup/install/copyallfiles.h"
+#include "setup/install/desttree.h"
+#include "setup/install/pathsafety.h"
+#include "setup/install/progressdialog.h"
+#include "setup/resources/destdirdialog.h"
+#include "setup/resources/initializingdialog.h"
+#include "setup/resources/stringtable.h"
+#include "setup/session/setuppaths.h"
+
+namespace setup {
+
+using namespace resources;
+
+namespace {
+
+constexpr unsigned kClosingStyle =
+    platform::MB_OK | platform::MB_ICONASTERISK | platform::MB_TASKMODAL;
+
+// The libraries loaded so far, freed however the sequence ends.
+struct LoadedLibraries {
+    const SetupProgram& program;
+    platform::ModuleHandle meter = 0;
+    platform::ModuleHandle version = 0;
+
+    ~LoadedLibraries() {
+        for (platform::ModuleHandle handle : {version, meter}) {
+            if (!platform::isLoadError(handle) && program.freeLibrary) {
+                program.freeLibrary(handle);
+            }
+        }
+    }
+};
+
+enum class Destination { Chosen, Cancelled };
+
+// Asks for the destination until one has room and its tree could be made.
+Destination chooseDestination(SetupSession& session, platform::DialogWindow& progress) {
+    for (;;) {
+        DestDirDialogBehaviour prompt(session);
+        if (session.services.dialogs.runModal(DestDirDialog(), prompt) != platform::IDOK) {
+            return Destination::Cancelled;
+        }
+        const platform::FreeSpace space = session.services.space.freeSpace(session.DestDir);
+        if (!space.known) {
+            ShowSetupMessage(session, nullptr, kCannotCreateDir, kClosingStyle, {session.DestDir});
+            continue;
+        }
+        const std::uint64_t freeKilobytes = space.availableBytes >> 10;
+        if (freeKilobytes < session.inf.GetSpaceNeeded()) {
+            ShowSetupMessage(
+                session, nullptr, kNotEnoughSpace, kClosingStyle,
+                {space.mountPoint.string(), freeKilobytes, unsigned(session.inf.GetSpaceNeeded())});
+            continue;
+        }
+        if (const auto escaping = FindEscapingDestination(session.inf, session.DestDir)) {
+            ShowSetupMessage(session, nullptr, kUnsafeDestination, kClosingStyle, {*escaping});
+            continue;
+        }
+        if (CreateDestTree(session, progress)) {
+            return Destination::Chosen;
+        }
+    }
+}
+
+}  // namespace
+
+int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherInstanceRuns) {
+    if (anotherInstanceRuns) {
+        return 0;
+    }
+    if (program.registerDdeClientClass && !program.registerDdeClientClass()) {
+        platform::ReportFailure("cannot register the menu conversation's window class");
+        return 0;
+    }
+    session.SourceRoot = JoinPath(program.programDirectory, "");
+    LoadedLibraries libraries{program};
+
+    InitializingDialogBehaviour initializing(session);
+    std::unique_ptr<platform::DialogWindow> dialog1 =
+        session.services.dialogs.createModeless(InitializingDialog(), initializing, true);
+    if (dialog1) {
+        dialog1->repaintNow();
+    }
+    libraries.meter = program.loadMeterLibrary();
+    if (platform::isLoadError(libraries.meter)) {
+        const std::string why = platform::lastLoadErrorText();
+        platform::ReportFailure("cannot load Meter.DLL, the progress meter" +
+                                (why.empty() ? std::string(" (no meter control)") : ": " + why));
+        return 0;
+    }
+    const VersionEntryPoints* library = nullptr;
+    libraries.version = program.bindVersionLibrary(session.SourceRoot, library);
+    if (platform::isLoadError(libraries.version) || !library) {
+        dialog1.reset();
+        ShowSetupMessage(session, nullptr, kCannotInitialize,
+                         platform::MB_OK | platform::MB_ICONASTERISK);
+        return 0;
+    }
+    session.versionLibrary = library;
+    const std::string infPath = session.SourceRoot + "SETUP.INF";
+    const InfResult loaded = LoadSetupInf(infPath, session.inf);
+    dialog1.reset();
+    if (loaded == InfNoMemory) {
+        ShowSetupMessage(session, nullptr, kNoMemory, kClosingStyle);
+        return 0;
+    }
+    if (loaded != InfLoaded) {
+        ShowSetupMessage(session, nullptr, kInfNotFound, kClosingStyle, {infPath});
+        return 0;
+    }
+    // Nothing is written for a description that could reach outside.
+    if (const auto escaping = FindEscapingInfEntry(session.inf)) {
+        ShowSetupMessage(session, nullptr, kUnsafeEntry, kClosingStyle, {*escaping});
+        return 0;
+    }
+
+    ProgressDialogBehaviour progressBehaviour(session);
+    std::unique_ptr<platform::DialogWindow> progress =
+        session.services.dialogs.createModeless(ProgressDialogTemplate(), progressBehaviour, false);
+    if (!progress) {
+        platform::ReportFailure("cannot create the progress dialog");
+        ShowSetupMessage(session, nullptr, kNotInstalled, kClosingStyle);
+        return 0;
+    }
+    if (chooseDestination(session, *progress) == Destination::Cancelled) {
+        return 0;
+    }
+    if (::chdir(session.DestDir.c_str()) != 0) {
+        platform::ReportFailure("cannot make " + session.DestDir + " the current directory");
+    }
+    progress->show();
+    progress->repaintNow();
+    const bool copied = CopyAllFiles(session, *progress);
+    progress->hide();
+    progress.reset();
+    if (!copied) {
+        ShowSetupMessage(session, nullptr, kNotInstalled, kClosingStyle);
+    } else if (!program.addProgmanGroup || program.addProgmanGroup(session.inf)) {
+        ShowSetupMessage(session, nullptr, kInstalledAndAdded, kClosingStyle);
+    } else {
+        ShowSetupMessage(session, nullptr, kInstalledNotAdded, kClosingStyle);
+    }
+    return 0;
+}
+
+}  // namespace setup

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/posix/library.h"
+#include "setup/session/setupsession.h"
+
+namespace setup {
+
+// What the main sequence needs of the world beyond its dialogs and boxes.
+struct SetupProgram {
+    // The installer's own directory (where SETUP.INF and the disk's files are).
+    std::string programDirectory;
+    // Loads Meter.DLL, the progress meter's control class; a load error when it
+    // cannot be loaded or provides no "meter" class.
+    std::function<platform::ModuleHandle()> loadMeterLibrary;
+    // Binds the version library from the source root (sets *library on success).
+    std::function<platform::ModuleHandle(const std::string& sourceRoot,
+                                         const VersionEntryPoints*& library)>
+        bindVersionLibrary;
+    std::function<void(platform::ModuleHandle)> freeLibrary;
+    std::function<bool()> registerDdeClientClass;
+    std::function<bool(const SetupInf&)> addProgmanGroup;
+};
+
+// The installer's main sequence: start-up checks, the libraries, SETUP.INF, the
+// destination loop, the directory tree, the copy, the menu group and the
+// closing message. Returns the program's exit status (0).
+int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherInstanceRuns);
+
+}  // namespace setup

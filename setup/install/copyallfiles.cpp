@@ -1,0 +1,127 @@
+#include "setup/install/copyallfiles.h"
+
+#include "platform/diagnostics.h"
+#include "setup/install/diskprompt.h"
+#include "setup/install/findinstalllocation.h"
+#include "setup/install/installonefile.h"
+#include "setup/install/pathsafety.h"
+#include "setup/install/progressdialog.h"
+#include "setup/install/versionconflictdialog.h"
+#include "setup/resources/destdirdialog.h"
+#include "setup/resources/initializingdialog.h"
+#include "setup/resources/progressdialogids.h"
+#include "setup/resources/stringtable.h"
+#include "setup/session/metermessages.h"
+#include "setup/session/setuppaths.h"
+
+namespace setup {
+
+using namespace resources;
+
+namespace {
+
+std::string underRoot(const std::string& root, const std::string& infPath) {
+    const std::string path = InfPathToPosix(infPath);
+    return path == "." ? root : JoinPath(root, path);
+}
+
+enum class Attempt { Next, Again, Failed };
+
+// One attempt at the index-th file.
+Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std::size_t index) {
+    const auto entry = session.inf.GetFileEntry(index);
+    if (!entry) {
+        return Attempt::Failed;
+    }
+    progress.setText(kProgressItem, entry->displayName);
+    const std::string srcDir = underRoot(session.SourceRoot, entry->srcDirPath);
+    std::string dstDir = underRoot(session.DestDir, entry->dstDirPath);
+    const auto refuse = [&](int message, const std::string& path) {
+        ShowSetupMessage(session, &progress, message, platform::MB_OK | platform::MB_ICONASTERISK,
+                         {path});
+        return Attempt::Failed;
+    };
+    if (srcDir.size() > kMaxPathLength - 20 || dstDir.size() > kMaxPathLength - 20) {
+        return refuse(kPathTooLong, srcDir.size() > dstDir.size() ? srcDir : dstDir);
+    }
+    if (!StaysInside(session.SourceRoot, srcDir)) {
+        return refuse(kUnsafeEntry, srcDir);
+    }
+    if (!StaysInside(session.DestDir, dstDir)) {
+        return refuse(kUnsafeDestination, dstDir);
+    }
+    std::string currentDir;
+    const LocateOutcome located = FindInstallLocation(*session.versionLibrary, entry->shared,
+                                                      entry->dstFile, dstDir, currentDir);
+    if (located == LocateAbort) {
+        return Attempt::Failed;
+    }
+    if (located == LocateSkip) {
+        return Attempt::Next;
+    }
+    const unsigned flags = located == LocateKeepOld ? VIFF_DONTDELETEOLD : 0u;
+    switch (InstallOneFile(session, progress, flags, entry->srcFile, entry->dstFile, srcDir, dstDir,
+                           currentDir)) {
+        case InstallAbort:
+            return Attempt::Failed;
+        case InstallSkipped:
+            return Attempt::Next;
+        case InstallDone:
+            if (!session.inf.SetFileInstalledDir(index, dstDir)) {
+                platform::ReportFailure("the directory of " + entry->dstFile +
+                                        " is too long to be recorded for its menu item");
+            }
+            SendMeterMessage(progress, kProgressMeter, MeterSetCompleted,
+                             static_cast<unsigned>(index + 1));
+            return Attempt::Next;
+        case InstallNoSource:
+            break;
+    }
+    DiskPromptBehaviour prompt(session, entry->diskDescription);
+    const int answer =
+        session.services.dialogs.runModalOwnedBy(progress, DiskPromptDialogTemplate(), prompt);
+    if (answer == platform::IDOK) {
+        return Attempt::Again;
+    }
+    if (answer != platform::IDCANCEL) {
+        // The disk could not be asked for: the file is missing, so the run fails.
+        platform::ReportFailure("cannot show the disk prompt for " + entry->srcFile);
+    }
+    return Attempt::Failed;
+}
+
+}  // namespace
+
+void PreloadResources() {
+    // The templates are data of the program; touching each builds it once.
+    (void)InitializingDialog();
+    (void)DestDirDialog();
+    (void)DiskPromptDialogTemplate();
+    (void)ProgressDialogTemplate();
+    (void)VersionConflictDialogTemplate();
+}
+
+bool CopyAllFiles(SetupSession& session, platform::DialogWindow& progress) {
+    PreloadResources();
+    progress.setText(kProgressPhase, "Copying files...");
+    const auto count = static_cast<unsigned>(session.inf.GetFileCount());
+    SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, 0);
+    SendMeterMessage(progress, kProgressMeter, MeterSetTotal, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (;;) {
+            if (PumpAndCheckCancel(session, progress)) {
+                return false;
+            }
+            const Attempt attempt = attemptFile(session, progress, i);
+            if (attempt == Attempt::Failed) {
+                return false;
+            }
+            if (attempt == Attempt::Next) {
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace setup

@@ -1,0 +1,79 @@
+#include "setup/install/desttree.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "setup/install/pathsafety.h"
+#include "setup/install/progressdialog.h"
+#include "setup/resources/progressdialogids.h"
+#include "setup/resources/stringtable.h"
+#include "setup/session/metermessages.h"
+#include "setup/session/setuppaths.h"
+
+namespace setup {
+
+using namespace resources;
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// An existing directory is no error; otherwise one level is made.
+bool makeDirectory(const std::string& path) {
+    return isDirectory(path) || ::mkdir(path.c_str(), 0755) == 0;
+}
+
+}  // namespace
+
+bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
+    const SetupInf& inf = session.inf;
+    if (inf.GetShowSubDirCreateStats()) {
+        progress.show();
+    } else {
+        progress.hide();
+    }
+    progress.repaintNow();
+    progress.setText(kProgressPhase, "Creating destination directory tree...");
+    const auto count = static_cast<unsigned>(inf.GetDstDirCount());
+    SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, 0);
+    SendMeterMessage(progress, kProgressMeter, MeterSetTotal, count + 1);
+    progress.setText(kProgressItem, session.DestDir);
+    const auto fail = [&](int message, const std::string& path) {
+        ShowSetupMessage(session, &progress, message, platform::MB_OK | platform::MB_ICONASTERISK,
+                         {path});
+        progress.hide();
+        return false;
+    };
+    if (!makeDirectory(session.DestDir)) {
+        return fail(kCannotCreateDir, session.DestDir);
+    }
+    SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, 1);
+    for (unsigned i = 0; i < count; ++i) {
+        if (PumpAndCheckCancel(session, progress)) {
+            progress.hide();
+            return false;
+        }
+        const std::string path = InfPathToPosix(inf.GetDstDir(i));
+        const std::string directory =
+            path == "." ? session.DestDir : JoinPath(session.DestDir, path);
+        progress.setText(kProgressItem, directory);
+        if (directory.size() > kMaxPathLength - 20) {
+            return fail(kPathTooLong, directory);
+        }
+        if (!StaysInside(session.DestDir, directory)) {
+            return fail(kUnsafeDestination, directory);
+        }
+        if (!makeDirectory(directory)) {
+            return fail(kCannotCreateDir, directory);
+        }
+        SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, i + 2);
+    }
+    progress.hide();
+    return true;
+}
+
+}  // namespace setup

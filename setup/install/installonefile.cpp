@@ -1,0 +1,164 @@
+#include "setup/install/installonefile.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/diagnostics.h"
+#include "setup/install/versionconflictdialog.h"
+#include "setup/resources/stringtable.h"
+#include "setup/resources/versionconflictdialogids.h"
+#include "setup/session/setuppaths.h"
+
+namespace setup {
+
+namespace {
+
+using namespace resources;
+
+constexpr std::uint32_t kConflictMask =
+    VIF_MISMATCH | VIF_SRCOLD | VIF_DIFFLANG | VIF_DIFFCODEPG | VIF_DIFFTYPE;
+
+struct Row {
+    std::uint32_t bit;
+    int message;
+};
+
+constexpr Row kErrorTable[] = {
+    {VIF_WRITEPROT, kWriteProtected},
+    {VIF_CANNOTREADDST, kCannotReadExisting},
+    {VIF_OUTOFMEMORY, kInstallNoMemory},
+    {VIF_FILEINUSE, kFileInUse},
+    {VIF_SHARINGVIOLATION, kSharingViolation},
+    {VIF_ACCESSVIOLATION, kAccessViolation},
+    {VIF_OUTOFSPACE, kOutOfSpace},
+    {VIF_CANNOTRENAME, kCannotRename},
+    {VIF_CANNOTDELETE, kCannotDelete},
+    {VIF_CANNOTCREATE, kCannotCreateFile},
+    {VIF_BUFFTOOSMALL, kTempNameTooLong},
+};
+
+constexpr Row kConflictTable[] = {
+    {VIF_DIFFTYPE, kDifferentType},     {VIF_DIFFCODEPG, kDifferentCodePage},
+    {VIF_DIFFLANG, kDifferentLanguage}, {VIF_SRCOLD, kSourceOlder},
+    {VIF_MISMATCH, kMismatch},
+};
+
+template <std::size_t N>
+int firstMatch(const Row (&table)[N], std::uint32_t result) {
+    for (const Row& row : table) {
+        if (result & row.bit) {
+            return row.message;
+        }
+    }
+    return 0;
+}
+
+void deleteTemporaryCopy(const std::string& dstDir, const std::string& tmpName) {
+    if (IsBareFileName(tmpName)) {
+        ::unlink(JoinPath(dstDir, tmpName).c_str());
+    }
+}
+
+// A program or library in use can be replaced here: the running process keeps the
+// old file until it ends. The temporary copy is renamed over the name in one step.
+bool replaceFileInUse(const std::string& dstDir, const std::string& tmpName,
+                      const std::string& dstFile, const std::string& currentDir, unsigned flags) {
+    if (!IsBareFileName(tmpName)) {
+        return false;
+    }
+    const std::string target = JoinPath(dstDir, dstFile);
+    if (std::rename(JoinPath(dstDir, tmpName).c_str(), target.c_str()) != 0) {
+        return false;
+    }
+    if (!currentDir.empty() && !(flags & VIFF_DONTDELETEOLD) &&
+        JoinPath(currentDir, dstFile) != target) {
+        ::unlink(JoinPath(currentDir, dstFile).c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
+int InstallErrorMessage(std::uint32_t result) {
+    return firstMatch(kErrorTable, result);
+}
+
+int ConflictReasonMessage(std::uint32_t result) {
+    return firstMatch(kConflictTable, result);
+}
+
+InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner, unsigned flags,
+                              const std::string& srcFile, const std::string& dstFile,
+                              const std::string& srcDir, const std::string& dstDir,
+                              const std::string& currentDir) {
+    const VersionEntryPoints& library = *session.versionLibrary;
+    const std::string existingPath = JoinPath(currentDir.empty() ? dstDir : currentDir, dstFile);
+    constexpr unsigned kBufferSize = kMaxPathLength + 1;
+    std::vector<char> tmpName(kBufferSize, '\0');
+    for (;;) {
+        // The buffer keeps the previous call's temporary name, which the library
+        // removes before it makes a new copy; its length is the whole buffer again.
+        unsigned tmpLength = kBufferSize;
+        std::uint32_t result =
+            library.VerInstallFile(flags, srcFile.c_str(), dstFile.c_str(), srcDir.c_str(),
+                                   dstDir.c_str(), currentDir.c_str(), tmpName.data(), &tmpLength);
+        const std::string tmp = (result & VIF_TEMPFILE) ? std::string(tmpName.data()) : "";
+        int message = InstallErrorMessage(result);
+        const bool conflictPending = (result & kConflictMask) && !(flags & VIFF_FORCEINSTALL);
+        if (message == kFileInUse && (result & VIF_TEMPFILE) && !conflictPending) {
+            if (replaceFileInUse(dstDir, tmp, dstFile, currentDir, flags)) {
+                ShowSetupMessage(session, &owner, kInUseReplaced,
+                                 platform::MB_OK | platform::MB_ICONASTERISK, {existingPath});
+                return InstallDone;
+            }
+            result |= VIF_CANNOTRENAME;
+            result &= ~std::uint32_t(VIF_FILEINUSE);
+            message = InstallErrorMessage(result);
+        }
+        if (message == kFileInUse && conflictPending) {
+            message = 0;  // settle the versions first; the replacement follows
+        }
+        if (message != 0) {
+            const int answer = ShowSetupMessage(
+                session, &owner, message, platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION,
+                {existingPath});
+            if (result & VIF_TEMPFILE) {
+                deleteTemporaryCopy(dstDir, tmp);
+                tmpName[0] = '\0';
+            }
+            if (answer == platform::IDRETRY) {
+                continue;
+            }
+            return answer == platform::IDIGNORE ? InstallSkipped : InstallAbort;
+        }
+        if (result & VIF_CANNOTREADSRC) {
+            return InstallNoSource;
+        }
+        if (!(result & kConflictMask)) {
+            return InstallDone;
+        }
+        VersionConflict conflict{existingPath, JoinPath(dstDir, tmp), result};
+        VersionConflictDialogBehaviour behaviour(session, conflict);
+        const int choice = session.services.dialogs.runModalOwnedBy(
+            owner, VersionConflictDialogTemplate(), behaviour);
+        if (choice == kInstallNewButton) {
+            flags |= VIFF_FORCEINSTALL;
+            continue;
+        }
+        if (result & VIF_TEMPFILE) {
+            deleteTemporaryCopy(dstDir, tmp);
+        }
+        if (choice == kKeepExistingButton) {
+            return InstallSkipped;
+        }
+        if (choice != kAbortSetupButton) {
+            // The question could not be asked: nothing may count as installed.
+            platform::ReportFailure("cannot show the version conflict dialog for " + existingPath);
+        }
+        return InstallAbort;
+    }
+}
+
+}  // namespace setup

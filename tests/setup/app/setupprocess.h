@@ -1,0 +1,81 @@
+#pragma once
+
+// The built `setup` run as a separate process on a test's own X server, and the
+// keyboard of that server.
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace setupapptest {
+
+// A distribution folder: the installer program and its three libraries copied in,
+// plus whatever the test writes there.
+std::filesystem::path MakeDistribution(const std::filesystem::path& dir);
+
+// SETUP.INF text from lines (each ends in CR LF).
+std::string InfText(const std::vector<std::string>& lines);
+
+class SetupProcess {
+public:
+    // Starts `program` with HOME = home and the display given.
+    SetupProcess(const std::filesystem::path& program, const std::filesystem::path& home,
+                 const std::string& display);
+    ~SetupProcess();
+    SetupProcess(const SetupProcess&) = delete;
+    SetupProcess& operator=(const SetupProcess&) = delete;
+
+    // Waits up to `seconds`; the exit status, -1 while it runs, 128 + signal.
+    int wait(double seconds);
+    // The messages shown so far (standard output without the "setup: " prefixes).
+    std::vector<std::string> messages();
+    std::string errors();
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::filesystem::path output_;
+    std::filesystem::path errorFile_;
+};
+
+// Finds the installer's windows by their X11 role (the dialog's template name,
+// "messageBox" for message boxes) and types into them.
+class Keyboard {
+public:
+    explicit Keyboard(const std::string& display);
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    bool connected() const { return connection_ != nullptr; }
+    // The viewable top-level window with that role, or 0.
+    xcb_window_t find(const std::string& role);
+    // Waits up to `seconds` for one.
+    xcb_window_t waitFor(const std::string& role, double seconds = 20);
+    // Gives `window` the focus and presses the key (an X keysym), with Alt when asked.
+    void press(xcb_window_t window, unsigned keysym, bool alt = false);
+    // Ctrl+A, then the text (lower-case letters, digits, ".", "/", "-" only).
+    void replaceText(xcb_window_t window, const std::string& text);
+
+private:
+    xcb_keycode_t keycode(unsigned keysym);
+    std::string property(xcb_window_t window, const char* name);
+
+    xcb_connection_t* connection_ = nullptr;
+};
+
+namespace keys {
+inline constexpr unsigned kReturn = 0xff0d;
+inline constexpr unsigned kEscape = 0xff1b;
+inline constexpr unsigned kDown = 0xff54;
+}  // namespace keys
+
+// Waits up to `seconds` for `condition`, checking every 20 ms.
+bool waitUntil(double seconds, const std::function<bool()>& condition);
+
+}  // namespace setupapptest
