@@ -685,3 +685,38 @@ TEST_F(DialogParamTest, TheFreeTimeDialogSwitchesUnlimited) {
 }
 
 }  // namespace
+
+namespace {
+
+// An allowance from a damaged file may be negative: the balance saturates.
+TEST_F(DialogParamTest, ApplyNeverWrapsTheBalance) {
+    setKeys({"Service/iHourPerMonth=-32768"});
+    runSetup([&](RecordingDialog& d) {
+        d.click(setup::kPreset);
+        d.type(setup::kUsedHours, "32767");
+        d.type(setup::kUsedMinutes, "59");
+        d.click(setup::kApply);
+        d.close();
+    });
+    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{32767, 59, 59}));
+    EXPECT_EQ(meter->counters.DebitMode, 1);
+}
+
+// Yes with fields that cannot be a time saves nothing and stays open to mend them.
+TEST_F(DialogParamTest, SavingRefusedFieldsStaysOpen) {
+    const std::string before = settings();
+    boxes.queueAnswer(IDYES);
+    runSetup([&](RecordingDialog& d) {
+        d.lineDown(setup::kDayArrows);
+        d.click(setup::kPreset);
+        d.type(setup::kUsedMinutes, "75");
+        d.pressEnter();
+        EXPECT_FALSE(d.ended());
+        d.close();
+    });
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_NE(boxes.shown()[1].text.find("Nothing has been changed."), std::string::npos);
+    EXPECT_EQ(settings(), before);
+}
+
+}  // namespace
