@@ -12,6 +12,7 @@
 #include <QSessionManager>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/meterwindowevents.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
 #include "meter/report/reportcommand.h"
@@ -98,6 +99,7 @@ struct MeterProgram::Faces {
     platform::DBusNotifications notifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
+    MeterWindowEvents windowEvents{meter};
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -107,7 +109,7 @@ struct MeterProgram::Faces {
 MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     auto& f = *faces_;
     f.timers.setTarget(&f.meter);
-    f.window.setTarget(&f.meter);
+    f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
