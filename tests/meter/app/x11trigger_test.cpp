@@ -4,41 +4,18 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/x11driver.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 constexpr const char* kDialerTitle = "Dial-Up Test Dialer";
-
-// A process that shows one top-level window titled `title` until it is killed.
-pid_t OpenWindowInAnotherProcess(const std::string& display, const std::string& title) {
-    const pid_t child = ::fork();
-    if (child != 0) {
-        return child;
-    }
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        ::_exit(1);
-    }
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(std::strlen(title.c_str())), title.c_str());
-    xcb_map_window(c, w);
-    xcb_flush(c);
-    for (;;) {
-        ::pause();
-    }
-}
 
 TEST(X11Trigger, DialerWindowStartsAndEndsTheSession) {
     if (!testsupport::Xvfb::installed()) {
@@ -62,7 +39,8 @@ TEST(X11Trigger, DialerWindowStartsAndEndsTheSession) {
     ::sleep(2);  // the meter watches for two seconds without a dialer
     EXPECT_EQ(log(), "");
 
-    const pid_t dialer = OpenWindowInAnotherProcess(server.displayName(), kDialerTitle);
+    const pid_t dialer =
+        testsupport::OpenWindowInAnotherProcess(server.displayName(), kDialerTitle);
     EXPECT_TRUE(apptest::waitFor(10, [&] { return log().find("LOGON") != std::string::npos; }))
         << meter.errors();
     ::kill(dialer, SIGKILL);  // its connection closes, and its window with it

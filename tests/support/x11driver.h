@@ -1,0 +1,78 @@
+#pragma once
+
+// A test's hands on a private X server: finds top-level windows by title,
+// clicks and types through XTEST, and opens a stand-in window in another
+// process, as a user (or another program) would.
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace keysym {
+inline constexpr xcb_keysym_t kAlt = 0xffe9;      // Alt_L
+inline constexpr xcb_keysym_t kControl = 0xffe3;  // Control_L
+inline constexpr xcb_keysym_t kTab = 0xff09;
+inline constexpr xcb_keysym_t kReturn = 0xff0d;
+inline constexpr xcb_keysym_t kEscape = 0xff1b;
+inline constexpr xcb_keysym_t kDown = 0xff54;
+}  // namespace keysym
+
+class X11Driver {
+public:
+    explicit X11Driver(const std::string& display);
+    ~X11Driver();
+    X11Driver(const X11Driver&) = delete;
+    X11Driver& operator=(const X11Driver&) = delete;
+
+    bool connected() const { return !xcb_connection_has_error(c_); }
+
+    // The mapped top-level windows, bottom of the stack first, titled `title`
+    // (any title when empty) and owned by process `pid` (any when 0).
+    std::vector<xcb_window_t> windows(const std::string& title, pid_t pid = 0);
+    // The lowest of the mapped top-level windows titled `title`, or 0.
+    xcb_window_t window(const std::string& title);
+    // The topmost mapped top-level window whose WM_WINDOW_ROLE is `role`, or 0.
+    xcb_window_t windowWithRole(const std::string& role);
+    // The UTF-8 title (_NET_WM_NAME), else WM_NAME.
+    std::string title(xcb_window_t w);
+    // The raw bytes of the property `name`, empty when it is not set.
+    std::string property(xcb_window_t w, const char* name);
+
+    // Moves the pointer to a point given as fractions of the window's size and
+    // clicks `button` `times` times there (twice for a double click).
+    void click(xcb_window_t w, double fx = 0.5, double fy = 0.5, int times = 1,
+               std::uint8_t button = 1);
+    // A click on the control at (x, y) dialog units of a dialog `dialogWidth` ×
+    // `dialogHeight` units large: dialog units scale alike on both axes.
+    void clickControl(xcb_window_t dialog, int dialogWidth, int dialogHeight, double x, double y);
+
+    // Gives `w` the keyboard.
+    void focus(xcb_window_t w);
+    // Presses and releases one key (a keysym) wherever the keyboard is.
+    void typeKey(xcb_keysym_t sym);
+    // Gives `w` the keyboard and presses the keys, the first held while the
+    // others are pressed when `chord` is set.
+    void keys(xcb_window_t w, const std::vector<xcb_keysym_t>& syms, bool chord = false);
+    // The keycode that carries `sym` in any column of the map, or 0.
+    xcb_keycode_t keycode(xcb_keysym_t sym);
+
+private:
+    xcb_window_t root();
+    xcb_atom_t atom(const char* name);
+    std::string property(xcb_window_t w, xcb_atom_t name);
+    long propertyNumber(xcb_window_t w, const char* name);
+    std::vector<xcb_window_t> mappedTopLevels();
+    void fake(std::uint8_t type, std::uint8_t detail);
+
+    xcb_connection_t* c_;
+};
+
+// A process that shows one top-level window titled `title` (WM_NAME) until it
+// is killed.
+pid_t OpenWindowInAnotherProcess(const std::string& display, const std::string& title);
+
+}  // namespace testsupport
