@@ -12,6 +12,55 @@ using platform::GetPrivateProfileInt;
 using platform::GetPrivateProfileString;
 using platform::ProfileBatch;
 
+namespace {
+
+// A 16-bit setting: where it is stored, the member it fills and its value
+// when the file lacks it.
+struct SettingKey {
+    const char* section;
+    const char* key;
+    std::int16_t MeterSettings::*member;
+    int defaultValue;
+};
+
+// The detection and display flags read at start-up.
+constexpr SettingKey kStartupFlags[] = {
+    {"Status", "SeekAddress", &MeterSettings::SeekAddress, 1},
+    {"Status", "NoTimeLimit", &MeterSettings::NoTimeLimit, 0},
+    {"Status", "FreeTime", &MeterSettings::FreeTime, 0},
+    {"Status", "ShowPresent", &MeterSettings::ShowPresent, 0},
+    {"Status", "FromTo", &MeterSettings::FromTo, 0},
+    {"Status", "Daily", &MeterSettings::Daily, 0},
+    {"Status", "CarrierDetect", &MeterSettings::CarrierDetect, 1},
+};
+
+// The free-time bounds, read at start-up and saved at close in this order.
+constexpr SettingKey kFreeTimeBounds[] = {
+    {"Service", "FromHour", &MeterSettings::FromHour, 0},
+    {"Service", "FromMinute", &MeterSettings::FromMinute, 0},
+    {"Service", "ToHour", &MeterSettings::ToHour, 0},
+    {"Service", "ToMinute", &MeterSettings::ToMinute, 0},
+    {"Service", "DailyHour", &MeterSettings::DailyHour, 0},
+    {"Service", "DailyMinute", &MeterSettings::DailyMinute, 0},
+};
+
+// The saved counters, each as three keys, in the order they are written.
+struct CounterKeys {
+    const char* section;
+    const char* hours;
+    const char* minutes;
+    const char* seconds;
+    HmsTime UsageCounters::*member;
+};
+
+constexpr CounterKeys kCounterKeys[] = {
+    {"CumulTime", "nHours", "nMinutes", "nSeconds", &UsageCounters::dailySession},
+    {"CumulTime", "nOrgHours", "nOrgMinutes", "nOrgSeconds", &UsageCounters::cumulativeTime},
+    {"LeftTime", "nLeftHours", "nLeftMinutes", "nLeftSeconds", &UsageCounters::monthlyBalance},
+};
+
+}  // namespace
+
 bool WriteProfileInt16(std::string_view section, std::string_view key, std::int16_t value,
                        std::string_view file) {
     return platform::WritePrivateProfileString(section, key, std::to_string(value).c_str(), file);
@@ -47,32 +96,22 @@ void LoadStartupOptions(MeterSettings& s) {
     s.Trigger = CutAtCharacter(
         GetPrivateProfileString("Status", "Trigger", "<None>", kTriggerSize + 1, kSettingsFile),
         kTriggerSize - 1);
-    s.SeekAddress = ReadProfileInt16("Status", "SeekAddress", 1);
-    s.NoTimeLimit = ReadProfileInt16("Status", "NoTimeLimit", 0);
-    s.FreeTime = ReadProfileInt16("Status", "FreeTime", 0);
-    s.ShowPresent = ReadProfileInt16("Status", "ShowPresent", 0);
-    s.FromTo = ReadProfileInt16("Status", "FromTo", 0);
-    s.Daily = ReadProfileInt16("Status", "Daily", 0);
-    s.CarrierDetect = ReadProfileInt16("Status", "CarrierDetect", 1);
-    s.FromHour = ReadProfileInt16("Service", "FromHour", 0);
-    s.FromMinute = ReadProfileInt16("Service", "FromMinute", 0);
-    s.ToHour = ReadProfileInt16("Service", "ToHour", 0);
-    s.ToMinute = ReadProfileInt16("Service", "ToMinute", 0);
-    s.DailyHour = ReadProfileInt16("Service", "DailyHour", 0);
-    s.DailyMinute = ReadProfileInt16("Service", "DailyMinute", 0);
+    for (const SettingKey& key : kStartupFlags) {
+        s.*key.member = ReadProfileInt16(key.section, key.key, key.defaultValue);
+    }
+    for (const SettingKey& key : kFreeTimeBounds) {
+        s.*key.member = ReadProfileInt16(key.section, key.key, key.defaultValue);
+    }
     s.ComputeFreeMinutes();
 }
 
 void WriteCounters(ProfileBatch& batch, const UsageCounters& c) {
-    WriteProfileInt16(batch, "CumulTime", "nHours", c.dailySession.hours);
-    WriteProfileInt16(batch, "CumulTime", "nMinutes", c.dailySession.minutes);
-    WriteProfileInt16(batch, "CumulTime", "nSeconds", c.dailySession.seconds);
-    WriteProfileInt16(batch, "CumulTime", "nOrgHours", c.cumulativeTime.hours);
-    WriteProfileInt16(batch, "CumulTime", "nOrgMinutes", c.cumulativeTime.minutes);
-    WriteProfileInt16(batch, "CumulTime", "nOrgSeconds", c.cumulativeTime.seconds);
-    WriteProfileInt16(batch, "LeftTime", "nLeftHours", c.monthlyBalance.hours);
-    WriteProfileInt16(batch, "LeftTime", "nLeftMinutes", c.monthlyBalance.minutes);
-    WriteProfileInt16(batch, "LeftTime", "nLeftSeconds", c.monthlyBalance.seconds);
+    for (const CounterKeys& keys : kCounterKeys) {
+        const HmsTime& time = c.*keys.member;
+        WriteProfileInt16(batch, keys.section, keys.hours, time.hours);
+        WriteProfileInt16(batch, keys.section, keys.minutes, time.minutes);
+        WriteProfileInt16(batch, keys.section, keys.seconds, time.seconds);
+    }
 }
 
 bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now) {
@@ -98,12 +137,9 @@ bool SaveAtClose(const MeterSettings& s, const UsageCounters& c, bool sessionLog
     WriteProfileInt16(batch, "Status", "FreeTime", s.FreeTime);
     WriteProfileInt16(batch, "Status", "nRecentDay", s.nRecentDay);
     WriteProfileInt16(batch, "Status", "Backup", s.Backup);
-    WriteProfileInt16(batch, "Service", "FromHour", s.FromHour);
-    WriteProfileInt16(batch, "Service", "FromMinute", s.FromMinute);
-    WriteProfileInt16(batch, "Service", "ToHour", s.ToHour);
-    WriteProfileInt16(batch, "Service", "ToMinute", s.ToMinute);
-    WriteProfileInt16(batch, "Service", "DailyHour", s.DailyHour);
-    WriteProfileInt16(batch, "Service", "DailyMinute", s.DailyMinute);
+    for (const SettingKey& key : kFreeTimeBounds) {
+        WriteProfileInt16(batch, key.section, key.key, s.*key.member);
+    }
     WriteProfileLong(batch, "Special", "hwnd", 0);
     if (sessionLoggedOff) {
         WriteProfileLong(batch, "LastLogON", "BackupTime", 0);
