@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -54,6 +55,24 @@ struct ControlTemplate {
     unsigned style = StyleNone;
 };
 
+// A dialog's menu bar as data: pop-ups of items. An item's text may carry a key
+// name after a tab ("&Copy\tCtrl+C"); it is shown only, no key is bound to it.
+struct MenuItemTemplate {
+    int id = -1;
+    std::string text;
+    bool grayed = false;  // unavailable until the behaviour enables it
+};
+
+struct MenuPopupTemplate {
+    std::string text;
+    std::vector<MenuItemTemplate> items;
+};
+
+struct MenuTemplate {
+    std::string name;  // resource name, e.g. "EditMenu"; empty: no menu bar
+    std::vector<MenuPopupTemplate> popups;
+};
+
 struct DialogTemplate {
     std::string name;  // resource name, e.g. "DialogUpdate"
     std::string caption;
@@ -63,7 +82,12 @@ struct DialogTemplate {
     bool systemMenu = true;
     bool captionBar = true;  // false: a bare frame without title
     std::vector<ControlTemplate> controls;
+    MenuTemplate menu;  // the menu bar above the controls, if any
 };
+
+// What the edit commands of a menu do to an edit's selection, as the edit
+// control's own cut, copy, paste and clear do.
+enum class EditCommand { Cut, Copy, Paste, Clear };
 
 // Notification codes a command may carry.
 enum ControlNotify : int {
@@ -109,6 +133,28 @@ public:
     virtual void setProperty(int id, std::string_view name, long value) = 0;
     virtual long property(int id, std::string_view name) const = 0;
 
+    // Edits. Positions count characters of the text, each CR and LF one; an end
+    // past the text stops at its end. The modified flag is set by the user's
+    // changes (typing, cut, paste, clear) and cleared by setText.
+    virtual void setEditSelection(int id, int start, int end) = 0;
+    virtual std::pair<int, int> editSelection(int id) const = 0;  // start, end
+    virtual bool editModified(int id) const = 0;
+    virtual void setEditModified(int id, bool modified) = 0;
+    // The user cannot make the text longer than `maxBytes` bytes: input beyond
+    // it is refused with a beep. Texts set by setText are not cut.
+    virtual void setTextLimit(int id, int maxBytes) = 0;
+    virtual void editCommand(int id, EditCommand command) = 0;
+    // Whether the clipboard holds text that a paste would insert.
+    virtual bool clipboardHasText() const = 0;
+
+    // Items of the menu bar, by command id.
+    virtual void setMenuItemEnabled(int id, bool enabled) = 0;
+    virtual bool isMenuItemEnabled(int id) const = 0;
+
+    // A control's own text and background colours (0xRRGGBB), instead of the
+    // dialog's.
+    virtual void setControlColors(int id, long textRgb, long backgroundRgb) = 0;
+
     virtual void setCaption(std::string_view caption) = 0;
     // Centres the dialog on the desktop without resizing or activating it.
     virtual void centerOnDesktop() = 0;
@@ -116,9 +162,6 @@ public:
     virtual void end(int result) = 0;
     // Delivers the close request to the behaviour, as the system menu's Close does.
     virtual void close() = 0;
-
-    // Edit fields: the most bytes of text the field takes (typed, pasted or set).
-    virtual void setTextLimit(int /*id*/, int /*maxBytes*/) {}
 
     // Placing: the dialog's outer size, the screen's size, and a move of the
     // dialog's top left corner to a point of the screen (size and Z order kept).
@@ -155,6 +198,9 @@ public:
     // A control's command: a button press (also Enter on the default button, id 1),
     // a selection change, an edit change. Escape arrives as id 2 (IDCANCEL).
     virtual void onCommand(DialogWindow& dialog, int id, int notify) = 0;
+    // Each time the user opens the menu bar, before its items show: the place
+    // to set their states. Choosing an item arrives as onCommand (NotifyClicked).
+    virtual void onInitMenu(DialogWindow&) {}
     // The close request (system menu Close, the window's close button).
     virtual void onClose(DialogWindow& dialog) { dialog.end(0); }
     // Once, when the modal run ends (a modeless dialog: when it is destroyed).

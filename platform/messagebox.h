@@ -40,12 +40,10 @@ public:
     // Shows the box modally and returns the button pressed (MessageBoxResult).
     virtual int show(bool owned, std::string_view text, std::string_view caption,
                      unsigned style) = 0;
+    // The same box owned by a running dialog: it stays on top of that dialog.
+    virtual int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
+                            unsigned style) = 0;
     virtual void beep() = 0;
-    // A box owned by the dialog `owner`: it stays above it and the dialog waits.
-    virtual int showOwnedBy(DialogWindow& /*owner*/, std::string_view text,
-                            std::string_view caption, unsigned style) {
-        return show(true, text, caption, style);
-    }
 };
 
 }  // namespace platform

@@ -22,8 +22,10 @@
 #include "platform/profile.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/qthelpwindow.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/x11/x11windows.h"
@@ -86,6 +88,9 @@ struct MeterProgram::Faces {
     platform::X11Windows topWindows;
     platform::LinuxNetworkInterfaces interfaces;
     platform::QtHostLookup hosts{timers, interfaces};
+    platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
+                                QStringLiteral("Kronodex\u00A9 Help")};
+    platform::LinuxSystemInfo systemInfo;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     std::function<void()> endSession = [this] {
@@ -99,6 +104,8 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.timers.setTarget(&f.meter);
     f.window.setTarget(&f.meter);
     f.window.setTitle(kMeterTitle);
+    f.meter.sys.help = &f.help;
+    f.meter.sys.systemInfo = &f.systemInfo;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });

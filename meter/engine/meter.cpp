@@ -189,6 +189,9 @@ long Meter::OnClose() {
     sys.timers.killTimer(kClockTimer);
     sys.timers.killTimer(kDetectTimer);
     sys.timers.killTimer(kSeekTimer);
+    if (suspendedStayOnTop >= 0) {
+        settings.StayOnTop = suspendedStayOnTop;
+    }
     SaveAtClose(settings, counters);
     sys.timers.postQuit(0);
     return 0;

@@ -9,6 +9,7 @@
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
 #include "meter/engine/usagecounters.h"
+#include "meter/resources/systemmenuids.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 
@@ -26,11 +27,9 @@ enum MeterMessage : unsigned {
 };
 
 // Commands the meter adds to its system menu.
-enum MeterCommand : unsigned {
-    kCommandAbout = 501,
-    kCommandStayOnTop = 502,
-    kCommandStatus = 503,
-};
+using resources::systemmenu::kCommandAbout;
+using resources::systemmenu::kCommandStatus;
+using resources::systemmenu::kCommandStayOnTop;
 
 enum MeterTimer : unsigned { kClockTimer = 1, kDetectTimer = 2, kSeekTimer = 3 };
 
@@ -66,6 +65,9 @@ public:
     std::int16_t titleDisplay = 0;
     std::int16_t endingSession = 0;
     std::int16_t greyingChanged = 1;
+    // Stay On Top as the user chose it while a dialog keeps it suspended; -1 when
+    // none does. The close saves this choice, not the suspended state.
+    std::int16_t suspendedStayOnTop = -1;
 
     // Clock state.
     std::int16_t connected = 0;

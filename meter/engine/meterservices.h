@@ -9,6 +9,8 @@ class DialogHost;
 class SerialPorts;
 class TopLevelWindows;
 class HostLookup;
+class HelpWindow;
+class SystemInfo;
 }  // namespace platform
 
 namespace meter {
@@ -29,6 +31,11 @@ struct MeterServices {
     // Counters in the window title instead of the painted readout (a task-bar
     // presentation). The readout window paints them, so the program leaves it off.
     bool titleDisplay = false;
+    // The help window and what the About box tells of the system; null where a
+    // program or test has none (Help then does nothing, and the system is read
+    // through the real face).
+    platform::HelpWindow* help = nullptr;
+    platform::SystemInfo* systemInfo = nullptr;
 };
 
 }  // namespace meter

@@ -3,13 +3,14 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
-#include "meter/resources/dialogtemplates.h"
+#include "meter/resources/dialogupdate.h"
+#include "meter/resources/dialogupdateids.h"
 #include "platform/profile.h"
 
 namespace meter {
 
 namespace {
-enum : int { kBackupIntervalControl = 611, kEstimatedEndControl = 621, kLogOnControl = 622 };
+using namespace resources::dialogupdate;
 
 std::string ReadLastLogOn(const char* key, std::size_t size) {
     return platform::GetPrivateProfileString("LastLogON", key, "0", size, kSettingsFile);

@@ -1,9 +1,73 @@
 #include "meter/panel/dialogstatus.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "meter/engine/meter.h"
+#include "meter/panel/readonlydialog.h"
+#include "meter/resources/dialogstatus.h"
+#include "meter/resources/dialogstatusids.h"
+
 namespace meter {
 
-int RunDialogStatus(Meter&) {
-    return 0;  // not built yet
+namespace ids = resources::statusids;
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    char text[64];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+const char* YesNo(std::int16_t flag) {
+    return flag ? "Yes" : "No";
+}
+
+class DialogStatusBehaviour final : public ReadOnlyDialogBehaviour {
+public:
+    using ReadOnlyDialogBehaviour::ReadOnlyDialogBehaviour;
+
+    void onInit(platform::DialogWindow& dialog) override {
+        for (const auto& [id, text] : StatusTexts(meter())) {
+            dialog.setText(id, text);
+        }
+        SuspendStayOnTop(dialog);
+        dialog.centerOnDesktop();
+    }
+};
+
+}  // namespace
+
+std::vector<std::pair<int, std::string>> StatusTexts(const Meter& meter) {
+    const MeterSettings& s = meter.settings;
+    const char* stayOnTop = s.StayOnTop ? "Always" : meter.topmostNow ? "Session Only" : "Never";
+    return {
+        {ids::kStayOnTop, stayOnTop},
+        {ids::kSeekAddress, YesNo(s.SeekAddress)},
+        {ids::kModem, Format("Com%d", s.nComPort)},
+        {ids::kSessionDisplay, s.ShowPresent ? "Present" : "Daily"},
+        {ids::kCarrierDetect, YesNo(s.CarrierDetect)},
+        {ids::kApplication, s.Trigger},
+        {ids::kAllowance,
+         s.NoTimeLimit ? std::string("Unlimited") : Format("%.2d hours", s.iHourPerMonth)},
+        {ids::kFromTo, s.FromTo ? Format("%.2d:%.2d / %.2d:%.2d hrs", s.FromHour, s.FromMinute,
+                                         s.ToHour, s.ToMinute)
+                                : std::string("None")},
+        {ids::kDaily,
+         s.Daily ? Format("%.2d:%.2d hours", s.DailyHour, s.DailyMinute) : std::string("None")},
+        {ids::kTimedBackup, s.Backup ? Format("%d minute(s)", s.Backup) : std::string("None")},
+    };
+}
+
+int RunDialogStatus(Meter& meter) {
+    DialogStatusBehaviour behaviour(meter);
+    return meter.sys.dialogs.runModal(resources::DialogStatus(), behaviour);
 }
 
 }  // namespace meter

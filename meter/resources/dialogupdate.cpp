@@ -1,9 +1,12 @@
-#include "meter/resources/dialogtemplates.h"
+#include "meter/resources/dialogupdate.h"
+
+#include "meter/resources/dialogupdateids.h"
 
 namespace meter::resources {
 
 using platform::ControlKind;
 using platform::ControlTemplate;
+using namespace dialogupdate;
 
 const platform::DialogTemplate& DialogUpdate() {
     static const platform::DialogTemplate dialog = [] {
@@ -20,16 +23,17 @@ const platform::DialogTemplate& DialogUpdate() {
              platform::StyleNone},
             {-1, ControlKind::GroupBox, " Last Session ", 33, 46, 152, 50, platform::StyleNone},
             {-1, ControlKind::Static, "LogON  ->", 38, 64, 48, 8, platform::StyleNone},
-            {622, ControlKind::Static, "Sun Dec 03 19:59:12 1995", 87, 64, 95, 8,
+            {kLogOnControl, ControlKind::Static, "Sun Dec 03 19:59:12 1995", 87, 64, 95, 8,
              platform::StyleNone},
             {-1, ControlKind::Static, "LogOFF ->", 38, 74, 46, 8, platform::StyleNone},
-            {621, ControlKind::Static, "Sun Dec 03 20:59:12 1995", 87, 74, 94, 8,
+            {kEstimatedEndControl, ControlKind::Static, "Sun Dec 03 20:59:12 1995", 87, 74, 94, 8,
              platform::StyleNone},
             {-1, ControlKind::Static, "(From Backup)", 83, 84, 52, 8, platform::StyleNone},
             {-1, ControlKind::Static, "Time between backups set at:", 39, 103, 100, 8,
              platform::StyleNone},
-            {611, ControlKind::Static, "10 minute(s)", 138, 103, 44, 8, platform::StyleNone},
-            {1, ControlKind::DefPushButton, "&Ok", 84, 120, 50, 14, platform::StyleNone},
+            {kBackupIntervalControl, ControlKind::Static, "10 minute(s)", 138, 103, 44, 8,
+             platform::StyleNone},
+            {kOk, ControlKind::DefPushButton, "&Ok", 84, 120, 50, 14, platform::StyleNone},
         };
         return d;
     }();

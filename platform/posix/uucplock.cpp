@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/diagnostics.h"
+
 namespace platform {
 
 namespace {
@@ -176,8 +178,12 @@ void UucpLock::release() {
     held_ = false;
     std::string bytes;
     // Remove only our own file: never one another program put there after ours.
-    if (readSmallFile(path_, bytes) && parseOwner(bytes) == ::getpid()) {
-        ::unlink(path_.c_str());
+    if (readSmallFile(path_, bytes) && parseOwner(bytes) == ::getpid() &&
+        ::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+        // Left behind it names a process that has ended, which others treat as
+        // no lock; still, say so rather than leave it unnoticed.
+        ReportFailure("cannot remove the lock file " + path_.string() + ": " +
+                      std::strerror(errno));
     }
 }
 

@@ -4,8 +4,12 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include <QSocketNotifier>
+
+#include "platform/diagnostics.h"
 
 namespace platform {
 
@@ -24,6 +28,10 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 EndSessionNotifier::EndSessionNotifier(std::function<void()> onEnd) : onEnd_(std::move(onEnd)) {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // The signals keep their default action: the end of the session ends the
+        // program without its close.
+        ReportFailure(std::string("cannot watch for the end of the session: ") +
+                      std::strerror(errno));
         return;
     }
     signalPipeWrite = pipe_[1];

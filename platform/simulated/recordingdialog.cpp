@@ -1,5 +1,7 @@
 #include "platform/simulated/recordingdialog.h"
 
+#include <algorithm>
+
 #include "platform/asciitext.h"
 #include "platform/dialogrules.h"
 
@@ -54,9 +56,18 @@ std::string DialogSnapshot::text(int id) const {
     return control ? control->text : std::string();
 }
 
-RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour)
-    : template_(dialogTemplate), behaviour_(behaviour), radioGroup_(radioGroups(dialogTemplate)) {
+RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour,
+                                 Clipboard* clipboard)
+    : template_(dialogTemplate),
+      behaviour_(behaviour),
+      radioGroup_(radioGroups(dialogTemplate)),
+      clipboard_(clipboard ? *clipboard : ownClipboard_) {
     state_.caption = template_.caption;
+    for (const MenuPopupTemplate& popup : template_.menu.popups) {
+        for (const MenuItemTemplate& item : popup.items) {
+            state_.menuItems.emplace(item.id, !item.grayed);
+        }
+    }
     for (const ControlTemplate& control : template_.controls) {
         RecordedControl recorded;
         recorded.id = control.id;
@@ -135,12 +146,63 @@ bool RecordingDialog::type(int id, std::string_view text) {
     if (!control || control->kind != ControlKind::Edit || (control->style & StyleReadOnly)) {
         return false;
     }
-    control->text = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
-    if (control->textLimit >= 0 &&
-        control->text.size() > static_cast<std::size_t>(control->textLimit)) {
-        control->text.resize(static_cast<std::size_t>(control->textLimit));
+    std::string typed = (control->style & StyleUpperCase) ? upperCase(text) : std::string(text);
+    // Typing stops at the text limit; each key beyond it beeps.
+    if (control->textLimit >= 0 && typed.size() > static_cast<std::size_t>(control->textLimit)) {
+        typed.resize(static_cast<std::size_t>(control->textLimit));
+        ++state_.beeps;
     }
+    control->text = typed;
+    control->modified = true;
+    control->selectionStart = control->selectionEnd = static_cast<int>(typed.size());
     command(id, NotifyEditChange);
+    return true;
+}
+
+bool RecordingDialog::replaceSelection(RecordedControl& edit, std::string_view text, bool typing) {
+    const auto start = static_cast<std::size_t>(std::min(edit.selectionStart, edit.selectionEnd));
+    const auto end = static_cast<std::size_t>(std::max(edit.selectionStart, edit.selectionEnd));
+    const std::size_t kept = edit.text.size() - (end - start);
+    bool whole = true;
+    if (edit.textLimit >= 0 && kept + text.size() > static_cast<std::size_t>(edit.textLimit)) {
+        // Typed keys go in until the limit; a paste that does not fit goes nowhere.
+        ++state_.beeps;
+        whole = false;
+        const std::size_t room = static_cast<std::size_t>(edit.textLimit) -
+                                 std::min(kept, static_cast<std::size_t>(edit.textLimit));
+        if (!typing || room == 0) {
+            return false;
+        }
+        text = text.substr(0, room);
+    }
+    edit.text.replace(start, end - start, text);
+    edit.selectionStart = edit.selectionEnd = static_cast<int>(start + text.size());
+    edit.modified = true;
+    command(edit.id, NotifyEditChange);
+    return whole;
+}
+
+bool RecordingDialog::insert(int id, std::string_view text) {
+    RecordedControl* control = usable(id);
+    if (!control || control->kind != ControlKind::Edit || (control->style & StyleReadOnly)) {
+        return false;
+    }
+    return replaceSelection(*control, text, true);
+}
+
+bool RecordingDialog::openMenu() {
+    if (ended_ || state_.menuItems.empty()) {
+        return false;
+    }
+    behaviour_.onInitMenu(*this);
+    return true;
+}
+
+bool RecordingDialog::chooseMenuItem(int id) {
+    if (!openMenu() || !isMenuItemEnabled(id) || ended_) {
+        return false;
+    }
+    command(id, NotifyClicked);
     return true;
 }
 
@@ -198,6 +260,8 @@ void RecordingDialog::setText(int id, std::string_view text) {
     RecordedControl* control = find(id);
     if (control && !isList(*control)) {
         control->text = text;
+        control->modified = false;
+        control->selectionStart = control->selectionEnd = 0;
     }
 }
 
@@ -304,6 +368,93 @@ long RecordingDialog::property(int id, std::string_view name) const {
     }
     const auto it = control->properties.find(propertyKey(gaugeProperty(control->kind, name)));
     return it == control->properties.end() ? 0 : it->second;
+}
+
+void RecordingDialog::setEditSelection(int id, int start, int end) {
+    RecordedControl* control = find(id);
+    if (!control || control->kind != ControlKind::Edit) {
+        return;
+    }
+    const int length = static_cast<int>(control->text.size());
+    control->selectionStart = std::clamp(start, 0, length);
+    control->selectionEnd = std::clamp(end, 0, length);
+}
+
+std::pair<int, int> RecordingDialog::editSelection(int id) const {
+    const RecordedControl* control = state_.find(id);
+    if (!control) {
+        return {0, 0};
+    }
+    return {std::min(control->selectionStart, control->selectionEnd),
+            std::max(control->selectionStart, control->selectionEnd)};
+}
+
+bool RecordingDialog::editModified(int id) const {
+    const RecordedControl* control = state_.find(id);
+    return control && control->modified;
+}
+
+void RecordingDialog::setEditModified(int id, bool modified) {
+    if (RecordedControl* control = find(id)) {
+        control->modified = modified;
+    }
+}
+
+void RecordingDialog::editCommand(int id, EditCommand editCommand) {
+    RecordedControl* control = find(id);
+    if (!control || control->kind != ControlKind::Edit) {
+        return;
+    }
+    const auto [start, end] = editSelection(id);
+    const std::string selected = control->text.substr(static_cast<std::size_t>(start),
+                                                      static_cast<std::size_t>(end - start));
+    const bool readOnly = control->style & StyleReadOnly;
+    switch (editCommand) {
+        case EditCommand::Copy:
+            if (!selected.empty()) {
+                clipboard_.setText(selected);
+            }
+            break;
+        case EditCommand::Cut:
+            if (!selected.empty() && !readOnly) {
+                clipboard_.setText(selected);
+                replaceSelection(*control, "", false);
+            }
+            break;
+        case EditCommand::Clear:
+            if (!selected.empty() && !readOnly) {
+                replaceSelection(*control, "", false);
+            }
+            break;
+        case EditCommand::Paste:
+            if (clipboard_.hasText() && !readOnly) {
+                replaceSelection(*control, clipboard_.text(), false);
+            }
+            break;
+    }
+}
+
+bool RecordingDialog::clipboardHasText() const {
+    return clipboard_.hasText();
+}
+
+void RecordingDialog::setMenuItemEnabled(int id, bool enabled) {
+    const auto it = state_.menuItems.find(id);
+    if (it != state_.menuItems.end()) {
+        it->second = enabled;
+    }
+}
+
+bool RecordingDialog::isMenuItemEnabled(int id) const {
+    const auto it = state_.menuItems.find(id);
+    return it != state_.menuItems.end() && it->second;
+}
+
+void RecordingDialog::setControlColors(int id, long textRgb, long backgroundRgb) {
+    if (RecordedControl* control = find(id)) {
+        control->textColor = textRgb;
+        control->backgroundColor = backgroundRgb;
+    }
 }
 
 void RecordingDialog::setCaption(std::string_view caption) {

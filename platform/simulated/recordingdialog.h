@@ -8,6 +8,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialogrules.h"
+#include "platform/simulated/simulatedclipboard.h"
 
 namespace platform {
 
@@ -23,10 +24,17 @@ struct RecordedControl {
     std::vector<std::string> items;
     int selection = -1;
     std::map<std::string, long> properties;  // gauges: "max", "value", "barcolor"
-    int textLimit = -1;                      // edits: bytes the field takes; -1 none
-    int tabStop = -1;                        // lists: the tab stop in dialog units; -1 none
-    int topIndex = 0;                        // lists: the first line shown
-    int horizontalExtent = 0;                // lists: pixels
+    // Edits: the selection (byte positions), the modified flag, the text limit.
+    int selectionStart = 0;
+    int selectionEnd = 0;
+    bool modified = false;
+    int textLimit = -1;        // edits: bytes the field takes; -1 none
+    int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
+    int topIndex = 0;          // lists: the first line shown
+    int horizontalExtent = 0;  // lists: pixels
+    // Colours set by setControlColors (0xRRGGBB), -1 while the dialog's own.
+    long textColor = -1;
+    long backgroundColor = -1;
 };
 
 // The state of a recording dialog at one moment.
@@ -39,6 +47,8 @@ struct DialogSnapshot {
     int x = 0, y = 0;     // where moveTo placed the top left corner
     bool placed = false;  // moveTo was called
     std::vector<RecordedControl> controls;
+    std::map<int, bool> menuItems;  // the menu bar's items by id: enabled
+    int beeps = 0;                  // input refused by a text limit
 
     // The first control with this id in template order, or null.
     const RecordedControl* find(int id) const;
@@ -50,7 +60,9 @@ struct DialogSnapshot {
 // behaviour as the Qt face would deliver them.
 class RecordingDialog final : public DialogWindow {
 public:
-    RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour);
+    // Edit commands use `clipboard`, or a clipboard of the dialog's own when null.
+    RecordingDialog(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour,
+                    Clipboard* clipboard = nullptr);
     ~RecordingDialog() override;
     RecordingDialog(const RecordingDialog&) = delete;
     RecordingDialog& operator=(const RecordingDialog&) = delete;
@@ -69,7 +81,14 @@ public:
     bool lineUp(int id);
     bool lineDown(int id);
     bool type(int id, std::string_view text);  // replaces an edit's text
-    bool choose(int id, int index);            // selects a list line
+    // Types at the caret of an edit, replacing its selection; the caret follows.
+    // What goes beyond the edit's text limit is refused with a beep (and false).
+    bool insert(int id, std::string_view text);
+    // Opens the menu bar (onInitMenu); choosing an item opens it first, and an
+    // item that is then unavailable does nothing.
+    bool openMenu();
+    bool chooseMenuItem(int id);
+    bool choose(int id, int index);  // selects a list line
     bool doubleClick(int id, int index);
     // Scrolls a list so that `topIndex` is its first line, as its scroll bar does.
     bool scroll(int id, int topIndex);
@@ -98,11 +117,20 @@ public:
     int selection(int id) const override;
     void setProperty(int id, std::string_view name, long value) override;
     long property(int id, std::string_view name) const override;
+    void setEditSelection(int id, int start, int end) override;
+    std::pair<int, int> editSelection(int id) const override;
+    bool editModified(int id) const override;
+    void setEditModified(int id, bool modified) override;
+    void setTextLimit(int id, int maxBytes) override;
+    void editCommand(int id, EditCommand command) override;
+    bool clipboardHasText() const override;
+    void setMenuItemEnabled(int id, bool enabled) override;
+    bool isMenuItemEnabled(int id) const override;
+    void setControlColors(int id, long textRgb, long backgroundRgb) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
     void end(int result) override;
     void close() override;
-    void setTextLimit(int id, int maxBytes) override;
     PixelSize frameSize() const override;
     PixelSize screenSize() const override { return screen_; }
     void moveTo(int x, int y) override;
@@ -123,11 +151,15 @@ private:
     void checkRadio(const RecordedControl& radio);
     void command(int id, int notify);
     bool deliver(KeyOutcome outcome);
+    // The user's change of an edit's selection to `text`, within its limit.
+    bool replaceSelection(RecordedControl& edit, std::string_view text, bool typing);
 
     DialogTemplate template_;
     DialogBehaviour& behaviour_;
     DialogSnapshot state_;
     std::vector<int> radioGroup_;  // per control; -1 for non-radios
+    SimulatedClipboard ownClipboard_;
+    Clipboard& clipboard_;
     bool ended_ = false;
     int result_ = 0;
     bool modeless_ = false;

@@ -36,7 +36,7 @@ int RecordingDialogHost::runModal(const DialogTemplate& dialogTemplate,
     const std::size_t index = runs_.size();
     runs_.push_back({dialogTemplate.name, {}, {}, 0, false, false, nextOwner_});
     nextOwner_.clear();
-    RecordingDialog dialog(dialogTemplate, behaviour);
+    RecordingDialog dialog(dialogTemplate, behaviour, &clipboard_);
     open_.push_back(&dialog);
     behaviour.onInit(dialog);
     runs_[index].atInit = dialog.state();

@@ -51,6 +51,9 @@ public:
     // Modeless dialogs created so far, by name, in order.
     const std::vector<std::string>& modelessNames() const { return modelessNames_; }
 
+    // The clipboard the dialogs' edit commands use.
+    SimulatedClipboard& clipboard() { return clipboard_; }
+
     // In the order the dialogs opened (a dialog opened from another comes after it).
     const std::vector<Run>& runs() const { return runs_; }
     std::vector<std::string> names() const;
@@ -71,6 +74,7 @@ private:
     std::vector<std::string> refused_;
     int pumps_ = 0;
     std::string nextOwner_;
+    SimulatedClipboard clipboard_;
 };
 
 }  // namespace platform

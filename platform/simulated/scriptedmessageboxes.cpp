@@ -34,7 +34,7 @@ int ScriptedMessageBoxes::show(bool owned, std::string_view text, std::string_vi
 int ScriptedMessageBoxes::showOwnedBy(DialogWindow& owner, std::string_view text,
                                       std::string_view caption, unsigned style) {
     const int answer = show(true, text, caption, style);
-    shown_.back().owner = owner.dialogTemplate().name;
+    shown_.back().ownerDialog = owner.dialogTemplate().name;
     return answer;
 }
 

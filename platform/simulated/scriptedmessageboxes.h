@@ -18,7 +18,7 @@ public:
         std::string caption;
         unsigned style;
         int answer;
-        std::string owner;  // the owning dialog's template name; "" when not owned by one
+        std::string ownerDialog;  // the owning dialog's template name, "" for none
     };
 
     void queueAnswer(int answer) { answers_.push_back(answer); }

@@ -20,6 +20,7 @@
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
 #include "platform/widgets/controlclasses.h"
+#include "platform/widgets/groupframe.h"
 #include "platform/widgets/multilineedit.h"
 #include "platform/widgets/staticlabel.h"
 #include "platform/widgets/tabstopdelegate.h"
@@ -177,7 +178,7 @@ QWidget* DialogBuilder::makeWidget(const ControlTemplate& control, QDialog& dial
         case ControlKind::CheckBox:
             return makeButton(control, dialog);
         case ControlKind::GroupBox:
-            widget = new QGroupBox(qText(control.text), &dialog);
+            widget = new GroupFrame(qText(control.text), &dialog);
             break;
         case ControlKind::ListBox:
             widget = makeList(control, dialog);

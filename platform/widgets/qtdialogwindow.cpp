@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -70,6 +74,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
     const DialogBuilder builder(units, pictures_,
                                 [this](int id, int notify) { command(id, notify); });
     controls_ = builder.build(template_, *dialog_);
+    buildMenuBar(units.toPixelsX(template_.width));
     dialog_->onEnter = [this] { pressEnter(); };
     dialog_->onEscape = [this] { pressEscape(); };
     dialog_->onCloseRequest = [this] { close(); };
@@ -183,7 +188,7 @@ void QtDialogWindow::setText(int id, std::string_view text) {
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
         line->setText(value);
     } else if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
-        multi->setRawText(value);
+        multi->setRawBytes(std::string(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control->widget)) {
         applyButtonFace(*button, control->kind, id, value, pictures_);
     } else if (auto* group = qobject_cast<QGroupBox*>(control->widget)) {
@@ -213,7 +218,7 @@ std::string QtDialogWindow::text(int id) const {
         return line->text().toStdString();
     }
     if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
-        return multi->rawText().toStdString();
+        return multi->rawBytes();
     }
     if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
         const QListWidgetItem* item = list->currentItem();
@@ -415,6 +420,175 @@ long QtDialogWindow::property(int id, std::string_view name) const {
     return 0;
 }
 
+void QtDialogWindow::buildMenuBar(int dialogWidth) {
+    if (template_.menu.popups.empty()) {
+        return;
+    }
+    menuBar_ = new QMenuBar(dialog_);
+    menuBar_->setNativeMenuBar(false);
+    menuBar_->setObjectName(QString::fromStdString(template_.menu.name));
+    for (const MenuPopupTemplate& popup : template_.menu.popups) {
+        QMenu* menu = menuBar_->addMenu(qText(popup.text));
+        // Opening the menu bar lets the behaviour set the items' states first.
+        QObject::connect(menu, &QMenu::aboutToShow, dialog_, [this] {
+            if (!ended_) {
+                behaviour_.onInitMenu(*this);
+            }
+        });
+        for (const MenuItemTemplate& item : popup.items) {
+            // A tab in the text puts the key name in the menu's key column.
+            QAction* action = menu->addAction(qText(item.text));
+            action->setObjectName(QStringLiteral("menu_%1").arg(item.id));
+            action->setEnabled(!item.grayed);
+            QObject::connect(action, &QAction::triggered, dialog_,
+                             [this, id = item.id] { command(id, NotifyClicked); });
+            menuItems_.emplace_back(item.id, action);
+        }
+    }
+    const int height = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, dialogWidth, height);
+    for (const BuiltControl& control : controls_) {
+        control.widget->move(control.widget->x(), control.widget->y() + height);
+    }
+    dialog_->setFixedSize(dialog_->width(), dialog_->height() + height);
+}
+
+QAction* QtDialogWindow::menuItem(int id) const {
+    for (const auto& [itemId, action] : menuItems_) {
+        if (itemId == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void QtDialogWindow::setEditSelection(int id, int start, int end) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        multi->setRawSelection(start, end);
+    } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        const int length = static_cast<int>(line->text().size());
+        const int from = std::clamp(start, 0, length);
+        line->setSelection(from, std::clamp(end, 0, length) - from);
+    }
+}
+
+std::pair<int, int> QtDialogWindow::editSelection(int id) const {
+    const BuiltControl* control = find(id);
+    if (!control) {
+        return {0, 0};
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        return multi->rawSelection();
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        if (!line->hasSelectedText()) {
+            return {line->cursorPosition(), line->cursorPosition()};
+        }
+        return {line->selectionStart(), line->selectionEnd()};
+    }
+    return {0, 0};
+}
+
+bool QtDialogWindow::editModified(int id) const {
+    const BuiltControl* control = find(id);
+    if (!control) {
+        return false;
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        return multi->isModified();
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        return line->isModified();
+    }
+    return false;
+}
+
+void QtDialogWindow::setEditModified(int id, bool modified) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        multi->setModified(modified);
+    } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        line->setModified(modified);
+    }
+}
+
+void QtDialogWindow::editCommand(int id, EditCommand editCommand) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        switch (editCommand) {
+            case EditCommand::Cut:
+                multi->cutSelection();
+                break;
+            case EditCommand::Copy:
+                multi->copySelection();
+                break;
+            case EditCommand::Paste:
+                multi->pasteClipboard();
+                break;
+            case EditCommand::Clear:
+                multi->clearSelection();
+                break;
+        }
+    } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        switch (editCommand) {
+            case EditCommand::Cut:
+                line->cut();
+                break;
+            case EditCommand::Copy:
+                line->copy();
+                break;
+            case EditCommand::Paste:
+                line->paste();
+                break;
+            case EditCommand::Clear:
+                line->del();
+                break;
+        }
+    }
+}
+
+bool QtDialogWindow::clipboardHasText() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+void QtDialogWindow::setMenuItemEnabled(int id, bool enabled) {
+    if (QAction* action = menuItem(id)) {
+        action->setEnabled(enabled);
+    }
+}
+
+bool QtDialogWindow::isMenuItemEnabled(int id) const {
+    const QAction* action = menuItem(id);
+    return action && action->isEnabled();
+}
+
+void QtDialogWindow::setControlColors(int id, long textRgb, long backgroundRgb) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    QPalette palette = control->widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, colorFromRgb(textRgb));
+        palette.setColor(group, QPalette::WindowText, colorFromRgb(textRgb));
+        palette.setColor(group, QPalette::Base, colorFromRgb(backgroundRgb));
+        palette.setColor(group, QPalette::Window, colorFromRgb(backgroundRgb));
+    }
+    control->widget->setPalette(palette);
+    control->widget->setAutoFillBackground(true);
+}
+
 void QtDialogWindow::setCaption(std::string_view caption) {
     if (dialog_) {
         dialog_->setWindowTitle(qText(caption));
@@ -450,6 +624,10 @@ void QtDialogWindow::end(int result) {
 
 void QtDialogWindow::setTextLimit(int id, int maxBytes) {
     BuiltControl* control = find(id);
+    if (auto* multi = control ? qobject_cast<MultiLineEdit*>(control->widget) : nullptr) {
+        multi->setByteLimit(maxBytes);
+        return;
+    }
     auto* line = control ? qobject_cast<QLineEdit*>(control->widget) : nullptr;
     if (!line || maxBytes < 0) {
         return;

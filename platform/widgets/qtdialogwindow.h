@@ -11,6 +11,8 @@
 #include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/pictures.h"
 
+class QAction;
+class QMenuBar;
 class QWidget;
 
 namespace platform {
@@ -49,11 +51,20 @@ public:
     int selection(int id) const override;
     void setProperty(int id, std::string_view name, long value) override;
     long property(int id, std::string_view name) const override;
+    void setEditSelection(int id, int start, int end) override;
+    std::pair<int, int> editSelection(int id) const override;
+    bool editModified(int id) const override;
+    void setEditModified(int id, bool modified) override;
+    void setTextLimit(int id, int maxBytes) override;
+    void editCommand(int id, EditCommand command) override;
+    bool clipboardHasText() const override;
+    void setMenuItemEnabled(int id, bool enabled) override;
+    bool isMenuItemEnabled(int id) const override;
+    void setControlColors(int id, long textRgb, long backgroundRgb) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
     void end(int result) override;
     void close() override;
-    void setTextLimit(int id, int maxBytes) override;
     PixelSize frameSize() const override;
     PixelSize screenSize() const override;
     void moveTo(int x, int y) override;
@@ -77,6 +88,9 @@ private:
     void pressEscape();
     bool enabledAt(std::size_t index) const;
     void deliver(KeyOutcome outcome);
+    // The template's menu bar above the controls, which move down to make room.
+    void buildMenuBar(int dialogWidth);
+    QAction* menuItem(int id) const;
 
     DialogTemplate template_;
     DialogBehaviour& behaviour_;
@@ -84,6 +98,8 @@ private:
     QPointer<DialogWidget> dialog_;  // deleted with us, or earlier with its parent
     std::vector<BuiltControl> controls_;
     DialogUnits units_;
+    QMenuBar* menuBar_ = nullptr;  // a child of the dialog
+    std::vector<std::pair<int, QAction*>> menuItems_;
     bool running_ = false;
     bool modeless_ = false;
     bool centreWhenShown_ = false;  // the frame's size is known only once shown

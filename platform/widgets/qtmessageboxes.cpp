@@ -62,18 +62,19 @@ QtMessageBoxes::QtMessageBoxes(QWidget* owner) : owner_(owner) {}
 
 int QtMessageBoxes::show(bool owned, std::string_view text, std::string_view caption,
                          unsigned style) {
-    return showWithParent(owned ? owner_.data() : nullptr, text, caption, style);
+    return showFor(owned ? owner_.data() : nullptr, text, caption, style);
 }
 
 int QtMessageBoxes::showOwnedBy(DialogWindow& owner, std::string_view text,
                                 std::string_view caption, unsigned style) {
     auto* dialog = dynamic_cast<QtDialogWindow*>(&owner);
-    return showWithParent(dialog ? &dialog->widget() : owner_.data(), text, caption, style);
+    return showFor(dialog ? static_cast<QWidget*>(&dialog->widget()) : owner_.data(), text, caption,
+                   style);
 }
 
-int QtMessageBoxes::showWithParent(QWidget* parent, std::string_view text, std::string_view caption,
-                                   unsigned style) {
-    ClassicMessageBox box(parent);
+int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_view caption,
+                            unsigned style) {
+    ClassicMessageBox box(owner);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setWindowRole(QStringLiteral("messageBox"));
     if (style & MB_TASKMODAL) {

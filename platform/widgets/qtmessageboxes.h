@@ -21,8 +21,7 @@ public:
     void beep() override;
 
 private:
-    int showWithParent(QWidget* parent, std::string_view text, std::string_view caption,
-                       unsigned style);
+    int showFor(QWidget* owner, std::string_view text, std::string_view caption, unsigned style);
 
     QPointer<QWidget> owner_;
 };

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// The signatures of the six functions, for callers that take them by name.
+#include "platform/versionlibrary.h"
+
 #define KX_VER_EXPORT extern "C" __attribute__((visibility("default")))
 
 // VerFindFile flags and results.
@@ -113,13 +116,3 @@ KX_VER_EXPORT unsigned VerLanguageName(unsigned language, char* buffer, unsigned
 // Pointers are into the block, as aligned as the block is.
 KX_VER_EXPORT int VerQueryValue(const void* block, const char* subBlock, void** buffer,
                                 unsigned* length);
-
-// Signatures, for callers that take the functions by name.
-using VerFindFileProc = unsigned (*)(unsigned, const char*, const char*, const char*, char*,
-                                     unsigned*, char*, unsigned*);
-using VerInstallFileProc = std::uint32_t (*)(unsigned, const char*, const char*, const char*,
-                                             const char*, const char*, char*, unsigned*);
-using GetFileVersionInfoSizeProc = std::uint32_t (*)(const char*, std::uint32_t*);
-using GetFileVersionInfoProc = int (*)(const char*, std::uint32_t, std::uint32_t, void*);
-using VerLanguageNameProc = unsigned (*)(unsigned, char*, unsigned);
-using VerQueryValueProc = int (*)(const void*, const char*, void**, unsigned*);

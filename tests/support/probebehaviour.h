@@ -16,6 +16,7 @@ public:
     std::function<void(platform::DialogWindow&, int id, int notify)> command;
     std::function<void()> onDestroyHook;
     bool endOnClose = true;
+    int menusOpened = 0;
 
     std::vector<std::pair<int, int>> commands;
     int closeRequests = 0;
@@ -26,6 +27,7 @@ public:
             init(dialog);
         }
     }
+    void onInitMenu(platform::DialogWindow&) override { ++menusOpened; }
     void onCommand(platform::DialogWindow& dialog, int id, int notify) override {
         commands.emplace_back(id, notify);
         if (command) {

@@ -43,17 +43,14 @@ bool Xvfb::installed() {
     return ::access(kProgram, X_OK) == 0;
 }
 
-Xvfb::Xvfb(int display) {
+Xvfb::Xvfb() {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return;
     }
-    std::vector<std::string> words{"Xvfb"};
-    if (display >= 0) {
-        words.push_back(":" + std::to_string(display));
-    }
-    words.insert(words.end(), {"-displayfd", std::to_string(kDisplayFd), "-nolisten", "tcp",
-                               "-screen", "0", "320x240x24"});
+    std::vector<std::string> words{"Xvfb",      "-displayfd", std::to_string(kDisplayFd),
+                                   "-nolisten", "tcp",        "-screen",
+                                   "0",         "320x240x24"};
     std::vector<char*> argv;
     for (auto& w : words) {
         argv.push_back(w.data());

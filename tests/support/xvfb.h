@@ -6,10 +6,11 @@
 namespace testsupport {
 
 // An Xvfb server of the test's own, stopped when the object goes. It listens on
-// a local socket only; the display number is the first free one unless given.
+// a local socket only and picks a free display number itself (-displayfd), so
+// two tests, or another X server, never race for one.
 class Xvfb {
 public:
-    explicit Xvfb(int display = -1);
+    Xvfb();
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

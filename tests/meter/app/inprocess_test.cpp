@@ -11,10 +11,12 @@
 
 #include "meter/app/meterapp.h"
 #include "meter/engine/meter.h"
+#include "meter/resources/dialogupdateids.h"
 #include "platform/profile.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
 
+using namespace meter::resources::dialogupdate;
 namespace {
 
 constexpr const char* kLogOnTime = "818020752";   // Sun Dec 03 19:59:12 1995 UTC
@@ -47,7 +49,8 @@ protected:
                 if (!seen && dialog && dialog->isVisible() &&
                     dialog->objectName() == "DialogUpdate") {
                     seen = true;
-                    for (const int id : {611, 621, 622}) {
+                    for (const int id :
+                         {kBackupIntervalControl, kEstimatedEndControl, kLogOnControl}) {
                         auto* control = dialog->findChild<QWidget*>(QString("ctl_%1").arg(id));
                         texts[id] =
                             control ? control->property("text").toString().toStdString() : "?";
@@ -73,9 +76,9 @@ TEST_F(InProcess, RecoveryDialogOkWritesTheEstimatedLogOff) {
         QTest::mouseClick(ok, Qt::LeftButton);
     });
     EXPECT_EQ(texts.at(0), "Kronodex Backup Message");
-    EXPECT_EQ(texts.at(622).substr(0, 24), "Sun Dec 03 19:59:12 1995");
-    EXPECT_EQ(texts.at(621).substr(0, 24), "Sun Dec 03 20:56:42 1995");
-    EXPECT_EQ(texts.at(611), "5 minute(s)");
+    EXPECT_EQ(texts.at(kLogOnControl).substr(0, 24), "Sun Dec 03 19:59:12 1995");
+    EXPECT_EQ(texts.at(kEstimatedEndControl).substr(0, 24), "Sun Dec 03 20:56:42 1995");
+    EXPECT_EQ(texts.at(kBackupIntervalControl), "5 minute(s)");
     EXPECT_EQ(log(),
               "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n"
               "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");

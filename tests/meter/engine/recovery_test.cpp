@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "meter/resources/dialogupdateids.h"
 #include "tests/meter/engine/meterfixture.h"
 
+using namespace meter::resources::dialogupdate;
 using metertest::Local;
 
 namespace {
@@ -43,9 +45,9 @@ TEST_F(RecoveryTest, OkLogsTheSessionOffAtTheEstimatedEnd) {
     answerDialog(platform::IDOK);
     start();
     ASSERT_EQ(dialogs.names(), (std::vector<std::string>{"DialogUpdate"}));
-    EXPECT_EQ(shown(622), "Sun Dec 03 19:59:12 1995\n");
-    EXPECT_EQ(shown(621), "Sun Dec 03 20:56:42 1995\n");
-    EXPECT_EQ(shown(611), "5 minute(s)");
+    EXPECT_EQ(shown(kLogOnControl), "Sun Dec 03 19:59:12 1995\n");
+    EXPECT_EQ(shown(kEstimatedEndControl), "Sun Dec 03 20:56:42 1995\n");
+    EXPECT_EQ(shown(kBackupIntervalControl), "5 minute(s)");
     EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
     EXPECT_EQ(read("LastLogON", "Time"), "0");
@@ -55,7 +57,7 @@ TEST_F(RecoveryTest, BackupZeroEstimatesTheLogOnTimeItself) {
     interrupted(0, kLogOn);
     answerDialog(platform::IDOK);
     start();
-    EXPECT_EQ(shown(611), "0 minute(s)");
+    EXPECT_EQ(shown(kBackupIntervalControl), "0 minute(s)");
     EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 19:59:12 1995      (00:00:00)\r\n\r\r\n");
 }
 
@@ -70,7 +72,7 @@ TEST_F(RecoveryTest, ClosingTheDialogWritesNothing) {
     meter.reset();
     answerDialog(platform::IDOK);
     start();
-    EXPECT_EQ(shown(622), "Invalid Log ON!");
+    EXPECT_EQ(shown(kLogOnControl), "Invalid Log ON!");
     EXPECT_NE(log().find("(Invalid LogOn!)"), std::string::npos);
 }
 

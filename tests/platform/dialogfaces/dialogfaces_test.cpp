@@ -246,6 +246,45 @@ TYPED_TEST(DialogFace, TextsAndStatesThroughTheDialogWindow) {
     EXPECT_EQ(this->run(everyKind()), 1);
 }
 
+TYPED_TEST(DialogFace, EditSelectionModifiedFlagLimitClipboardAndMenuAgree) {
+    DialogTemplate t = buttonsOnly({{111, ControlKind::Edit, "", 4, 4, 100, 30, StyleMultiLine}});
+    t.menu = {"Menu", {{"&Edit", {{601, "&Copy\tCtrl+C", false}, {602, "&Undo", true}}}}};
+    this->behaviour.init = [](DialogWindow& d) {
+        d.setText(111, "ab\r\r\ncd");
+        d.setTextLimit(111, 10);
+    };
+    this->run(t, [&](DialogUser& user) {
+        DialogWindow& d = user.window();
+        EXPECT_FALSE(d.editModified(111));
+        d.setEditSelection(111, 5, 7);
+        EXPECT_EQ(d.editSelection(111), std::make_pair(5, 7));
+        d.editCommand(111, EditCommand::Copy);
+        EXPECT_TRUE(d.clipboardHasText());
+        EXPECT_FALSE(d.editModified(111));
+        d.editCommand(111, EditCommand::Cut);
+        EXPECT_EQ(d.text(111), "ab\r\r\n");
+        EXPECT_TRUE(d.editModified(111));
+        d.setEditSelection(111, 0, 0);
+        d.editCommand(111, EditCommand::Paste);
+        EXPECT_EQ(d.text(111), "cdab\r\r\n");
+        d.setEditModified(111, false);
+        EXPECT_FALSE(d.editModified(111));
+        d.setEditSelection(111, 0, 100);
+        EXPECT_EQ(d.editSelection(111), std::make_pair(0, 7));
+        user.type(111, "0123456789abc");  // stops at the limit
+        EXPECT_EQ(d.text(111), "0123456789");
+        EXPECT_TRUE(d.editModified(111));
+        this->behaviour.commands.clear();
+        EXPECT_FALSE(d.isMenuItemEnabled(602));
+        user.chooseMenuItem(602);
+        user.chooseMenuItem(601);
+        EXPECT_EQ(this->behaviour.menusOpened, 2);
+        EXPECT_EQ(folded(this->behaviour.commands), (Commands{{601, NotifyClicked}}));
+        d.setMenuItemEnabled(601, false);
+        EXPECT_FALSE(d.isMenuItemEnabled(601));
+    });
+}
+
 TYPED_TEST(DialogFace, UpperCaseEditTypesCapitalsButKeepsTheProgramsText) {
     this->behaviour.init = [](DialogWindow& d) { d.setText(112, "/home/user/"); };
     this->run(everyKind(), [&](DialogUser& user) {

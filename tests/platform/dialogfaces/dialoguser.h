@@ -28,6 +28,8 @@ public:
     virtual void pressEscape() = 0;
     // The window's close button.
     virtual void close() = 0;
+    // Opens the menu bar and chooses the item, when it is available then.
+    virtual void chooseMenuItem(int id) = 0;
 };
 
 using WhileOpen = std::function<void(DialogUser&)>;

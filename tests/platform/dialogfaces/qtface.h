@@ -7,11 +7,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,7 @@ private:
         void onCommand(platform::DialogWindow& d, int id, int notify) override {
             inner.onCommand(d, id, notify);
         }
+        void onInitMenu(platform::DialogWindow& d) override { inner.onInitMenu(d); }
         void onClose(platform::DialogWindow& d) override { inner.onClose(d); }
         void onDestroy(platform::DialogWindow& d) override { inner.onDestroy(d); }
 
@@ -136,6 +139,23 @@ private:
         void close() override {
             if (dialog_) {
                 dialog_->close();
+            }
+        }
+        void chooseMenuItem(int id) override {
+            QAction* item =
+                dialog_ ? dialog_->findChild<QAction*>(QStringLiteral("menu_%1").arg(id)) : nullptr;
+            QMenuBar* bar = dialog_ ? dialog_->findChild<QMenuBar*>() : nullptr;
+            if (!item || !bar) {
+                return;
+            }
+            for (QAction* popup : bar->actions()) {
+                if (popup->menu() && popup->menu()->actions().contains(item)) {
+                    popup->menu()->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+                    if (item->isEnabled()) {
+                        item->trigger();
+                    }
+                    popup->menu()->hide();
+                }
             }
         }
 

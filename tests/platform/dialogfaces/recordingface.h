@@ -37,6 +37,7 @@ private:
         void pressEnter() override { dialog_.pressEnter(); }
         void pressEscape() override { dialog_.pressEscape(); }
         void close() override { dialog_.close(); }
+        void chooseMenuItem(int id) override { dialog_.chooseMenuItem(id); }
 
     private:
         platform::RecordingDialog& dialog_;

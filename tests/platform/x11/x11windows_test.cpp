@@ -57,6 +57,22 @@ private:
     xcb_window_t root_ = XCB_NONE;
 };
 
+// Saves and restores environment variables around a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class X11 : public testing::Test {
 protected:
     void SetUp() override {
@@ -123,12 +139,17 @@ TEST_F(X11, UsesTheClientListOfALiveWindowManagerOnly) {
 }
 
 TEST_F(X11, SurvivesTheServerGoingAwayAndReconnects) {
-    X11Windows windows(server->displayName());
+    // Without a name of its own the face reads DISPLAY at every connection, so
+    // the next server may take whichever display is free.
+    ScopedEnv display("DISPLAY", server->displayName().c_str());
+    X11Windows windows;
     client->setText(client->window(), "WM_NAME", "STRING", "Dialer");
     client->sync();
     ASSERT_TRUE(windows.findWindow("Dialer"));
 
-    const int display = server->displayNumber();
+    // Meanwhile DISPLAY names no display at all, so that no other server can
+    // take our display's place between the two.
+    ::setenv("DISPLAY", "/nonexistent/kronodex-test-display", 1);
     client.reset();
     server->stop();
     EXPECT_FALSE(windows.findWindow("Dialer"));
@@ -136,10 +157,9 @@ TEST_F(X11, SurvivesTheServerGoingAwayAndReconnects) {
     EXPECT_NE(windows.statusText(), "");
     EXPECT_TRUE(windows.titles().empty());
 
-    server.emplace(display);
-    if (!server->running()) {
-        GTEST_SKIP() << "display " << display << " was taken in the meantime";
-    }
+    server.emplace();
+    ASSERT_TRUE(server->running());
+    ::setenv("DISPLAY", server->displayName().c_str(), 1);
     client.emplace(server->displayName());
     client->setText(client->window(), "WM_NAME", "STRING", "Dialer again");
     client->sync();
@@ -147,22 +167,6 @@ TEST_F(X11, SurvivesTheServerGoingAwayAndReconnects) {
     EXPECT_TRUE(windows.available());
     EXPECT_EQ(windows.statusText(), "");
 }
-
-// Saves and restores environment variables around a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(X11WithoutDisplay, FindsNothingAndSaysWhy) {
     struct Case {

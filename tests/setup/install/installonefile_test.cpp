@@ -154,7 +154,7 @@ TEST_F(InstallOneFileTest, AbortRetryIgnore) {
     EXPECT_EQ(boxes.shown()[0].text, "A sharing violation occurred.");
     EXPECT_EQ(boxes.shown()[0].style,
               unsigned(platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION));
-    EXPECT_EQ(boxes.shown()[0].owner, "ProgressDialog");
+    EXPECT_EQ(boxes.shown()[0].ownerDialog, "ProgressDialog");
 
     for (const auto& [answer, outcome] : {std::pair{int(platform::IDIGNORE), InstallSkipped},
                                           std::pair{int(platform::IDABORT), InstallAbort}}) {
@@ -233,7 +233,7 @@ TEST_F(InstallOneFileTest, TheConflictDialogsThreeWaysOut) {
     boxes.clear();
     EXPECT_EQ(install(), InstallAbort);
     EXPECT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[0].owner, "VersionConflictDialog");
+    EXPECT_EQ(boxes.shown()[0].ownerDialog, "VersionConflictDialog");
 }
 
 TEST_F(InstallOneFileTest, AConflictDialogThatCannotBeShownIsAFailure) {

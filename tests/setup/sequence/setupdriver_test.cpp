@@ -206,7 +206,7 @@ TEST_F(SetupSequence, ADestinationWhoseParentIsMissingIsAskedForAgain) {
                            "The " + (dir.path() / "no/such/parent").string() +
                            " directory cannot be created. Enter another directory or try "
                            "another drive."});
-    EXPECT_EQ(boxes.shown()[0].owner, "ProgressDialog");
+    EXPECT_EQ(boxes.shown()[0].ownerDialog, "ProgressDialog");
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+// Commands the meter adds to its window's system menu (WM_SYSCOMMAND wParam).
+// They are menu commands only: the same numbers name controls of the main
+// display, which is no conflict, since commands and control ids never meet.
+namespace meter::resources::systemmenu {
+
+inline constexpr unsigned kCommandAbout = 501;      // "&About Kronodex© ..."
+inline constexpr unsigned kCommandStayOnTop = 502;  // "&Stay On Top", checked while on top
+inline constexpr unsigned kCommandStatus = 503;     // "S&tatus..."
+
+}  // namespace meter::resources::systemmenu

@@ -1,0 +1,102 @@
+// The About box: the version texts read through the version library, the
+// system's figures and the system line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "meter/engine/meter.h"
+#include "meter/panel/aboutdialog.h"
+#include "meter/panel/versiontexts.h"
+#include "meter/resources/aboutdialogids.h"
+#include "platform/posix/library.h"
+#include "tests/meter/panel/panelfixture.h"
+
+namespace ids = meter::resources::aboutids;
+
+namespace paneltest {
+namespace {
+
+std::map<int, std::string> SystemTexts(const platform::SystemInfo& system) {
+    std::map<int, std::string> texts;
+    for (const auto& [id, text] : meter::AboutSystemTexts(system)) {
+        texts[id] = text;
+    }
+    return texts;
+}
+
+TEST(AboutSystemTexts, ShowMebibytesThePercentageAndTheSystemLine) {
+    platform::FixedSystemInfo system;
+    system.availableBytes = 2684354560ull;  // 2.5 GiB: more than 32 bits hold
+    system.resourcesPercent = 65;
+    auto texts = SystemTexts(system);
+    EXPECT_EQ(texts.at(ids::kFreeMemory), "2560.00 Megs");
+    EXPECT_EQ(texts.at(ids::kFreeResources), "65% ");
+    EXPECT_EQ(texts.at(ids::kSystem), "(Linux 6.1  - glibc 2.36)");
+
+    system.availableBytes = 1572864;
+    system.resourcesPercent = -1;
+    system.kernelVersion = {"Linux", 5, 10};
+    system.libraryVersion = {"glibc", 2, 31};
+    texts = SystemTexts(system);
+    EXPECT_EQ(texts.at(ids::kFreeMemory), "1.50 Megs");
+    EXPECT_EQ(texts.at(ids::kFreeResources), "Unknown");
+    EXPECT_EQ(texts.at(ids::kSystem), "(Linux 5.10  - glibc 2.31)");
+}
+
+TEST_F(PanelTest, AboutWithoutVersionInformationKeepsTheTemplateTexts) {
+    startWith();
+    system.program = "/proc/self/exe";  // a test program has none
+    system.availableBytes = 1048576 * 3;
+    system.resourcesPercent = 40;
+    meter::RunAboutDialog(*meter);
+    const auto& init = dialogs.lastRun("AboutDialog")->atInit;
+    EXPECT_EQ(init.caption, "About Kronodex\xC2\xA9");
+    EXPECT_TRUE(init.centred);
+    EXPECT_EQ(init.text(ids::kProductName), "(Product Name)");
+    EXPECT_EQ(init.text(ids::kVersion), "(Version No.)");
+    EXPECT_EQ(init.text(ids::kCopyright), "(Legal Copyright)");
+    EXPECT_EQ(init.text(ids::kFreeMemory), "3.00 Megs");
+    EXPECT_EQ(init.text(ids::kFreeResources), "40% ");
+    EXPECT_EQ(init.text(ids::kSystem), "(Linux 6.1  - glibc 2.36)");
+}
+
+#if defined(KRONODEX_BINARY) && defined(KRONODEX_VERSION_LIBRARY_DIR)
+class WithVersionLibrary : public PanelTest {
+protected:
+    void SetUp() override { platform::setProgramDirectory(KRONODEX_VERSION_LIBRARY_DIR); }
+    void TearDown() override { platform::setProgramDirectory({}); }
+};
+
+TEST_F(WithVersionLibrary, AboutShowsTheProgramsOwnVersionInformation) {
+    startWith();
+    system.program = KRONODEX_BINARY;
+    meter::RunAboutDialog(*meter);
+    const auto& init = dialogs.lastRun("AboutDialog")->atInit;
+    EXPECT_EQ(init.text(ids::kProductName), "Internet Tickwise\xC2\xA9");
+    EXPECT_EQ(init.text(ids::kVersion), "Version 2.1d");
+    EXPECT_EQ(init.text(ids::kCopyright), "Copyright \xC2\xA9 Kronodex developers");
+    EXPECT_EQ(init.text(ids::kCompany), "Kronodex developers");
+}
+
+TEST_F(WithVersionLibrary, FilesWithoutVersionInformationGiveNothing) {
+    const auto dir = testsupport::runRoot();
+    testsupport::writeFile(dir / "empty", "");
+    for (const std::string& file : {std::string("/proc/self/exe"), (dir / "empty").string(),
+                                    (dir / "missing").string(), std::string()}) {
+        EXPECT_FALSE(meter::ReadVersionTexts(file).has_value()) << file;
+    }
+    EXPECT_TRUE(meter::ReadVersionTexts(KRONODEX_BINARY).has_value());
+}
+#endif
+
+TEST(ReadVersionTexts, WithoutTheVersionLibraryGivesNothing) {
+    // The tests' own directory holds no VER.DLL, nor does the private home.
+    platform::setProgramDirectory(testsupport::runRoot());
+#if defined(KRONODEX_BINARY)
+    EXPECT_FALSE(meter::ReadVersionTexts(KRONODEX_BINARY).has_value());
+#endif
+    platform::setProgramDirectory({});
+}
+
+}  // namespace
+}  // namespace paneltest

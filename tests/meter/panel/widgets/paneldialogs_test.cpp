@@ -1,0 +1,392 @@
+// The free-time, backup, status and about dialogs as the program draws them:
+// every control their behaviour addresses exists with the right kind, the
+// behaviours work on the real widgets, every text fits its control, and the
+// help window opens and closes with them. With KRONODEX_PICTURES set to a
+// folder, the dialogs and the help window are written there as PNG pictures.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <functional>
+
+#include "meter/engine/meter.h"
+#include "meter/panel/aboutdialog.h"
+#include "meter/panel/dialogbackup.h"
+#include "meter/panel/dialogoption2.h"
+#include "meter/panel/dialogstatus.h"
+#include "meter/resources/aboutdialog.h"
+#include "meter/resources/aboutdialogids.h"
+#include "meter/resources/dialogbackup.h"
+#include "meter/resources/dialogbackupids.h"
+#include "meter/resources/dialogoption2.h"
+#include "meter/resources/dialogoption2ids.h"
+#include "meter/resources/dialogstatus.h"
+#include "meter/resources/dialogstatusids.h"
+#include "platform/posix/library.h"
+#include "platform/simulated/fixedsysteminfo.h"
+#include "platform/widgets/arrowpair.h"
+#include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/qthelpwindow.h"
+#include "platform/widgets/staticlabel.h"
+#include "tests/meter/engine/meterfixture.h"
+#include "tests/platform/widgets/dialogtesting.h"
+#include "tests/support/probebehaviour.h"
+
+using platform::ControlKind;
+using testsupport::control;
+
+namespace {
+
+namespace option2 = meter::resources::option2ids;
+namespace backup = meter::resources::backupids;
+namespace status = meter::resources::statusids;
+namespace about = meter::resources::aboutids;
+
+// The Qt widget each kind of control becomes.
+bool HasKind(QWidget& dialog, int id, ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Radio:
+            return control<QRadioButton>(dialog, id) != nullptr;
+        case ControlKind::CheckBox:
+            return control<QCheckBox>(dialog, id) != nullptr;
+        case ControlKind::Edit:
+            return control<QLineEdit>(dialog, id) != nullptr;
+        case ControlKind::Static:
+            return control<platform::StaticLabel>(dialog, id) != nullptr;
+        case ControlKind::ArrowPair:
+            return control<platform::ArrowPair>(dialog, id) != nullptr;
+        case ControlKind::PushButton:
+        case ControlKind::PictureButton:
+            return control<QPushButton>(dialog, id) != nullptr;
+        default:
+            return false;
+    }
+}
+
+struct TemplateControls {
+    const platform::DialogTemplate& (*dialogTemplate)();
+    std::vector<std::pair<int, ControlKind>> controls;
+};
+
+TEST(PanelTemplates, EveryControlTheBehaviourAddressesExistsWithItsKind) {
+    const TemplateControls templates[] = {
+        {meter::resources::DialogOption2,
+         {{option2::kOk, ControlKind::PictureButton},
+          {option2::kNormal, ControlKind::Radio},
+          {option2::kUnlimited, ControlKind::Radio},
+          {option2::kFreeTime, ControlKind::Radio},
+          {option2::kFromTo, ControlKind::CheckBox},
+          {option2::kDaily, ControlKind::CheckBox},
+          {option2::kFromLabel, ControlKind::Static},
+          {option2::kToLabel, ControlKind::Static},
+          {option2::kDailyLabel, ControlKind::Static},
+          {option2::kFromHour, ControlKind::Edit},
+          {option2::kFromMinute, ControlKind::Edit},
+          {option2::kToHour, ControlKind::Edit},
+          {option2::kToMinute, ControlKind::Edit},
+          {option2::kDailyHour, ControlKind::Edit},
+          {option2::kDailyMinute, ControlKind::Edit},
+          {option2::kFromArrows, ControlKind::ArrowPair},
+          {option2::kToArrows, ControlKind::ArrowPair},
+          {option2::kDailyArrows, ControlKind::ArrowPair}}},
+        {meter::resources::DialogBackup,
+         {{backup::kOk, ControlKind::PictureButton},
+          {backup::kMinutes, ControlKind::Edit},
+          {backup::kArrows, ControlKind::ArrowPair}}},
+        {meter::resources::DialogStatus,
+         {{status::kOk, ControlKind::PictureButton},
+          {status::kHelp, ControlKind::PushButton},
+          {status::kAllowance, ControlKind::Static},
+          {status::kApplication, ControlKind::Static},
+          {status::kCarrierDetect, ControlKind::Static},
+          {status::kFromTo, ControlKind::Static},
+          {status::kSeekAddress, ControlKind::Static},
+          {status::kModem, ControlKind::Static},
+          {status::kStayOnTop, ControlKind::Static},
+          {status::kSessionDisplay, ControlKind::Static},
+          {status::kTimedBackup, ControlKind::Static},
+          {status::kDaily, ControlKind::Static}}},
+        {meter::resources::AboutDialog,
+         {{about::kOk, ControlKind::PictureButton},
+          {about::kHelp, ControlKind::PushButton},
+          {about::kProductName, ControlKind::Static},
+          {about::kVersion, ControlKind::Static},
+          {about::kCopyright, ControlKind::Static},
+          {about::kCompany, ControlKind::Static},
+          {about::kFreeMemory, ControlKind::Static},
+          {about::kFreeResources, ControlKind::Static},
+          {about::kSystem, ControlKind::Static}}},
+    };
+    platform::QtDialogHost host;
+    for (const auto& t : templates) {
+        testsupport::ProbeBehaviour probe;
+        testsupport::runOpen(host, t.dialogTemplate(), probe, [&](QDialog& dialog) {
+            for (const auto& [id, kind] : t.controls) {
+                EXPECT_TRUE(HasKind(dialog, id, kind)) << t.dialogTemplate().name << " " << id;
+            }
+        });
+    }
+}
+
+// Texts that fit: a one-line label's text in its width, a wrapping label's
+// lines in its height, a button's face in its size, a group box's title.
+void ExpectTextsFit(QDialog& dialog, const std::string& name) {
+    for (auto* label : dialog.findChildren<platform::StaticLabel*>()) {
+        const QFontMetrics metrics(label->font());
+        const QString text = label->text();
+        if (label->height() < 2 * metrics.height()) {
+            EXPECT_LE(metrics.horizontalAdvance(text), label->contentsRect().width())
+                << name << ": \"" << text.toStdString() << "\" is cut";
+            EXPECT_LE(metrics.height(), label->height()) << name << ": " << text.toStdString();
+        } else {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << name << ": \"" << text.toStdString() << "\" is cut";
+        }
+    }
+    for (auto* button : dialog.findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QToolButton*>(button)) {
+            continue;  // the arrows
+        }
+        EXPECT_LE(button->sizeHint().width(), button->width())
+            << name << ": \"" << button->text().toStdString() << "\" is cut";
+    }
+    for (auto* group : dialog.findChildren<QGroupBox*>()) {
+        EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(group->title()) + 16,
+                  group->width())
+            << name;
+    }
+    for (auto* edit : dialog.findChildren<QLineEdit*>()) {
+        EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 6, edit->width())
+            << name << ": \"" << edit->text().toStdString() << "\" is cut";
+    }
+}
+
+// Every help page is reached from the contents, and every link leads to a page.
+TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
+    const QStringList pages = QDir(QStringLiteral(":/help")).entryList({"*.html"});
+    ASSERT_GE(pages.size(), 2);
+    const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));
+    QStringList linkedFromContents;
+    for (const QString& page : pages) {
+        QFile file(QStringLiteral(":/help/") + page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("<title>"))) << page.toStdString();
+        for (auto match = link.globalMatch(text); match.hasNext();) {
+            const QString target = match.next().captured(1);
+            EXPECT_TRUE(pages.contains(target))
+                << page.toStdString() << " -> " << target.toStdString();
+            if (page == QStringLiteral("contents.html")) {
+                linkedFromContents << target;
+            }
+        }
+    }
+    for (const QString& page : pages) {
+        if (page != QStringLiteral("contents.html")) {
+            EXPECT_TRUE(linkedFromContents.contains(page)) << page.toStdString();
+        }
+    }
+}
+
+// Dialog units follow the font, so the template texts fit at larger desktop
+// fonts too.
+TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
+    platform::QtDialogHost host;
+    for (auto* dialogTemplate : {meter::resources::DialogOption2, meter::resources::DialogBackup,
+                                 meter::resources::DialogStatus, meter::resources::AboutDialog}) {
+        for (const int points : {10, 12}) {
+            platform::DialogTemplate larger = dialogTemplate();
+            larger.pointSize = points;
+            testsupport::ProbeBehaviour probe;
+            testsupport::runOpen(host, larger, probe, [&](QDialog& dialog) {
+                ExpectTextsFit(dialog, larger.name + " at " + std::to_string(points) + " pt");
+            });
+        }
+    }
+}
+
+void SavePicture(QWidget& window, const std::string& name) {
+    const char* folder = std::getenv("KRONODEX_PICTURES");
+    const QImage picture = window.grab().toImage();
+    EXPECT_FALSE(picture.isNull()) << name;
+    if (folder && *folder) {
+        EXPECT_TRUE(picture.save(QString::fromStdString(std::string(folder) + "/" + name + ".png")))
+            << name;
+    }
+}
+
+// A meter on simulated services whose dialogs are real Qt dialogs.
+class PanelOnQt : public metertest::MeterTest {
+protected:
+    platform::QtDialogHost qtDialogs;
+    platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
+                                QStringLiteral("Kronodex\u00A9 Help")};
+    platform::FixedSystemInfo system;
+
+    void SetUp() override {
+        writeCurrentSettings();
+        meter = std::make_unique<meter::Meter>(meter::MeterServices{
+            clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false});
+        scheduler.setTarget(meter.get());
+        meter->dispatch(platform::WM_CREATE, 0, 0);
+        meter->sys.help = &help;
+        meter->sys.systemInfo = &system;
+        system.availableBytes = 15923ull * 1048576 + 471859;
+        system.resourcesPercent = 65;
+        system.kernelVersion = {"Linux", 6, 12};
+#if defined(KRONODEX_BINARY) && defined(KRONODEX_VERSION_LIBRARY_DIR)
+        platform::setProgramDirectory(KRONODEX_VERSION_LIBRARY_DIR);
+        system.program = KRONODEX_BINARY;
+#endif
+    }
+    void TearDown() override {
+        platform::setProgramDirectory({});
+    }
+
+    // Runs a dialog of the panel and calls `whileOpen` once it is shown; a
+    // dialog still open afterwards is closed, so a failing test cannot hang.
+    void run(int (*dialogRun)(meter::Meter&), const std::function<void(QDialog&)>& whileOpen) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            whileOpen(*dialog);
+            QTimer::singleShot(0, [dialog = QPointer<QDialog>(dialog)] {
+                if (dialog && dialog->isVisible()) {
+                    dialog->done(-1);
+                }
+            });
+        });
+        dialogRun(*meter);
+        EXPECT_TRUE(seen);
+    }
+    static QString Text(QDialog& dialog, int id) {
+        return control(dialog, id)->property("text").toString();
+    }
+};
+
+TEST_F(PanelOnQt, FreeTimeArrowsAndModesWorkOnTheWidgets) {
+    meter->settings.FreeTime = 1;
+    meter->settings.FromTo = 1;
+    meter->settings.Daily = 1;
+    meter->settings.FromHour = 23;
+    meter->settings.FromMinute = 45;
+    meter->settings.ToHour = 7;
+    meter->settings.ToMinute = 15;
+    meter->settings.DailyHour = 2;
+    run(meter::RunDialogOption2, [&](QDialog& dialog) {
+        auto* arrows = control<platform::ArrowPair>(dialog, option2::kFromArrows);
+        QTest::mouseClick(arrows->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
+        EXPECT_EQ(Text(dialog, option2::kFromHour).toStdString(), "00");
+        EXPECT_EQ(Text(dialog, option2::kFromMinute).toStdString(), "00");
+        EXPECT_TRUE(control<QRadioButton>(dialog, option2::kFreeTime)->isChecked());
+        ExpectTextsFit(dialog, "DialogOption2");
+        SavePicture(dialog, "dialogoption2");
+        QTest::mouseClick(control<QRadioButton>(dialog, option2::kNormal), Qt::LeftButton);
+        EXPECT_FALSE(control<QCheckBox>(dialog, option2::kFromTo)->isChecked());
+        EXPECT_FALSE(control(dialog, option2::kFromHour)->isEnabled());
+        QTest::mouseClick(control<QPushButton>(dialog, option2::kOk), Qt::LeftButton);
+    });
+    EXPECT_EQ(meter->settings.FreeTime, 0);
+    EXPECT_EQ(meter->settings.FromTo, 0);
+    EXPECT_EQ(meter->settings.freeFromMinute, 0);
+}
+
+TEST_F(PanelOnQt, BackupArrowsWorkOnTheWidgets) {
+    meter->settings.Backup = 5;
+    run(meter::RunDialogBackup, [&](QDialog& dialog) {
+        auto* arrows = control<platform::ArrowPair>(dialog, backup::kArrows);
+        QTest::mouseClick(arrows->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
+        EXPECT_EQ(Text(dialog, backup::kMinutes).toStdString(), "06");
+        ExpectTextsFit(dialog, "DialogBackup");
+        SavePicture(dialog, "dialogbackup");
+        QTest::mouseClick(control<QPushButton>(dialog, backup::kOk), Qt::LeftButton);
+    });
+    EXPECT_EQ(meter->settings.Backup, 6);
+}
+
+TEST_F(PanelOnQt, StatusOpensTheHelpAndClosesItWhenItCloses) {
+    meter->settings.Trigger = "Connected To Internet";
+    meter->settings.FromTo = 1;
+    meter->settings.FromHour = 23;
+    meter->settings.ToHour = 7;
+    meter->settings.ToMinute = 15;
+    meter->settings.Daily = 1;
+    meter->settings.DailyHour = 2;
+    meter->settings.iHourPerMonth = 35;
+    run(meter::RunDialogStatus, [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Kronodex\xC2\xA9 Status");
+        EXPECT_EQ(Text(dialog, status::kFromTo).toStdString(), "23:00 / 07:15 hrs");
+        EXPECT_FALSE(window.isTopmost());
+        ExpectTextsFit(dialog, "DialogStatus");
+        SavePicture(dialog, "dialogstatus");
+        QTest::mouseClick(control<QPushButton>(dialog, status::kHelp), Qt::LeftButton);
+        ASSERT_TRUE(help.isOpen());
+        ASSERT_NE(help.browser(), nullptr);
+        EXPECT_EQ(help.browser()->documentTitle().toStdString(), "Kronodex\xC2\xA9 Help");
+        EXPECT_TRUE(help.browser()->toPlainText().contains("Special Options"));
+        // The help takes input while the dialog runs.
+        EXPECT_FALSE(help.window()->testAttribute(Qt::WA_WState_Hidden));
+        EXPECT_TRUE(help.window()->isEnabled());
+        QTest::mouseClick(control<QPushButton>(dialog, status::kOk), Qt::LeftButton);
+    });
+    EXPECT_FALSE(help.isOpen());
+    EXPECT_TRUE(window.isTopmost());  // StayOnTop defaults to 1
+}
+
+TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
+    run(meter::RunAboutDialog, [&](QDialog& dialog) {
+#if defined(KRONODEX_BINARY)
+        EXPECT_EQ(Text(dialog, about::kProductName).toStdString(), "Internet Tickwise\xC2\xA9");
+        EXPECT_EQ(Text(dialog, about::kVersion).toStdString(), "Version 2.1d");
+#endif
+        EXPECT_EQ(Text(dialog, about::kFreeMemory).toStdString(), "15923.45 Megs");
+        EXPECT_EQ(Text(dialog, about::kSystem).toStdString(), "(Linux 6.12  - glibc 2.36)");
+        ExpectTextsFit(dialog, "AboutDialog");
+        SavePicture(dialog, "aboutdialog");
+        QTest::mouseClick(control<QPushButton>(dialog, about::kHelp), Qt::LeftButton);
+        ASSERT_TRUE(help.isOpen());
+        SavePicture(*help.window(), "helpwindow");
+        help.browser()->setSource(QUrl(QStringLiteral("qrc:/help/readout.html")));
+        SavePicture(*help.window(), "helpreadout");
+        // The window's Close command closes the dialog, and the help with it.
+        dialog.close();
+    });
+    EXPECT_FALSE(help.isOpen());
+}
+
+TEST_F(PanelOnQt, BadSettingsOpenEveryDialogWithoutHarm) {
+    writeCurrentSettings("[Status]\nBackup=1000\nStayOnTop=7\nTrigger=" + std::string(300, 'T') +
+                         "\n[Service]\niHourPerMonth=9999\niMonthIndex=40\n");
+    meter = std::make_unique<meter::Meter>(meter::MeterServices{
+        clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false});
+    scheduler.setTarget(meter.get());
+    meter->dispatch(platform::WM_CREATE, 0, 0);
+    meter->sys.systemInfo = &system;
+    meter->settings.FromHour = 300;
+    meter->settings.DailyMinute = -32768;
+    for (auto* dialogRun : {meter::RunDialogOption2, meter::RunDialogBackup, meter::RunDialogStatus,
+                            meter::RunAboutDialog}) {
+        run(dialogRun, [](QDialog& dialog) { dialog.close(); });
+    }
+    EXPECT_EQ(meter->settings.Backup, 1000);
+}
+
+}  // namespace
