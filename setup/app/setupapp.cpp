@@ -16,8 +16,9 @@
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "setup/driver/bindversionlibrary.h"
-#include "setup/driver/progmanseam.h"
 #include "setup/driver/setupdriver.h"
+#include "setup/progman/addprogmangroup.h"
+#include "setup/progman/menuchannel.h"
 
 namespace setup {
 
@@ -110,8 +111,19 @@ int RunSetupProgram(int argc, char** argv) {
         return handle;
     };
     program.freeLibrary = platform::FreeLibrary;
-    program.registerDdeClientClass = RegisterDdeClientClassNotYetBuilt;
-    program.addProgmanGroup = AddProgmanGroupNotYetBuilt;
+    program.registerDdeClientClass = RegisterDdeClientClass;
+    // The menu server of the disk stands in for Program Manager; it is started
+    // when none answers.
+    const std::filesystem::path menuServer =
+        std::filesystem::path(program.programDirectory) / "kronodex-menu";
+    program.addProgmanGroup = [menuServer](const SetupInf& inf) {
+        ProgmanOptions options;
+        options.socketDirectory = MenuSocketDirectory();
+        options.startServer = [menuServer] {
+            return StartMenuServer(menuServer, std::chrono::seconds(5));
+        };
+        return AddProgmanGroup(inf, options);
+    };
     return RunSetup(session, program, !instance.acquired());
 }
 

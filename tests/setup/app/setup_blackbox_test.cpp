@@ -73,7 +73,7 @@ protected:
         const xcb_window_t box = keyboard->waitFor("messageBox");
         ASSERT_NE(box, 0u) << setup.errors();
         ASSERT_TRUE(waitUntil(5, [&] { return !setup.messages().empty(); }));
-        EXPECT_EQ(setup.messages().back(), text);
+        EXPECT_EQ(setup.messages().back(), text) << setup.errors();
         keyboard->press(box, keys::kReturn);
         EXPECT_EQ(setup.wait(20), 0) << setup.errors();
     }
@@ -550,9 +550,8 @@ TEST_F(SetupBlackBox, ARunningProgramIsReplacedAndTheUserTold) {
     fs::copy_file("/bin/sleep", home / "dest" / "kronodex");
     const std::string newProgram = readFile("/bin/true");
     writeFile(dist / "KRONODEX", newProgram);
-    writeInf({"[App]", "AppName=Upgrade", "DefDir=~/dest", "[Disks]", "1=Disk", "[SrcDirs]",
-              "1=.", "[DstDirs]", "1=.", "[Files]", "Meter, 1 - 1: KRONODEX, 1: kronodex, N",
-              "[End]"});
+    writeInf({"[App]", "AppName=Upgrade", "DefDir=~/dest", "[Disks]", "1=Disk", "[SrcDirs]", "1=.",
+              "[DstDirs]", "1=.", "[Files]", "Meter, 1 - 1: KRONODEX, 1: kronodex, N", "[End]"});
     const pid_t running = ::fork();
     if (running == 0) {
         ::execl((home / "dest" / "kronodex").c_str(), "kronodex", "30", nullptr);
