@@ -188,6 +188,16 @@ TEST(Conversation, OnlyGroupCommandWithoutItems) {
     EXPECT_EQ(server.commands(), std::vector<std::string>{"[CreateGroup(Tools)]"});
 }
 
+TEST(Conversation, NothingToAddNeedsNoServer) {
+    testsupport::TempDir runtime;
+    SetupInf inf;
+    ASSERT_EQ(ParseSetupInf("[App]\r\nAppName=X\r\n[End]\r\n", inf), InfLoaded);
+    ProgmanOptions options;
+    options.socketDirectory = runtime.path() / "kronodex-menu";
+    options.startServer = [] { return false; };
+    EXPECT_TRUE(AddProgmanGroup(inf, options));
+}
+
 TEST(Conversation, SocketDirectoryIsPrivate) {
     testsupport::TempDir runtime;
     const auto directory = runtime.path() / "kronodex-menu";
