@@ -22,6 +22,16 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// `text` without the characters of `blanks` at either end (blanks and tabs unless
+// told otherwise).
+inline std::string_view trimBlanks(std::string_view text, std::string_view blanks = " \t") {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return text.substr(text.size());  // empty, but still pointing into `text`
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 inline std::string upperCased(std::string_view text) {
     std::string result(text);
     std::transform(result.begin(), result.end(), result.begin(), upperAscii);

@@ -9,11 +9,15 @@ CalendarTime SystemClock::now() const {
 }
 
 std::uint32_t SystemClock::tickCount() const {
+    return static_cast<std::uint32_t>(monotonicMs());
+}
+
+std::int64_t SystemClock::monotonicMs() const {
+    // CLOCK_MONOTONIC rather than CLOCK_BOOTTIME: a suspended machine holds no
+    // line open, so the time it spends asleep is no connected time.
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                    static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 bool toLocalTime(CalendarTime t, std::tm& out) {
@@ -22,7 +26,6 @@ bool toLocalTime(CalendarTime t, std::tm& out) {
 }
 
 CalendarTime fromLocalTime(std::tm local) {
-    local.tm_isdst = -1;
     return static_cast<CalendarTime>(::mktime(&local));
 }
 

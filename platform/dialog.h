@@ -134,7 +134,7 @@ public:
     virtual long property(int id, std::string_view name) const = 0;
 
     // Edits. Positions count characters of the text, each CR and LF one; an end
-    // past the text stops at its end. The modified flag is set by the user's
+    // of -1 or past the text means its end. The modified flag is set by the user's
     // changes (typing, cut, paste, clear) and cleared by setText.
     virtual void setEditSelection(int id, int start, int end) = 0;
     virtual std::pair<int, int> editSelection(int id) const = 0;  // start, end

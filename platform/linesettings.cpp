@@ -1,8 +1,9 @@
 #include "platform/linesettings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
+
+#include "platform/asciitext.h"
 
 namespace platform {
 
@@ -11,13 +12,7 @@ namespace {
 constexpr int kBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return trimBlanks(text, " \t\r\n\v\f");
 }
 
 std::optional<int> parseNumber(std::string_view text) {
@@ -41,9 +36,7 @@ std::optional<LineSettings> parseLineSettings(std::string_view text) {
     text = trim(text);
     if (const auto colon = text.find(':'); colon != std::string_view::npos) {
         const std::string_view name = trim(text.substr(0, colon));
-        if (name.size() != 4 || std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
-            std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
-            std::toupper(static_cast<unsigned char>(name[2])) != 'M' || name[3] < '1' ||
+        if (name.size() != 4 || !equalsIgnoringCase(name.substr(0, 3), "COM") || name[3] < '1' ||
             name[3] > '9') {
             return std::nullopt;
         }
@@ -72,7 +65,7 @@ std::optional<LineSettings> parseLineSettings(std::string_view text) {
         if (fields[1].size() != 1) {
             return std::nullopt;
         }
-        result.parity = static_cast<char>(std::tolower(static_cast<unsigned char>(fields[1][0])));
+        result.parity = lowerAscii(fields[1][0]);
         if (std::string_view("neoms").find(result.parity) == std::string_view::npos) {
             return std::nullopt;
         }

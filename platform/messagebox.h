@@ -44,6 +44,10 @@ public:
     virtual int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
                             unsigned style) = 0;
     virtual void beep() = 0;
+    // Ends every box now showing, innermost first, as the answer that changes
+    // least (Cancel, No or Abort where the box has one, else its first button);
+    // each show() returns that answer. For a close that cannot wait for the user.
+    virtual void dismissAll() {}
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/profile.h"
 
 #include "platform/asciitext.h"
+#include "platform/atomicfile.h"
+#include "platform/diagnostics.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,22 +11,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace platform {
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
 
 // One line of the file: its text without the ending, and the ending itself
 // ("\n", "\r\n" or "" for a last line without one).
@@ -132,14 +126,80 @@ std::string singleLine(std::string_view text) {
     return value;
 }
 
-bool readWhole(const std::filesystem::path& path, std::string& content, bool& exists) {
+// What identifies one version of a file: a rewrite by rename gives a new inode,
+// an edit in place a new size or new times.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileIdentity of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The parsed files, by path: reused while the file's identity is unchanged.
+struct CachedProfile {
+    FileIdentity identity;
+    std::string content;
+};
+
+std::mutex cacheLock;
+std::map<std::string, CachedProfile>& cache() {
+    static std::map<std::string, CachedProfile> files;
+    return files;
+}
+
+// Failures already reported, by path, so that a full disk or a read-only file is
+// named once rather than at every write; a success clears them.
+std::map<std::string, std::string>& reported() {
+    static std::map<std::string, std::string> messages;
+    return messages;
+}
+
+void reportOnce(const std::filesystem::path& path, const std::string& text) {
+    auto& last = reported()[path.string()];
+    if (last != text) {
+        last = text;
+        ReportFailure(text);
+    }
+}
+
+std::string describe(int error) {
+    return error == EINVAL ? std::string("not a regular file") : std::strerror(error);
+}
+
+// Reads the whole regular file at `path`. Opened without blocking, so a FIFO or a
+// device in its place is refused at once instead of hanging the program.
+// `exists` is false for a missing file (content empty, result true).
+bool readWhole(const std::filesystem::path& path, std::string& content, bool& exists,
+               FileIdentity& identity, int& error) {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    exists = false;
+    error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        exists = (errno != ENOENT && errno != ENOTDIR);
+        error = errno;
+        exists = (error != ENOENT && error != ENOTDIR);
         return !exists;
     }
     exists = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    identity = FileIdentity::of(st);
+    content.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -147,6 +207,7 @@ bool readWhole(const std::filesystem::path& path, std::string& content, bool& ex
             continue;
         }
         if (n < 0) {
+            error = errno;
             ::close(fd);
             return false;
         }
@@ -159,44 +220,78 @@ bool readWhole(const std::filesystem::path& path, std::string& content, bool& ex
     return true;
 }
 
-bool writeAll(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+// The content of the profile file at `path`, from the parsed copy while the file
+// is unchanged. Caller holds cacheLock.
+bool loadProfile(const std::filesystem::path& path, std::string& content, bool& exists,
+                 int& error) {
+    const std::string key = path.string();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno;
+        cache().erase(key);
+        exists = (error != ENOENT && error != ENOTDIR);
+        content.clear();
+        return !exists;
+    }
+    const auto cached = cache().find(key);
+    if (cached != cache().end() && S_ISREG(st.st_mode) &&
+        cached->second.identity == FileIdentity::of(st)) {
+        exists = true;
+        content = cached->second.content;
+        return true;
+    }
+    FileIdentity identity;
+    if (!readWhole(path, content, exists, identity, error)) {
+        cache().erase(key);
+        return false;
+    }
+    if (exists) {
+        cache()[key] = {identity, content};
     }
     return true;
 }
 
-// Writes `content` to a new file beside `path`, syncs it and renames it over
-// `path`, then syncs the directory so the rename itself survives a power cut.
-bool replaceAtomically(const std::filesystem::path& path, const std::string& content) {
-    const auto dir = path.parent_path();
-    std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
+std::optional<std::string> readValue(std::string_view section, std::string_view key,
+                                     std::string_view file) {
+    const auto path = profilePath(file);
+    std::lock_guard lock(cacheLock);
+    std::string content;
+    bool exists = false;
+    int error = 0;
+    if (!loadProfile(path, content, exists, error)) {
+        reportOnce(path, "cannot read " + path.string() + " (" + describe(error) +
+                             "): its settings are not used");
+        return std::nullopt;
+    }
+    if (!exists) {
+        return std::nullopt;
+    }
+    return ProfileText(std::move(content)).value(section, key);
+}
+
+// A file the user has made read-only is left as it is: the rename would replace
+// it regardless of its permissions.
+bool isReadOnly(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
         return false;
     }
-    struct stat old {};
-    const mode_t mode = (::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0600;
-    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+    return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Where a write to `file` goes: through a link to the file it names, rather than
+// replacing the link.
+std::filesystem::path writeTarget(std::string_view file) {
+    auto path = profilePath(file);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto target = std::filesystem::weakly_canonical(path, ec);
+        if (!ec) {
+            path = target;
+        }
     }
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return path;
 }
 
 }  // namespace
@@ -308,6 +403,9 @@ std::filesystem::path profilePath(std::string_view file) {
     }
     const auto dir = profileDirectory();
     std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / name, ec))) {
+        return dir / name;
+    }
     for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {
         if (equalsIgnoringCase(item.path().filename().string(), name.string())) {
             return item.path();
@@ -318,12 +416,7 @@ std::filesystem::path profilePath(std::string_view file) {
 
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          std::string_view file) {
-    std::string content;
-    bool exists = false;
-    if (!readWhole(profilePath(file), content, exists) || !exists) {
-        return defaultValue;
-    }
-    const auto value = ProfileText(std::move(content)).value(section, key);
+    const auto value = readValue(section, key, file);
     if (!value) {
         return defaultValue;
     }
@@ -336,14 +429,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     if (size == 0) {
         return {};
     }
-    std::string content;
-    bool exists = false;
-    std::string result(defaultValue);
-    if (readWhole(profilePath(file), content, exists) && exists) {
-        if (auto value = ProfileText(std::move(content)).value(section, key)) {
-            result = std::move(*value);
-        }
-    }
+    std::string result = readValue(section, key, file).value_or(std::string(defaultValue));
     if (result.size() > size - 1) {
         result.resize(size - 1);
     }
@@ -352,27 +438,89 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, const char* text,
                                std::string_view file) {
-    auto path = profilePath(file);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    // Write through a link to the file it names, rather than replacing the link.
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) {
-            path = target;
-        }
+    ProfileBatch batch(file);
+    batch.write(section, key, text);
+    return batch.commit();
+}
+
+ProfileBatch::ProfileBatch(std::string_view file) : file_(file) {}
+
+ProfileBatch::~ProfileBatch() {
+    if (!writes_.empty()) {
+        commit();
     }
-    std::string content;
-    bool exists = false;
-    if (!readWhole(path, content, exists)) {
-        return false;  // unreadable: never overwrite what we could not read
-    }
-    ProfileText profile(std::move(content));
-    const auto value = text ? std::optional<std::string_view>(text) : std::nullopt;
-    if (!profile.set(section, key, value)) {
+}
+
+void ProfileBatch::write(std::string_view section, std::string_view key, const char* text) {
+    writes_.push_back({std::string(section), std::string(key),
+                       text ? std::optional<std::string>(text) : std::nullopt});
+}
+
+bool ProfileBatch::commit() {
+    const auto writes = std::move(writes_);
+    writes_.clear();
+    if (writes.empty()) {
         return true;
     }
-    return replaceAtomically(path, profile.content());
+    const auto path = writeTarget(file_);
+    std::lock_guard lock(cacheLock);
+    std::string content;
+    bool exists = false;
+    int error = 0;
+    if (!loadProfile(path, content, exists, error)) {
+        // Never overwrite what could not be read.
+        reportOnce(path, "cannot read " + path.string() + " (" + describe(error) +
+                             "): it is left as it is and the settings are not saved");
+        return false;
+    }
+    ProfileText profile(std::move(content));
+    bool changed = false;
+    for (const auto& w : writes) {
+        changed |= profile.set(w.section, w.key,
+                               w.text ? std::optional<std::string_view>(*w.text) : std::nullopt);
+    }
+    if (!changed) {
+        return true;
+    }
+    if (exists && isReadOnly(path)) {
+        reportOnce(path, path.string() +
+                             " is read-only: it is left as it is and the settings "
+                             "are not saved");
+        return false;
+    }
+    struct stat old {};
+    const mode_t mode = (exists && ::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0600;
+    if (!ReplaceFileAtomically(path, profile.content(), mode, &error)) {
+        cache().erase(path.string());
+        reportOnce(path,
+                   "cannot save the settings in " + path.string() + ": " + std::strerror(error));
+        return false;
+    }
+    reported().erase(path.string());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        cache()[path.string()] = {FileIdentity::of(st), profile.content()};
+    } else {
+        cache().erase(path.string());
+    }
+    return true;
+}
+
+void RemoveProfileLeftovers(std::string_view file) {
+    // Temporary files sit beside the file they replace: beside the link's target
+    // when the profile file is a link.
+    const auto path = profilePath(file);
+    const auto target = writeTarget(file);
+    std::error_code ec;
+    for (const auto& place : {path, target}) {
+        for (const auto& item : std::filesystem::directory_iterator(place.parent_path(), ec)) {
+            if (AtomicFile::isTemporaryOf(item.path().filename().string(),
+                                          place.filename().string()) &&
+                item.is_regular_file(ec) && !item.is_symlink(ec)) {
+                std::filesystem::remove(item.path(), ec);
+            }
+        }
+    }
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directories.h"
 
@@ -15,8 +16,14 @@ namespace platform {
 // ($XDG_CONFIG_HOME/kronodex, default ~/.config/kronodex). File names are matched
 // without regard to case there, so "Kronodex.ini" and "kronodex.ini" are one file.
 // Section and key names are matched without regard to case; the first matching
-// section and, inside it, the first matching key win. Every call reads the file
-// afresh, so changes made by hand while the program runs are seen.
+// section and, inside it, the first matching key win. The parsed file is kept and
+// reused while the file's identity (device, inode), size and times are unchanged,
+// so changes made by hand while the program runs are seen.
+//
+// A file that is not a regular file (a FIFO, a directory, a device) is refused at
+// once, never waited on; one that cannot be read reads as absent and is never
+// replaced. Failures are reported on standard error, each once until a write
+// succeeds again.
 
 // The directory that holds profile files: the settings directory of
 // platform/directories.h. Not created by this call.
@@ -42,10 +49,40 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // Creates or replaces [section] key = text, creating the section and the file when
 // needed. A null `text` removes the key. The file is replaced atomically and
 // synced to disk: a reader, or a crash at any moment, sees the old or the new
-// content, never a mix. Returns false when the file could not be written (the
-// old content is then left as it was).
+// content, never a mix. A new file is private to the user (mode 0600); a file
+// without write permission is left alone. Returns false when the file could not
+// be written (the old content is then left as it was). A batch of one write.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, const char* text,
                                std::string_view file);
+
+// Writes that belong together: they reach the file as one atomic rewrite, applied
+// in the order they were made (new keys are added in that order), or not at all.
+// Nothing is written before commit(); the destructor commits what is pending.
+class ProfileBatch {
+public:
+    explicit ProfileBatch(std::string_view file);
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+    // As WritePrivateProfileString: a null `text` removes the key.
+    void write(std::string_view section, std::string_view key, const char* text);
+    // One rewrite of the file; true when written or when nothing changed.
+    bool commit();
+
+private:
+    struct Write {
+        std::string section;
+        std::string key;
+        std::optional<std::string> text;
+    };
+    std::string file_;
+    std::vector<Write> writes_;
+};
+
+// Removes the temporary files a save that was killed before its rename left
+// beside the profile file `file`. For the one process that owns the file.
+void RemoveProfileLeftovers(std::string_view file);
 
 // The parsed form of a profile file, kept line by line so that a rewrite changes
 // only the lines it must. Takes any bytes: lines that are not sections or entries

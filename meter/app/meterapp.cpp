@@ -15,6 +15,8 @@
 #include "meter/panel/controlpanel.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
+#include "platform/qt/dbusnotifications.h"
 #include "platform/qt/endsession.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
@@ -91,6 +93,7 @@ struct MeterProgram::Faces {
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
+    platform::DBusNotifications notifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     std::function<void()> endSession = [this] {
@@ -106,6 +109,7 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.window.setTitle(kMeterTitle);
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
+    f.meter.sys.notifications = &f.notifications;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -137,7 +141,7 @@ bool IsQuitCommand(int argc, char** argv) {
 
 bool QuitRunningMeter() {
     const std::string handle =
-        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, "kronodex.ini");
+        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, kSettingsFile);
     const long long pid = platform::parseProfileNumber(handle);
     if (pid <= 0 || pid > 0x7FFFFFFF) {
         return false;
@@ -151,8 +155,12 @@ int RunMeter(int argc, char** argv) {
         return 0;
     }
     platform::InstanceLock instance(kProgramName);
-    if (!instance.acquired()) {
+    if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
+    }
+    if (!instance.acquired()) {
+        platform::ReportFailure(instance.failure());
+        return 1;
     }
     if (!DisplayNamed()) {
         std::fprintf(stderr,

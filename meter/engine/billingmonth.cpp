@@ -7,6 +7,7 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/clock.h"
+#include "platform/profile.h"
 
 namespace meter {
 
@@ -61,13 +62,16 @@ void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDe
     c.cumulativeTime = {};
     c.monthlyBalance = {s.iHourPerMonth, 0, 0};
 
-    WriteProfileInt16("Service", "iDayOfMonth", s.iDayOfMonth);
-    WriteProfileInt16("Service", "iMonthIndex", s.iMonthIndex);
+    // One rewrite: a crash leaves the old period or the whole new one.
+    platform::ProfileBatch batch(kSettingsFile);
+    WriteProfileInt16(batch, "Service", "iDayOfMonth", s.iDayOfMonth);
+    WriteProfileInt16(batch, "Service", "iMonthIndex", s.iMonthIndex);
     s.iDaysInMonth = meter.months[s.iMonthIndex].days;
-    WriteProfileInt16("Service", "iDaysInMonth", s.iDaysInMonth);
-    WriteProfileInt16("Service", "iYear", s.iYear);
+    WriteProfileInt16(batch, "Service", "iDaysInMonth", s.iDaysInMonth);
+    WriteProfileInt16(batch, "Service", "iYear", s.iYear);
     c.DebitMode = 0;
-    WriteProfileInt16("LeftTime", "DebitMode", 0);
+    WriteProfileInt16(batch, "LeftTime", "DebitMode", 0);
+    batch.commit();
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ int UpCount(HmsTime& t, int elapsed, int* minutesReached) {
         minutes -= 60;
         ++hours;
     }
+    if (hours > kLargestHms.hours) {
+        t = kLargestHms;
+        return carried;
+    }
     t.seconds = static_cast<std::int16_t>(seconds);
     t.minutes = static_cast<std::int16_t>(minutes);
     t.hours = static_cast<std::int16_t>(hours);
@@ -44,6 +48,9 @@ std::int32_t TotalSeconds(const HmsTime& t) {
 }
 
 HmsTime FromSeconds(std::int32_t seconds) {
+    if (seconds / 3600 > kLargestHms.hours) {
+        return kLargestHms;
+    }
     HmsTime t;
     t.hours = static_cast<std::int16_t>(seconds / 3600);
     t.minutes = static_cast<std::int16_t>((seconds / 60) % 60);

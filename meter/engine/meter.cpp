@@ -11,7 +11,9 @@
 #include "meter/engine/settingsfile.h"
 #include "meter/engine/showmessage.h"
 #include "platform/appwindow.h"
+#include "platform/diagnostics.h"
 #include "platform/messagebox.h"
+#include "platform/notifications.h"
 #include "platform/profile.h"
 #include "platform/timers.h"
 
@@ -28,7 +30,22 @@ constexpr Rgb kRed{255, 0, 0};
 Meter::Meter(MeterServices services) : sys(services) {}
 
 void Meter::ShowMessage(const std::string& caption, const std::string& text) {
-    meter::ShowMessage(sys.boxes, caption.c_str(), "%s", text.c_str());
+    if (!EndOfSessionRunning()) {
+        meter::ShowMessage(sys.boxes, caption.c_str(), "%s", text.c_str());
+        return;
+    }
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n') {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    platform::ReportFailure(line);
+    if (sys.notifications) {
+        sys.notifications->notify(caption, text);
+    }
 }
 
 void Meter::SetTitle(const std::string& title) {
@@ -46,8 +63,16 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             }
             break;
         case WM_CLOSE:
+            if (starting_) {
+                DeferClose(false);
+                return 0;
+            }
             return OnClose();
         case WM_QUERYENDSESSION:
+            if (starting_) {
+                DeferClose(true);
+                return 1;
+            }
             endingSession = 1;
             MeterWndProc(WM_CLOSE, 0, 0);
             return 1;
@@ -118,14 +143,20 @@ long Meter::DefWindowProc(unsigned message, WParam wParam, LParam) {
 }
 
 void Meter::OnCreate() {
+    starting_ = true;
     WriteProfileLong("Special", "hwnd", sys.windowHandle);
     titleDisplay = sys.titleDisplay ? 1 : 0;
 
     LoadStartupOptions(settings);
     CheckBillingPeriod(*this);
 
-    settings.nComPort =
-        static_cast<std::int16_t>(StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));
+    if (closeRequested_) {
+        // Closing: the port stays as stored, the search is left to the next start.
+        settings.nComPort = ReadProfileInt16("Comm Port", "nComPort", 99);
+    } else {
+        settings.nComPort = static_cast<std::int16_t>(
+            StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));
+    }
 
     settings.StayOnTop = ReadProfileInt16("Status", "StayOnTop", 1);
     if (settings.StayOnTop) {
@@ -143,7 +174,33 @@ void Meter::OnCreate() {
     carrierSeen = 0;
     freeNow = 0;
     greyingChanged = 1;
+    starting_ = false;
+    if (closeRequested_) {
+        endingSession = closeEndsSession_ ? 1 : 0;
+        OnClose();
+        if (!closed_) {
+            closeRequested_ = false;  // the user declined: run on
+            StartTimers();
+        }
+        return;
+    }
     StartTimers();
+}
+
+// A close asked for during start-up waits for its end. The end of the session
+// cannot wait for the user: what start-up shows is ended at once (the notices
+// as if read, the recovery dialog as its "&Ok" would) and the rest of start-up
+// runs without showing anything, searching no modem.
+void Meter::DeferClose(bool endOfSession) {
+    closeRequested_ = true;
+    if (!endOfSession) {
+        return;  // the user's own close asks its question once start-up is done
+    }
+    closeEndsSession_ = true;
+    sys.boxes.dismissAll();
+    if (recoveryDialog) {
+        recoveryDialog->end(0);
+    }
 }
 
 void Meter::StartTimers() {
@@ -181,9 +238,10 @@ long Meter::OnClose() {
         }
     }
     closed_ = true;
+    bool sessionLoggedOff = true;
     if (connected) {
         lastTick = sys.clock.now();
-        LogSessionEvent(*this, lastTick, false);
+        sessionLoggedOff = LogSessionEvent(*this, lastTick, false);
         connected = 0;
     }
     sys.timers.killTimer(kClockTimer);
@@ -192,7 +250,7 @@ long Meter::OnClose() {
     if (suspendedStayOnTop >= 0) {
         settings.StayOnTop = suspendedStayOnTop;
     }
-    SaveAtClose(settings, counters);
+    SaveAtClose(settings, counters, sessionLoggedOff);
     sys.timers.postQuit(0);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
+#include "meter/engine/tickmark.h"
 #include "meter/engine/usagecounters.h"
 #include "meter/resources/systemmenuids.h"
 #include "platform/clock.h"
@@ -49,8 +50,13 @@ public:
     long MeterWndProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
 
     // Shows a message box without owner, exclamation icon and OK, the text cut
-    // to 255 characters.
+    // to 255 characters. During the end of the session, when no one may be there
+    // to answer and a waiting program is killed, the text goes to standard error
+    // and to a desktop notification instead, and nothing waits.
     void ShowMessage(const std::string& caption, const std::string& text);
+    // The session is ending (a logout, SIGTERM, `kronodex quit`): close without
+    // asking anything.
+    bool EndOfSessionRunning() const { return endingSession || closeEndsSession_; }
     // Sets the window title (and with it the readout's caption and tray tooltip).
     void SetTitle(const std::string& title);
 
@@ -71,8 +77,10 @@ public:
 
     // Clock state.
     std::int16_t connected = 0;
-    platform::CalendarTime lastTick = 0;
+    TickMark lastTick{sys.clock};
     std::int16_t freeNow = 0;
+    // A counter has reached its largest value and stopped there; said once a run.
+    bool counterLimitReported = false;
 
     // Detection state.
     std::int16_t carrierSeen = 0;
@@ -87,6 +95,8 @@ public:
     platform::DialogWindow* mainDialog = nullptr;
     platform::DialogWindow* setupDialog = nullptr;
     platform::DialogWindow* logDialog = nullptr;
+    // The crash-recovery dialog while start-up shows it; null otherwise.
+    platform::DialogWindow* recoveryDialog = nullptr;
 
     // Dialogs of the control panel, filled in by the panel when it is linked in.
     std::function<void(Meter&)> runMainDisplay;
@@ -94,6 +104,9 @@ public:
     std::function<void(Meter&)> runStatus;
 
     bool closed() const { return closed_; }
+    // A close was asked for while start-up runs; it is carried out once start-up
+    // has finished, so that only loaded settings and counters are ever saved.
+    bool closeRequested() const { return closeRequested_; }
 
 private:
     long DefWindowProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
@@ -105,8 +118,12 @@ private:
     void OpenMainDisplay();
     void ChangeSystemMenu();
     void StartTimers();
+    void DeferClose(bool endOfSession);
 
     bool closed_ = false;
+    bool starting_ = false;
+    bool closeRequested_ = false;
+    bool closeEndsSession_ = false;
     bool mainDisplayOpen_ = false;
 };
 

@@ -11,6 +11,7 @@ class TopLevelWindows;
 class HostLookup;
 class HelpWindow;
 class SystemInfo;
+class Notifications;
 }  // namespace platform
 
 namespace meter {
@@ -36,6 +37,9 @@ struct MeterServices {
     // through the real face).
     platform::HelpWindow* help = nullptr;
     platform::SystemInfo* systemInfo = nullptr;
+    // Desktop notifications, for what the end of the session must say without a
+    // box; none: standard error alone.
+    platform::Notifications* notifications = nullptr;
 };
 
 }  // namespace meter

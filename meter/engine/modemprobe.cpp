@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "meter/engine/settingsfile.h"
 #include "meter/engine/showmessage.h"
 #include "platform/profile.h"
 
@@ -14,7 +15,6 @@ namespace meter {
 
 namespace {
 
-constexpr const char* kSettingsFile = "Kronodex.ini";
 constexpr const char* kCommSection = "Comm Port";
 constexpr const char* kPortKey = "nComPort";
 constexpr char kModemCommand[] = "AT\r";

@@ -8,6 +8,7 @@
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/appwindow.h"
+#include "platform/diagnostics.h"
 #include "platform/dialog.h"
 
 namespace meter {
@@ -84,6 +85,29 @@ void UpdateGreying(Meter& meter) {
     meter.greyingChanged = 0;
 }
 
+// Says once a run that a counter has stopped at its largest value, so that the
+// user knows it no longer counts.
+void CheckCounterLimits(Meter& meter) {
+    if (meter.counterLimitReported) {
+        return;
+    }
+    const auto& c = meter.counters;
+    const std::pair<const HmsTime*, const char*> counters[] = {
+        {&c.presentSession, "present session"},
+        {&c.dailySession, "daily"},
+        {&c.cumulativeTime, "cumulative"},
+        {&c.monthlyBalance, "monthly balance"},
+    };
+    for (const auto& [counter, name] : counters) {
+        if (*counter == kLargestHms) {
+            platform::ReportFailure(std::string("the ") + name + " counter has reached " +
+                                    FormatHms(kLargestHms) + " and counts no further");
+            meter.counterLimitReported = true;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime now) {
@@ -104,6 +128,7 @@ void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime 
             meter.greyingChanged = 1;
         }
         meter.freeNow = 1;
+        CheckCounterLimits(meter);
         return;
     }
     if (meter.freeNow) {
@@ -116,6 +141,7 @@ void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime 
     } else {
         CountBalanceDown(meter, elapsed);
     }
+    CheckCounterLimits(meter);
 }
 
 void RefreshReadouts(Meter& meter) {
@@ -139,18 +165,20 @@ void RefreshReadouts(Meter& meter) {
 
 void OnClockTick(Meter& meter) {
     if (meter.connected) {
-        const platform::CalendarTime now = meter.sys.clock.now();
-        std::int64_t elapsed = now - meter.lastTick;
+        // Measured on the monotonic clock: a setting of the wall clock, forward
+        // or back, is no connected time and is never counted.
+        std::int64_t elapsed = meter.lastTick.elapsedSeconds();
         if (elapsed >= 1) {
-            // A tick held up for more than 16-bit seconds (a suspended machine)
-            // is counted in parts rather than wrapped and lost.
+            const platform::CalendarTime now = meter.sys.clock.now();
+            meter.lastTick.advance(elapsed, now);
+            // A tick held up for more than 16-bit seconds is counted in parts
+            // rather than wrapped and lost.
             while (elapsed > 0) {
                 const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
                 AdvanceCounters(meter, part, now);
                 elapsed -= part;
             }
             UpdateGreying(meter);
-            meter.lastTick = now;
             RefreshReadouts(meter);
         }
     }

@@ -1,13 +1,16 @@
 #include "meter/engine/sessionlog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "meter/engine/meter.h"
 #include "meter/engine/settingsfile.h"
+#include "platform/diagnostics.h"
 #include "platform/profile.h"
 
 namespace meter {
@@ -57,15 +60,65 @@ bool ParseLogOnTime(const std::string& text, platform::CalendarTime& start) {
     return true;
 }
 
-void AppendToLog(int fd, const std::string& bytes) {
-    // One write with O_APPEND: an entry is never torn or interleaved with
-    // another writer's, and a crash leaves the entry whole or absent.
-    ssize_t n;
-    do {
-        n = ::write(fd, bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-    ::fsync(fd);
+// Opens the log for appending. Opened without blocking, so that a FIFO in its
+// place fails at once instead of freezing the meter; only a regular file is
+// accepted (not a directory or a device).
+int OpenLog() {
+    const int fd =
+        ::open(kLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Appends `bytes` and syncs them. One write with O_APPEND: an entry is never
+// interleaved with another writer's. A write that falls short (a full disk) is
+// undone, so the log never keeps half an entry that the next one would run into.
+bool AppendToLog(int fd, const std::string& bytes) {
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+        error = errno;
+    }
+    if (error != 0 && done > 0 && before >= 0) {
+        ::ftruncate(fd, before);
+    }
     ::close(fd);
+    if (error != 0) {
+        platform::ReportFailure(std::string("cannot write the session log ") + kLogFile + ": " +
+                                std::strerror(error) + "; the entry is not logged");
+    }
+    return error == 0;
+}
+
+std::string ReadLastLogOn(const char* key) {
+    return platform::GetPrivateProfileString("LastLogON", key, "0", 12, kSettingsFile);
+}
+
+void ShowLogFailure(Meter& meter) {
+    meter.ShowMessage("Message from Kronodex\xC2\xA9",
+                      "Cannot open data log file!\nEntries won't be logged. :-(");
 }
 
 }  // namespace
@@ -106,26 +159,43 @@ std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& lo
 
 bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
     // Opened first: a log that cannot be opened leaves no trace of the event.
-    const int fd = ::open(kLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = OpenLog();
     if (fd < 0) {
-        meter.ShowMessage("Message from Kronodex\xC2\xA9",
-                          "Cannot open data log file!\nEntries won't be logged. :-(");
+        platform::ReportFailure(std::string("cannot open the session log ") + kLogFile + ": " +
+                                std::strerror(errno));
+        ShowLogFailure(meter);
         return false;
     }
 
-    std::string entry;
     if (isLogOn) {
-        WriteProfileLong("LastLogON", "Time", when);
-        WriteProfileLong("LastLogON", "BackupTime", when);
+        // The LOGON's keys first, as one rewrite: a crash after them and before
+        // the entry still leaves a session that the next start recovers.
+        const std::string oldTime = ReadLastLogOn("Time");
+        const std::string oldBackup = ReadLastLogOn("BackupTime");
+        {
+            platform::ProfileBatch batch(kSettingsFile);
+            WriteProfileLong(batch, "LastLogON", "Time", when);
+            WriteProfileLong(batch, "LastLogON", "BackupTime", when);
+        }
+        const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText : nullptr;
+        if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
+            platform::ProfileBatch undo(kSettingsFile);
+            undo.write("LastLogON", "Time", oldTime.c_str());
+            undo.write("LastLogON", "BackupTime", oldBackup.c_str());
+            undo.commit();
+            ShowLogFailure(meter);
+            return false;
+        }
         meter.counters.presentSession = {};
-        entry = FormatLogOnEntry(when, meter.settings.SeekAddress == 1 ? &meter.ipText : nullptr);
-    } else {
-        const std::string logOnTime =
-            platform::GetPrivateProfileString("LastLogON", "Time", "0", 12, kSettingsFile);
-        entry = FormatLogOffEntry(when, logOnTime);
-        WriteProfileInt16("LastLogON", "BackupTime", 0);
+        return true;
     }
-    AppendToLog(fd, entry);
+    if (!AppendToLog(fd, FormatLogOffEntry(when, ReadLastLogOn("Time")))) {
+        ShowLogFailure(meter);
+        return false;  // BackupTime stays: the next start recovers the session
+    }
+    // Only now that the LOGOFF is on disk: the ended session is not taken for an
+    // interrupted one at the next start.
+    WriteProfileInt16("LastLogON", "BackupTime", 0);
     return true;
 }
 

@@ -22,9 +22,12 @@ std::string FormatLogOnEntry(platform::CalendarTime when, const std::string* ipT
 std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& logOnTime);
 
 // Appends a LOGON or LOGOFF entry to the log as one write, and keeps the
-// LastLogON keys: a LOGON stores its time in Time and BackupTime and zeroes the
-// present session; a LOGOFF clears BackupTime. When the log cannot be opened the
-// user is told and nothing else happens. Returns whether the entry was written.
+// LastLogON keys: a LOGON stores its time in Time and BackupTime (one rewrite,
+// before the entry) and zeroes the present session; a LOGOFF clears BackupTime
+// once its entry is on disk. When the log cannot be opened, is no regular file, or
+// the entry cannot be written whole (a full disk: the part written is removed
+// again), the failure is reported on standard error, the user is told, and the
+// event leaves no trace. Returns whether the entry was written.
 bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn);
 
 }  // namespace meter

@@ -1,5 +1,7 @@
 #include "meter/engine/settingsfile.h"
 
+#include <algorithm>
+
 #include "meter/engine/metersettings.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/profile.h"
@@ -8,6 +10,7 @@ namespace meter {
 
 using platform::GetPrivateProfileInt;
 using platform::GetPrivateProfileString;
+using platform::ProfileBatch;
 
 bool WriteProfileInt16(std::string_view section, std::string_view key, std::int16_t value,
                        std::string_view file) {
@@ -19,12 +22,24 @@ bool WriteProfileLong(std::string_view section, std::string_view key, std::int64
     return platform::WritePrivateProfileString(section, key, std::to_string(value).c_str(), file);
 }
 
+void WriteProfileInt16(ProfileBatch& batch, std::string_view section, std::string_view key,
+                       std::int16_t value) {
+    batch.write(section, key, std::to_string(value).c_str());
+}
+
+void WriteProfileLong(ProfileBatch& batch, std::string_view section, std::string_view key,
+                      std::int64_t value) {
+    batch.write(section, key, std::to_string(value).c_str());
+}
+
 std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, int defaultValue) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(
-        GetPrivateProfileInt(section, key, defaultValue, kSettingsFile)));
+    return static_cast<std::int16_t>(
+        std::clamp(GetPrivateProfileInt(section, key, defaultValue, kSettingsFile),
+                   static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
 }
 
 void LoadStartupOptions(MeterSettings& s) {
+    platform::RemoveProfileLeftovers(kSettingsFile);
     s.Trigger2 = GetPrivateProfileString("Status", "Trigger2", "<None>", 32, kSettingsFile);
     s.Trigger = GetPrivateProfileString("Status", "Trigger", "<None>", 32, kSettingsFile);
     s.SeekAddress = ReadProfileInt16("Status", "SeekAddress", 1);
@@ -43,46 +58,52 @@ void LoadStartupOptions(MeterSettings& s) {
     s.ComputeFreeMinutes();
 }
 
-void WriteCounters(const UsageCounters& c) {
-    WriteProfileInt16("CumulTime", "nHours", c.dailySession.hours);
-    WriteProfileInt16("CumulTime", "nMinutes", c.dailySession.minutes);
-    WriteProfileInt16("CumulTime", "nSeconds", c.dailySession.seconds);
-    WriteProfileInt16("CumulTime", "nOrgHours", c.cumulativeTime.hours);
-    WriteProfileInt16("CumulTime", "nOrgMinutes", c.cumulativeTime.minutes);
-    WriteProfileInt16("CumulTime", "nOrgSeconds", c.cumulativeTime.seconds);
-    WriteProfileInt16("LeftTime", "nLeftHours", c.monthlyBalance.hours);
-    WriteProfileInt16("LeftTime", "nLeftMinutes", c.monthlyBalance.minutes);
-    WriteProfileInt16("LeftTime", "nLeftSeconds", c.monthlyBalance.seconds);
+void WriteCounters(ProfileBatch& batch, const UsageCounters& c) {
+    WriteProfileInt16(batch, "CumulTime", "nHours", c.dailySession.hours);
+    WriteProfileInt16(batch, "CumulTime", "nMinutes", c.dailySession.minutes);
+    WriteProfileInt16(batch, "CumulTime", "nSeconds", c.dailySession.seconds);
+    WriteProfileInt16(batch, "CumulTime", "nOrgHours", c.cumulativeTime.hours);
+    WriteProfileInt16(batch, "CumulTime", "nOrgMinutes", c.cumulativeTime.minutes);
+    WriteProfileInt16(batch, "CumulTime", "nOrgSeconds", c.cumulativeTime.seconds);
+    WriteProfileInt16(batch, "LeftTime", "nLeftHours", c.monthlyBalance.hours);
+    WriteProfileInt16(batch, "LeftTime", "nLeftMinutes", c.monthlyBalance.minutes);
+    WriteProfileInt16(batch, "LeftTime", "nLeftSeconds", c.monthlyBalance.seconds);
 }
 
-void WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now) {
-    WriteProfileLong("LastLogON", "BackupTime", now);
-    WriteCounters(counters);
+bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now) {
+    ProfileBatch batch(kSettingsFile);
+    WriteProfileLong(batch, "LastLogON", "BackupTime", now);
+    WriteCounters(batch, counters);
+    return batch.commit();
 }
 
-void SaveAtClose(const MeterSettings& s, const UsageCounters& c) {
-    WriteCounters(c);
-    WriteProfileInt16("Status", "StayOnTop", s.StayOnTop);
-    WriteProfileInt16("Status", "SeekAddress", s.SeekAddress);
-    WriteProfileInt16("LeftTime", "DebitMode", c.DebitMode);
-    WriteProfileInt16("Status", "NoTimeLimit", s.NoTimeLimit);
-    WriteProfileInt16("Status", "FromTo", s.FromTo);
-    WriteProfileInt16("Status", "Daily", s.Daily);
-    WriteProfileInt16("Status", "ShowPresent", s.ShowPresent);
-    platform::WritePrivateProfileString("Status", "Trigger", s.Trigger.c_str(), kSettingsFile);
-    platform::WritePrivateProfileString("Status", "Trigger2", s.Trigger2.c_str(), kSettingsFile);
-    WriteProfileInt16("Status", "CarrierDetect", s.CarrierDetect);
-    WriteProfileInt16("Status", "FreeTime", s.FreeTime);
-    WriteProfileInt16("Status", "nRecentDay", s.nRecentDay);
-    WriteProfileInt16("Status", "Backup", s.Backup);
-    WriteProfileInt16("Service", "FromHour", s.FromHour);
-    WriteProfileInt16("Service", "FromMinute", s.FromMinute);
-    WriteProfileInt16("Service", "ToHour", s.ToHour);
-    WriteProfileInt16("Service", "ToMinute", s.ToMinute);
-    WriteProfileInt16("Service", "DailyHour", s.DailyHour);
-    WriteProfileInt16("Service", "DailyMinute", s.DailyMinute);
-    WriteProfileLong("Special", "hwnd", 0);
-    WriteProfileLong("LastLogON", "BackupTime", 0);
+bool SaveAtClose(const MeterSettings& s, const UsageCounters& c, bool sessionLoggedOff) {
+    ProfileBatch batch(kSettingsFile);
+    WriteCounters(batch, c);
+    WriteProfileInt16(batch, "Status", "StayOnTop", s.StayOnTop);
+    WriteProfileInt16(batch, "Status", "SeekAddress", s.SeekAddress);
+    WriteProfileInt16(batch, "LeftTime", "DebitMode", c.DebitMode);
+    WriteProfileInt16(batch, "Status", "NoTimeLimit", s.NoTimeLimit);
+    WriteProfileInt16(batch, "Status", "FromTo", s.FromTo);
+    WriteProfileInt16(batch, "Status", "Daily", s.Daily);
+    WriteProfileInt16(batch, "Status", "ShowPresent", s.ShowPresent);
+    batch.write("Status", "Trigger", s.Trigger.c_str());
+    batch.write("Status", "Trigger2", s.Trigger2.c_str());
+    WriteProfileInt16(batch, "Status", "CarrierDetect", s.CarrierDetect);
+    WriteProfileInt16(batch, "Status", "FreeTime", s.FreeTime);
+    WriteProfileInt16(batch, "Status", "nRecentDay", s.nRecentDay);
+    WriteProfileInt16(batch, "Status", "Backup", s.Backup);
+    WriteProfileInt16(batch, "Service", "FromHour", s.FromHour);
+    WriteProfileInt16(batch, "Service", "FromMinute", s.FromMinute);
+    WriteProfileInt16(batch, "Service", "ToHour", s.ToHour);
+    WriteProfileInt16(batch, "Service", "ToMinute", s.ToMinute);
+    WriteProfileInt16(batch, "Service", "DailyHour", s.DailyHour);
+    WriteProfileInt16(batch, "Service", "DailyMinute", s.DailyMinute);
+    WriteProfileLong(batch, "Special", "hwnd", 0);
+    if (sessionLoggedOff) {
+        WriteProfileLong(batch, "LastLogON", "BackupTime", 0);
+    }
+    return batch.commit();
 }
 
 }  // namespace meter

@@ -6,38 +6,52 @@
 
 #include "platform/clock.h"
 
+namespace platform {
+class ProfileBatch;
+}
+
 namespace meter {
 
 struct MeterSettings;
 struct UsageCounters;
 
-// The settings file; the profile functions place it in the profile directory.
+// The settings file; the profile functions place it in the profile directory and
+// match its name without regard to case.
 inline constexpr const char* kSettingsFile = "Kronodex.ini";
 
 // Stores a signed 16-bit or 32-bit number as decimal text. A failed write is
-// ignored by the callers: the values stay in memory and reach the file at the
-// next write.
+// reported on standard error by the profile layer; the values stay in memory and
+// reach the file at the next write.
 bool WriteProfileInt16(std::string_view section, std::string_view key, std::int16_t value,
                        std::string_view file = kSettingsFile);
 bool WriteProfileLong(std::string_view section, std::string_view key, std::int64_t value,
                       std::string_view file = kSettingsFile);
+// The same as part of a group of writes that reach the file together.
+void WriteProfileInt16(platform::ProfileBatch& batch, std::string_view section,
+                       std::string_view key, std::int16_t value);
+void WriteProfileLong(platform::ProfileBatch& batch, std::string_view section, std::string_view key,
+                      std::int64_t value);
 
-// Reads a key as a 16-bit number, wrapping like the 16-bit reader the file
-// format comes from.
+// Reads a key as a 16-bit number. A value beyond the 16-bit range reads as the
+// nearest end of it (99999999999999999999 as 32767), never wrapped to another sign.
 std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, int defaultValue);
 
 // The options read at start-up before the billing check: the triggers, the
 // detection and display flags, and the free-time bounds (derived values too).
-// nRecentDay is read by the billing check.
+// nRecentDay is read by the billing check. First removes what a save killed
+// before its rename left behind.
 void LoadStartupOptions(MeterSettings& settings);
 
-// Writes everything the close saves, in its order.
-void SaveAtClose(const MeterSettings& settings, const UsageCounters& counters);
+// Writes everything the close saves, in its order, as one rewrite of the file.
+// BackupTime is cleared only when no session is left without its LOGOFF
+// (`sessionLoggedOff`), so that the next start still recovers one.
+bool SaveAtClose(const MeterSettings& settings, const UsageCounters& counters,
+                 bool sessionLoggedOff = true);
 
-// The periodic backup: BackupTime, then the nine counter keys.
-void WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now);
+// The periodic backup as one rewrite: BackupTime, then the nine counter keys.
+bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now);
 
-// The nine counter keys of CumulTime and LeftTime.
-void WriteCounters(const UsageCounters& counters);
+// The nine counter keys of CumulTime and LeftTime, added to `batch`.
+void WriteCounters(platform::ProfileBatch& batch, const UsageCounters& counters);
 
 }  // namespace meter

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/profile.h"
@@ -27,11 +28,17 @@ InstanceLock::InstanceLock(const std::string& name) {
     std::filesystem::create_directories(path.parent_path(), ec);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
+        failure_ = "cannot open the lock file " + path.string() + ": " + std::strerror(errno);
         return;
     }
     // flock is released by the kernel when the process ends, however it ends,
     // so a crashed meter never blocks the next start.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            heldElsewhere_ = true;
+        } else {
+            failure_ = "cannot lock " + path.string() + ": " + std::strerror(errno);
+        }
         ::close(fd);
         return;
     }

@@ -9,17 +9,23 @@ namespace platform {
 // A lock held for the life of the process: the program's "previous instance".
 class InstanceLock {
 public:
-    // Tries to take the lock named `name` for this user. Check acquired().
+    // Tries to take the lock named `name` for this user. Check acquired(); when
+    // it was not, heldElsewhere() tells whether another process holds it, and
+    // failure() otherwise says why the lock could not be opened or taken.
     explicit InstanceLock(const std::string& name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     bool acquired() const { return fd_ >= 0; }
+    bool heldElsewhere() const { return heldElsewhere_; }
+    const std::string& failure() const { return failure_; }
     static std::filesystem::path lockPath(const std::string& name);
 
 private:
     int fd_ = -1;
+    bool heldElsewhere_ = false;
+    std::string failure_;
 };
 
 // True when `pid` is a live process of this user whose program is `programName`.

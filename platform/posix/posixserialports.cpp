@@ -129,30 +129,47 @@ int PosixSerialPorts::openComm(int portNumber, std::size_t, std::size_t) {
     if (lock->acquire() == UucpLock::Result::kHeld) {
         return kInUse;
     }
-    // Non-blocking so the open does not wait for a carrier; CLOCAL below makes
-    // the descriptor independent of it, and blocking mode is restored.
+    // Non-blocking so the open does not wait for a carrier; once the meter talks
+    // on the port, CLOCAL makes the descriptor independent of it and blocking
+    // mode is restored.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return errno == EBUSY ? kInUse : kNoPort;
     }
     termios mode{};
-    if (::tcgetattr(fd, &mode) != 0) {
+    if (::tcgetattr(fd, &mode) != 0) {  // reads only: a port must be a terminal
         ::close(fd);
         return kNoPort;
     }
-    slot.saved = mode;
+    slot.fd = fd;
+    slot.lock = std::move(lock);
+    return id;
+}
+
+// The line is made ours only when the meter first talks on it. Until then an
+// open port is only looked at: the sweep opens and closes a port and changes
+// nothing on it, which matters when a dialer that takes no lock holds it.
+PosixSerialPorts::OpenPort* PosixSerialPorts::talking(int id) {
+    OpenPort* open = port(id);
+    if (!open || open->settled) {
+        return open;
+    }
+    open->settled = true;
+    termios mode{};
+    if (::tcgetattr(open->fd, &mode) != 0) {
+        return open;
+    }
+    open->saved = mode;
     // Keep other openers out for the few seconds we hold the port.
-    ::ioctl(fd, TIOCEXCL);
+    ::ioctl(open->fd, TIOCEXCL);
     ::cfmakeraw(&mode);
     mode.c_cflag |= CLOCAL | CREAD;
     mode.c_cflag &= ~CRTSCTS;
     mode.c_cc[VMIN] = 0;  // reads return at once with what has arrived
     mode.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSANOW, &mode);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    slot.fd = fd;
-    slot.lock = std::move(lock);
-    return id;
+    ::tcsetattr(open->fd, TCSANOW, &mode);
+    ::fcntl(open->fd, F_SETFL, ::fcntl(open->fd, F_GETFL) & ~O_NONBLOCK);
+    return open;
 }
 
 void PosixSerialPorts::closeComm(int id) {
@@ -162,22 +179,23 @@ void PosixSerialPorts::closeComm(int id) {
     }
     if (open->saved) {
         ::tcsetattr(open->fd, TCSANOW, &*open->saved);
+        ::ioctl(open->fd, TIOCNXCL);
     }
-    ::ioctl(open->fd, TIOCNXCL);
     ::close(open->fd);
     open->fd = -1;
+    open->settled = false;
     open->saved.reset();
     open->lock.reset();  // removes our lock file
 }
 
 void PosixSerialPorts::flushComm(int id, Queue queue) {
-    if (OpenPort* open = port(id)) {
+    if (OpenPort* open = talking(id)) {
         ::tcflush(open->fd, queue == kTransmit ? TCOFLUSH : TCIFLUSH);
     }
 }
 
 bool PosixSerialPorts::setCommState(int id, const std::string& settings) {
-    OpenPort* open = port(id);
+    OpenPort* open = talking(id);
     const auto line = parseLineSettings(settings);
     if (!open || !line || (line->port != 0 && line->port != id + 1)) {
         return false;
@@ -198,7 +216,7 @@ bool PosixSerialPorts::setCommState(int id, const std::string& settings) {
 }
 
 int PosixSerialPorts::writeComm(int id, const char* data, std::size_t length) {
-    OpenPort* open = port(id);
+    OpenPort* open = talking(id);
     if (!open) {
         return -1;
     }
@@ -217,7 +235,7 @@ int PosixSerialPorts::writeComm(int id, const char* data, std::size_t length) {
 }
 
 int PosixSerialPorts::readComm(int id, char* buffer, std::size_t size) {
-    OpenPort* open = port(id);
+    OpenPort* open = talking(id);
     if (!open) {
         return -1;
     }

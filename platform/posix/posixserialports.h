@@ -59,9 +59,11 @@ private:
     struct OpenPort {
         int fd = -1;
         std::unique_ptr<UucpLock> lock;
+        bool settled = false;          // the line has been set up for talking
         std::optional<termios> saved;  // put back on close, for the next program
     };
     OpenPort* port(int id);
+    OpenPort* talking(int id);
 
     Devices devices_;
     std::filesystem::path lockDirectory_;

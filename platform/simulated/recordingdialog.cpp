@@ -377,7 +377,7 @@ void RecordingDialog::setEditSelection(int id, int start, int end) {
     }
     const int length = static_cast<int>(control->text.size());
     control->selectionStart = std::clamp(start, 0, length);
-    control->selectionEnd = std::clamp(end, 0, length);
+    control->selectionEnd = end < 0 ? length : std::min(end, length);
 }
 
 std::pair<int, int> RecordingDialog::editSelection(int id) const {
@@ -495,15 +495,6 @@ bool RecordingDialog::scroll(int id, int topIndex) {
     setTopIndex(id, topIndex);
     command(id, NotifyScroll);
     return true;
-}
-
-void RecordingDialog::setTextLimit(int id, int maxBytes) {
-    if (RecordedControl* control = find(id)) {
-        control->textLimit = maxBytes;
-        if (maxBytes >= 0 && control->text.size() > static_cast<std::size_t>(maxBytes)) {
-            control->text.resize(static_cast<std::size_t>(maxBytes));
-        }
-    }
 }
 
 PixelSize RecordingDialog::frameSize() const {

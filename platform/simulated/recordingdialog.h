@@ -28,13 +28,13 @@ struct RecordedControl {
     int selectionStart = 0;
     int selectionEnd = 0;
     bool modified = false;
-    int textLimit = -1;        // edits: bytes the field takes; -1 none
-    int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
-    int topIndex = 0;          // lists: the first line shown
-    int horizontalExtent = 0;  // lists: pixels
+    int textLimit = -1;  // -1: none
     // Colours set by setControlColors (0xRRGGBB), -1 while the dialog's own.
     long textColor = -1;
     long backgroundColor = -1;
+    int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
+    int topIndex = 0;          // lists: the first line shown
+    int horizontalExtent = 0;  // lists: pixels
 };
 
 // The state of a recording dialog at one moment.

@@ -68,13 +68,13 @@ private:
     std::map<std::string, std::deque<Script>> scripts_;
     std::vector<Run> runs_;
     std::vector<RecordingDialog*> open_;
+    SimulatedClipboard clipboard_;
     std::vector<RecordingDialog*> modeless_;
     std::vector<std::string> modelessNames_;
     std::deque<std::function<void()>> pumpActions_;
     std::vector<std::string> refused_;
     int pumps_ = 0;
     std::string nextOwner_;
-    SimulatedClipboard clipboard_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,20 @@ public:
         unsigned style;
         int answer;
         std::string ownerDialog;  // the owning dialog's template name, "" for none
+        bool dismissed = false;   // ended by dismissAll() rather than answered
     };
 
     void queueAnswer(int answer) { answers_.push_back(answer); }
+    // Runs while each box shows, before it takes its answer: what happens while
+    // the user reads it (a signal arriving, time passing).
+    void setWhileShown(std::function<void(const std::string& caption)> action) {
+        whileShown_ = std::move(action);
+    }
     int show(bool owned, std::string_view text, std::string_view caption, unsigned style) override;
     int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
                     unsigned style) override;
     void beep() override { ++beeps_; }
+    void dismissAll() override;
 
     const std::vector<Shown>& shown() const { return shown_; }
     int beeps() const { return beeps_; }
@@ -33,6 +41,9 @@ public:
 
 private:
     std::deque<int> answers_;
+    std::function<void(const std::string&)> whileShown_;
+    int showing_ = 0;         // boxes now inside show()
+    int dismissedBelow_ = 0;  // how many of them dismissAll() ended
     std::vector<Shown> shown_;
     int beeps_ = 0;
 };

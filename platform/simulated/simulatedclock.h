@@ -13,6 +13,7 @@ public:
 
     CalendarTime now() const override { return nowMs_ / 1000; }
     std::uint32_t tickCount() const override { return static_cast<std::uint32_t>(tickMs_); }
+    std::int64_t monotonicMs() const override { return tickMs_; }
 
     std::int64_t nowMs() const { return nowMs_; }
     // Moves both clocks forward.

@@ -9,7 +9,7 @@ bool VirtualScheduler::setTimer(unsigned id, unsigned periodMs) {
         return false;
     }
     const unsigned period = std::max(periodMs, 1u);
-    timers_[id] = Timer{period, clock_.nowMs() + period};
+    timers_[id] = Timer{period, clock_.monotonicMs() + period};
     return true;
 }
 
@@ -51,7 +51,7 @@ void VirtualScheduler::runPending() {
 }
 
 void VirtualScheduler::advanceMs(std::int64_t ms) {
-    const std::int64_t end = clock_.nowMs() + ms;
+    const std::int64_t end = clock_.monotonicMs() + ms;
     for (;;) {
         runPending();
         if (quitCode_) {
@@ -75,8 +75,8 @@ void VirtualScheduler::advanceMs(std::int64_t ms) {
         if (nextMs > end) {
             break;
         }
-        if (nextMs > clock_.nowMs()) {
-            clock_.advanceMs(nextMs - clock_.nowMs());
+        if (nextMs > clock_.monotonicMs()) {
+            clock_.advanceMs(nextMs - clock_.monotonicMs());
         }
         if (!isTimer) {
             auto action = std::move(actions_.begin()->second);
@@ -87,13 +87,13 @@ void VirtualScheduler::advanceMs(std::int64_t ms) {
         // The next due time is set before the handler runs, so a handler that
         // restarts its timer wins; a late timer fires once, with no backlog.
         auto& timer = timers_[timerId];
-        timer.dueMs = clock_.nowMs() + timer.periodMs;
+        timer.dueMs = clock_.monotonicMs() + timer.periodMs;
         if (target_) {
             target_->dispatch(WM_TIMER, timerId, 0);
         }
     }
-    if (end > clock_.nowMs()) {
-        clock_.advanceMs(end - clock_.nowMs());
+    if (end > clock_.monotonicMs()) {
+        clock_.advanceMs(end - clock_.monotonicMs());
     }
 }
 

@@ -30,7 +30,8 @@ public:
     void advanceSeconds(std::int64_t seconds) { advanceMs(seconds * 1000); }
     // Delivers the posted messages now waiting.
     void runPending();
-    // Calls `action` when virtual time reaches `atMs` (clock milliseconds).
+    // Calls `action` when virtual time reaches `atMs` (milliseconds of the clock's
+    // monotonic count, which timers follow as real ones do).
     void at(std::int64_t atMs, std::function<void()> action);
 
     // Makes later setTimer calls fail, as a system out of timers does.

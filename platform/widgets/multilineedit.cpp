@@ -257,7 +257,8 @@ int MultiLineEdit::documentPosition(int rawPosition) const {
 void MultiLineEdit::setRawSelection(int start, int end) {
     QTextCursor cursor(document());
     cursor.setPosition(documentPosition(std::max(start, 0)));
-    cursor.setPosition(documentPosition(std::max(end, 0)), QTextCursor::KeepAnchor);
+    cursor.setPosition(end < 0 ? document()->characterCount() - 1 : documentPosition(end),
+                       QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -472,7 +472,7 @@ void QtDialogWindow::setEditSelection(int id, int start, int end) {
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
         const int length = static_cast<int>(line->text().size());
         const int from = std::clamp(start, 0, length);
-        line->setSelection(from, std::clamp(end, 0, length) - from);
+        line->setSelection(from, (end < 0 ? length : std::min(end, length)) - from);
     }
 }
 
@@ -516,6 +516,18 @@ void QtDialogWindow::setEditModified(int id, bool modified) {
         multi->setModified(modified);
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
         line->setModified(modified);
+    }
+}
+
+void QtDialogWindow::setTextLimit(int id, int maxBytes) {
+    BuiltControl* control = find(id);
+    if (!control) {
+        return;
+    }
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
+        multi->setByteLimit(maxBytes);
+    } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        line->setMaxLength(std::max(maxBytes, 0));
     }
 }
 
@@ -620,34 +632,6 @@ void QtDialogWindow::end(int result) {
     } else if (modeless_ && dialog_) {
         dialog_->hide();
     }
-}
-
-void QtDialogWindow::setTextLimit(int id, int maxBytes) {
-    BuiltControl* control = find(id);
-    if (auto* multi = control ? qobject_cast<MultiLineEdit*>(control->widget) : nullptr) {
-        multi->setByteLimit(maxBytes);
-        return;
-    }
-    auto* line = control ? qobject_cast<QLineEdit*>(control->widget) : nullptr;
-    if (!line || maxBytes < 0) {
-        return;
-    }
-    // The limit is in bytes of UTF-8; the field takes characters, so cut typed or
-    // pasted text back to the last whole character that fits.
-    line->setMaxLength(std::max(maxBytes, 1));
-    const auto fit = [line, maxBytes] {
-        QString text = line->text();
-        if (text.toUtf8().size() <= maxBytes) {
-            return;
-        }
-        while (!text.isEmpty() && text.toUtf8().size() > maxBytes) {
-            text.chop(1);
-        }
-        const QSignalBlocker blocker(line);
-        line->setText(text);
-    };
-    QObject::connect(line, &QLineEdit::textChanged, line, fit);
-    fit();
 }
 
 PixelSize QtDialogWindow::frameSize() const {

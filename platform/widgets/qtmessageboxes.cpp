@@ -103,7 +103,9 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
     } else {
         box.setEscapeAllowed(false);
     }
+    open_.emplace_back(&box);
     box.exec();
+    open_.pop_back();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Button& button : buttons) {
         if (button.qt == pressed) {
@@ -119,6 +121,15 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
         }
     }
     return buttons.front().result;
+}
+
+void QtMessageBoxes::dismissAll() {
+    // done() without a click: show() then answers what changes least.
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        if (*it) {
+            (*it)->done(0);
+        }
+    }
 }
 
 void QtMessageBoxes::beep() {

@@ -2,8 +2,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "platform/messagebox.h"
+
+class QMessageBox;
 
 namespace platform {
 
@@ -19,11 +22,13 @@ public:
     int showOwnedBy(DialogWindow& owner, std::string_view text, std::string_view caption,
                     unsigned style) override;
     void beep() override;
+    void dismissAll() override;
 
 private:
     int showFor(QWidget* owner, std::string_view text, std::string_view caption, unsigned style);
 
     QPointer<QWidget> owner_;
+    std::vector<QPointer<QMessageBox>> open_;  // innermost last
 };
 
 }  // namespace platform

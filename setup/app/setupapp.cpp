@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "platform/diagnostics.h"
+#include "platform/directories.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/library.h"
 #include "platform/posix/statvfsfreespace.h"
@@ -67,11 +68,6 @@ platform::ModuleHandle loadMeterLibrary() {
     return handle;
 }
 
-std::string homeDirectory() {
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) : std::string("/");
-}
-
 bool displayNamed() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -99,7 +95,7 @@ int RunSetupProgram(int argc, char** argv) {
     RecordedMessageBoxes boxes;
     platform::StatvfsFreeSpace space;
     SetupSession session(SetupServices{dialogs, boxes, space});
-    session.homeDirectory = homeDirectory();
+    session.homeDirectory = platform::homeDirectory().string();
 
     SetupProgram program;
     program.programDirectory = platform::programDirectory().string();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/atomicfile.h"
 #include "setup/lzlib/lzexpand.h"
 
 namespace setup {
@@ -78,19 +79,16 @@ void copyFromDisk(const LzEntryPoints& lz, const std::string& source,
     }
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    std::string temp = target.string() + ".XXXXXX";
-    const int out = ec ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
+    platform::AtomicFile out(target, 0600);
+    if (ec || out.fd() < 0) {
         lz.LZClose(in);
         return;
     }
-    const long copied = lz.CopyLZFile(in, out);
+    const long copied = lz.CopyLZFile(in, out.fd());
     lz.LZClose(in);
-    const bool ok = copied >= 0 && ::fsync(out) == 0;
-    if (::close(out) == 0 && ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        return;
+    if (copied >= 0) {
+        out.commit();
     }
-    ::unlink(temp.c_str());
 }
 
 platform::ModuleHandle installFromDisk(const std::string& sourceRoot) {

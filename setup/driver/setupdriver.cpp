@@ -91,8 +91,9 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     }
     libraries.meter = program.loadMeterLibrary();
     if (platform::isLoadError(libraries.meter)) {
-        platform::ReportFailure("cannot load Meter.DLL, the progress meter: " +
-                                platform::lastLoadErrorText());
+        const std::string why = platform::lastLoadErrorText();
+        platform::ReportFailure("cannot load Meter.DLL, the progress meter" +
+                                (why.empty() ? std::string(" (no meter control)") : ": " + why));
         return 0;
     }
     const VersionEntryPoints* library = nullptr;

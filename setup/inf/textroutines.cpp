@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/asciitext.h"
+
 namespace setup {
-
-namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-}  // namespace
 
 char* TrimBlanks(char* text) {
     if (text == nullptr) {
@@ -25,15 +19,7 @@ char* TrimBlanks(char* text) {
 }
 
 std::string_view TrimBlanks(std::string_view text) {
-    std::size_t first = 0;
-    while (first < text.size() && isBlank(text[first])) {
-        ++first;
-    }
-    std::size_t last = text.size();
-    while (last > first && isBlank(text[last - 1])) {
-        --last;
-    }
-    return text.substr(first, last - first);
+    return platform::trimBlanks(text);
 }
 
 std::uint16_t ParseNumber(std::string_view text) {

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <functional>
+
 #include "tests/support/tempdir.h"
 
 using platform::GetPrivateProfileInt;
@@ -48,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"value with equals", "[S]\nk=a=b\n", "S", "k", "a=b"},
         ReadCase{"empty value", "[S]\nk=\n", "S", "k", ""},
         ReadCase{"title with brackets kept", "[Status]\nTrigger=<None>\n", "Status", "Trigger",
-                 "<None>"}));
+                 "<None>"},
+        ReadCase{"value holding ] is no section header", "[Status]\nTrigger=Dial [ISP]\nBackup=5\n",
+                 "Status", "Backup", "5"},
+        ReadCase{"value holding a whole [section]", "[Status]\nTrigger=[Dialer] up\n", "Status",
+                 "Trigger", "[Dialer] up"}));
 
 struct NumberCase {
     const char* text;
@@ -56,9 +68,18 @@ struct NumberCase {
 };
 
 TEST(ProfileNumber, ReadsTheDecimalAtTheStart) {
-    const NumberCase cases[] = {{"42", 42},  {"-17", -17},  {"  8", 8},        {"12abc", 12},
-                                {"abc", 0},  {"", 0},       {"-", 0},          {"0x1F", 0},
-                                {"007", 7},  {"+3", 3},     {"99999999999999999999", LLONG_MAX}};
+    const NumberCase cases[] = {{"42", 42},
+                                {"-17", -17},
+                                {"  8", 8},
+                                {"12abc", 12},
+                                {"abc", 0},
+                                {"", 0},
+                                {"-", 0},
+                                {"0x1F", 0},
+                                {"007", 7},
+                                {"+3", 3},
+                                {"99999999999999999999", LLONG_MAX},
+                                {"-99999999999999999999", -LLONG_MAX}};
     for (const auto& c : cases) {
         EXPECT_EQ(platform::parseProfileNumber(c.text), c.expected) << c.text;
     }
@@ -88,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"new file", "", "Special", "hwnd", "12", "[Special]\nhwnd=12\n"},
         WriteCase{"replace keeps other lines", "; mine\n[S]\nk=1 ; c\nj=2\n", "S", "K", "5",
                   "; mine\n[S]\nk=5\nj=2\n"},
-        WriteCase{"add to existing section before the next",
-                  "[S]\na=1\n\n[T]\nb=2\n", "S", "k", "3", "[S]\na=1\nk=3\n\n[T]\nb=2\n"},
+        WriteCase{"add to existing section before the next", "[S]\na=1\n\n[T]\nb=2\n", "S", "k",
+                  "3", "[S]\na=1\nk=3\n\n[T]\nb=2\n"},
         WriteCase{"new section after the others", "[S]\na=1\n", "T", "k", "3",
                   "[S]\na=1\n\n[T]\nk=3\n"},
         WriteCase{"file without final newline", "[S]\na=1", "S", "k", "3", "[S]\na=1\nk=3\n"},
@@ -111,8 +132,7 @@ protected:
 
 TEST_F(ProfileFileTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
     EXPECT_EQ(GetPrivateProfileInt("Status", "Backup", 5, "Kronodex.ini"), 5);
-    EXPECT_EQ(GetPrivateProfileString("Status", "Trigger", "<None>", 32, "Kronodex.ini"),
-              "<None>");
+    EXPECT_EQ(GetPrivateProfileString("Status", "Trigger", "<None>", 32, "Kronodex.ini"), "<None>");
     ASSERT_TRUE(WritePrivateProfileString("Status", "Backup", "7", "Kronodex.ini"));
     EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[Status]\nBackup=7\n");
     EXPECT_EQ(GetPrivateProfileInt("status", "backup", 5, "Kronodex.ini"), 7);
@@ -127,15 +147,20 @@ TEST_F(ProfileFileTest, FileNameMatchesWithoutCase) {
 }
 
 TEST_F(ProfileFileTest, ValuesAreCutToTheBuffer) {
-    writeFile(home.configDir() / "Kronodex.ini", "[S]\nk=" + std::string(5000, 'x') + "\n");
+    writeFile(home.configDir() / "Kronodex.ini", "[S]\nk=" + std::string(5000, 'x') +
+                                                     "\nfits=" + std::string(31, 'f') +
+                                                     "\nfull=" + std::string(32, 'g') + "\n");
     EXPECT_EQ(GetPrivateProfileString("S", "k", "", 32, "Kronodex.ini"), std::string(31, 'x'));
+    EXPECT_EQ(GetPrivateProfileString("S", "fits", "", 32, "Kronodex.ini"), std::string(31, 'f'));
+    EXPECT_EQ(GetPrivateProfileString("S", "full", "", 32, "Kronodex.ini"), std::string(31, 'g'));
     EXPECT_EQ(GetPrivateProfileString("S", "absent", "0123456789", 4, "Kronodex.ini"), "012");
     EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 0, "Kronodex.ini"), "");
 }
 
 TEST_F(ProfileFileTest, NumbersAndOutOfRangeValues) {
     writeFile(home.configDir() / "Kronodex.ini",
-              "[S]\nneg=-3\nbad=x1\nhuge=99999999999\nempty=\n");
+              "[S]\nneg=-3\nbad=x1\nhuge=99999999999\nempty=\nlow=-99999999999999999999\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "low", 9, "Kronodex.ini"), INT_MIN);
     EXPECT_EQ(GetPrivateProfileInt("S", "neg", 9, "Kronodex.ini"), -3);
     EXPECT_EQ(GetPrivateProfileInt("S", "bad", 9, "Kronodex.ini"), 0);
     EXPECT_EQ(GetPrivateProfileInt("S", "huge", 9, "Kronodex.ini"), INT_MAX);
@@ -156,8 +181,8 @@ TEST_F(ProfileFileTest, UnwritableFileFailsWithoutDamage) {
         return;
     }
     writeFile(home.configDir() / "Kronodex.ini", "[S]\nk=1\n");
-    std::filesystem::permissions(home.configDir(), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        home.configDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
     std::filesystem::permissions(home.configDir(), std::filesystem::perms::owner_all);
     EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[S]\nk=1\n");
@@ -181,6 +206,135 @@ TEST_F(ProfileFileTest, NoTemporaryFilesLeftBehind) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// Runs `check` in a child process, as user "nobody" when the tests run as root
+// (root passes every permission check); true when it returned true within
+// `seconds`. A child that hangs is killed and counts as a failure.
+bool inChild(const std::function<bool()>& check, bool unprivileged = false, int seconds = 10) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(static_cast<unsigned>(seconds));
+        if (unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::filesystem::perms modeOf(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+TEST_F(ProfileFileTest, NewFileIsPrivateAndAnExistingFileKeepsItsMode) {
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "1", "Kronodex.ini"));
+    EXPECT_EQ(modeOf(home.configDir() / "Kronodex.ini"),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ::chmod((home.configDir() / "Kronodex.ini").c_str(), 0640);
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
+    EXPECT_EQ(modeOf(home.configDir() / "Kronodex.ini"), std::filesystem::perms(0640));
+}
+
+TEST_F(ProfileFileTest, ABatchIsOneRewriteInTheOrderOfItsWrites) {
+    writeFile(home.configDir() / "Kronodex.ini", "[A]\nx=1\n");
+    struct stat before {};
+    ::stat((home.configDir() / "Kronodex.ini").c_str(), &before);
+    {
+        platform::ProfileBatch batch("Kronodex.ini");
+        batch.write("B", "second", "2");
+        batch.write("A", "x", "9");
+        batch.write("B", "first", "1");
+        batch.write("A", "gone", nullptr);
+        EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[A]\nx=1\n");  // nothing yet
+        ASSERT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(readFile(home.configDir() / "Kronodex.ini"), "[A]\nx=9\n\n[B]\nsecond=2\nfirst=1\n");
+    struct stat after {};
+    ::stat((home.configDir() / "Kronodex.ini").c_str(), &after);
+    EXPECT_NE(after.st_ino, before.st_ino);  // replaced by a rename, never edited in place
+    EXPECT_EQ(GetPrivateProfileInt("B", "first", 0, "Kronodex.ini"), 1);
+}
+
+// Something other than a regular file in the settings file's place (or the log's)
+// is refused at once: reads give the defaults, writes fail, nothing waits.
+TEST_F(ProfileFileTest, NonRegularFilesAreRefusedWithoutWaiting) {
+    const auto path = home.configDir() / "Kronodex.ini";
+    const std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"directory", [&] { std::filesystem::create_directory(path); }},
+        {"device", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        std::filesystem::create_directories(home.configDir());
+        make();
+        EXPECT_TRUE(inChild([] {
+            return GetPrivateProfileInt("S", "k", 7, "Kronodex.ini") == 7 &&
+                   GetPrivateProfileString("S", "k", "d", 8, "Kronodex.ini") == "d" &&
+                   !WritePrivateProfileString("S", "k", "1", "Kronodex.ini");
+        })) << kind;
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(ProfileFileTest, ReadOnlyFileIsLeftAloneAndTheRefusalReportedOnce) {
+    const auto path = home.configDir() / "Kronodex.ini";
+    writeFile(path, "[S]\nk=1\n");
+    ::chmod(path.c_str(), 0444);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "j", "3", "Kronodex.ini"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readFile(path), "[S]\nk=1\n");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("read-only"), std::string::npos) << errors;
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "Kronodex.ini"), 1);
+}
+
+TEST(ProfileUnreadable, AFileThatCannotBeReadIsNeverReplaced) {
+    char pattern[] = "/tmp/kronodex-profile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "kronodex");
+    ::chmod(root.c_str(), 0755);
+    ::chmod((root / "kronodex").c_str(), 0777);  // the rename itself would be allowed
+    writeFile(root / "kronodex" / "Kronodex.ini", "[S]\nk=1\n");
+    ::chmod((root / "kronodex" / "Kronodex.ini").c_str(), 0);
+    const bool refused = inChild(
+        [&] {
+            ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+            return GetPrivateProfileInt("S", "k", 5, "Kronodex.ini") == 5 &&
+                   !WritePrivateProfileString("S", "k", "2", "Kronodex.ini");
+        },
+        true);
+    ::chmod((root / "kronodex" / "Kronodex.ini").c_str(), 0600);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(readFile(root / "kronodex" / "Kronodex.ini"), "[S]\nk=1\n");
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(ProfileFileTest, LeftoversOfAKilledSaveAreRemoved) {
+    const auto dirPath = home.configDir();
+    writeFile(dirPath / "Kronodex.ini", "[S]\nk=1\n");
+    for (const char* name : {".Kronodex.ini.a1B2c3", ".kronodex.INI.zzzzzz", ".Kronodex.ini.keep",
+                             "Kronodex.ini.Xa1b2c", ".Other.ini.a1B2c3"}) {
+        writeFile(dirPath / name, "partial");
+    }
+    platform::RemoveProfileLeftovers("Kronodex.ini");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dirPath)) {
+        left.push_back(e.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".Kronodex.ini.keep", ".Other.ini.a1B2c3",
+                                              "Kronodex.ini", "Kronodex.ini.Xa1b2c"}));
 }
 
 }  // namespace

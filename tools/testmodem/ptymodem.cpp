@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
+
+#include "platform/asciitext.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ void writeAll(int fd, const char* data, std::size_t length) {
 std::string upperTrimmed(const std::string& text) {
     std::string out;
     for (const char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos) {
+            out += platform::upperAscii(c);
         }
     }
     return out;

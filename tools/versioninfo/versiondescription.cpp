@@ -3,16 +3,14 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/asciitext.h"
+
 namespace versioninfo {
 
 namespace {
 
 std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    return platform::trimBlanks(text, " \t\r");
 }
 
 std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t max) {

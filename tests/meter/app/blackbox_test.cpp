@@ -66,6 +66,81 @@ TEST_F(BlackBox, SecondStartIsRefusedAndQuitSavesAndEnds) {
     }
 }
 
+TEST_F(BlackBox, LockThatCannotBeTakenIsOneLineAndAFailure) {
+    prepare();
+    std::filesystem::create_directories(dir.path() / "runtime" / "kronodex.lock");
+    MeterProcess meter(dir.path(), {});
+    EXPECT_EQ(meter.wait(20), 1);
+    const std::string errors = meter.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.rfind("kronodex: cannot open the lock file ", 0), 0u) << errors;
+    EXPECT_EQ(read("Special", "hwnd"), "<absent>");  // it never started
+}
+
+// A logout (SIGTERM, SIGHUP) or a `kronodex quit` while start-up shows the
+// month-reset notice, the modem warning or the recovery dialog: the meter
+// finishes its start-up, then closes, saving only what it loaded.
+TEST_F(BlackBox, EndOfSessionDuringStartUpSavesOnlyWhatWasLoaded) {
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string kept = "Backup=6\nStayOnTop=0\n";
+    const std::string running = apptest::SettingsText(dir.path(), kept);
+    const std::string year = "iYear=" + std::to_string(1900 + [] {
+                                 const std::time_t now = std::time(nullptr);
+                                 std::tm t{};
+                                 gmtime_r(&now, &t);
+                                 return t.tm_year;
+                             }());
+    const std::string interrupted = "[LastLogON]\nTime=818020752\nBackupTime=818024052\n";
+    struct Case {
+        const char* name;
+        std::string settings;
+        int signal;  // 0: `kronodex quit`
+        std::string nLeftHours;
+        bool loggedOff;
+    };
+    const Case cases[] = {
+        {"the month-reset notice, SIGTERM", replaced(running, year, "iYear=2001\niHourPerMonth=40"),
+         SIGTERM, "40", false},
+        {"the month-reset notice, quit", replaced(running, year, "iYear=2001\niHourPerMonth=40"), 0,
+         "40", false},
+        {"the modem warning, SIGHUP",
+         replaced(running, "nComPort=1\n", "") + "[LeftTime]\nnLeftHours=12\n", SIGHUP, "12",
+         false},
+        {"the recovery dialog, SIGTERM", running + "[LeftTime]\nnLeftHours=12\n" + interrupted,
+         SIGTERM, "12", true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Kronodex.DAT");
+        testsupport::writeFile(settingsPath(), c.settings);
+        MeterProcess meter(dir.path(), {});
+        // The process id is recorded first thing in start-up, before anything
+        // shows; a signal waits for the first thing shown to be handled.
+        ASSERT_TRUE(
+            waitFor(20, [&] { return read("Special", "hwnd") == std::to_string(meter.pid()); }))
+            << c.name << meter.errors();
+        if (c.signal) {
+            meter.signal(c.signal);
+        } else {
+            MeterProcess quit(dir.path(), {"quit"});
+            EXPECT_EQ(quit.wait(20), 0) << c.name;
+        }
+        EXPECT_EQ(meter.wait(20), 0) << c.name << meter.errors();
+        EXPECT_EQ(read("LeftTime", "nLeftHours"), c.nLeftHours) << c.name;
+        EXPECT_EQ(read("Status", "Backup"), "6") << c.name;
+        EXPECT_EQ(read("Status", "StayOnTop"), "0") << c.name;
+        EXPECT_NE(read("Service", "iYear"), "2001") << c.name << ": the next start would reset";
+        EXPECT_EQ(read("Special", "hwnd"), "0") << c.name;
+        EXPECT_EQ(read("LastLogON", "BackupTime"), "0") << c.name;
+        // LOGON 19:59:12, last backup 20:54:12, Backup 6: the estimate is 20:57:12.
+        EXPECT_EQ(
+            log().find("LOGOFF -> Sun Dec 03 20:57:12 1995      (00:58:00)") != std::string::npos,
+            c.loggedOff)
+            << c.name << ": " << log();
+    }
+}
+
 TEST_F(BlackBox, QuitWithNoMeterRunningDoesNothing) {
     prepare();
     testsupport::writeFile(settingsPath(), settings() + "[Special]\nhwnd=1\n");  // init, not ours

@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pictures of both dialogs as the program draws them, written to the folder
-// KRONODEX_PICTURES_DIR names (docs/pictures for the documentation), else kept
+// KRONODEX_PICTURES names (docs/pictures for the documentation), else kept
 // in the test's folder.
 TEST_F(HistoryViews, PicturesOfBothDialogs) {
     testsupport::writeFile(logPath(), std::string(kLog) +
@@ -316,7 +316,7 @@ TEST_F(HistoryViews, PicturesOfBothDialogs) {
                                           "      (00:46:31)\r\n\r\r\n");
     startMeter("", "[Service]\niHourPerMonth=35\n[LeftTime]\nnLeftHours=13\n");
     meter().settings.iHourPerMonth = 35;
-    const char* env = std::getenv("KRONODEX_PICTURES_DIR");
+    const char* env = std::getenv("KRONODEX_PICTURES");
     const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : dir.path();
     for (const char* name : {"LogReadDialog", "StatsDialog"}) {
         QImage picture;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -69,7 +70,16 @@ protected:
 };
 
 TEST_F(InProcess, RecoveryDialogOkWritesTheEstimatedLogOff) {
-    const auto texts = startAndAnswer([](QDialog& dialog) {
+    QImage picture;
+    int icons = 0;
+    const auto texts = startAndAnswer([&](QDialog& dialog) {
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull() && label->pixmap().size() == QSize(32, 32)) {
+                ++icons;  // "LogON3", drawn at its own size
+            }
+        }
+        QApplication::processEvents();
+        picture = dialog.grab().toImage();
         auto* ok = dialog.findChild<QPushButton*>("ctl_1");
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(ok->text().toStdString(), "&Ok");
@@ -82,6 +92,12 @@ TEST_F(InProcess, RecoveryDialogOkWritesTheEstimatedLogOff) {
     EXPECT_EQ(log(),
               "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n"
               "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
+    EXPECT_EQ(icons, 1);
+    // The dialog as the program draws it, for the documentation when
+    // KRONODEX_PICTURES_DIR names docs/pictures.
+    const char* env = std::getenv("KRONODEX_PICTURES_DIR");
+    const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : dir.path();
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / "dialogupdate.png").string())));
 }
 
 TEST_F(InProcess, RecoveryDialogClosedWritesNoEntry) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/timezone.h"
 
 using metertest::Local;
 
@@ -40,38 +41,50 @@ TEST_F(BillingTest, PeriodRunsForItsDaysAtTheTimeOfDay) {
         bool reset;
         std::string period;  // after the check
     };
-    const Case cases[] = {
-        {"30 days into a 31-day period", Period(15, 2, 2026, 31), Local(2026, 4, 14, 23, 59), false,
-         "15/3/2026 31d"},
-        {"31 days: over, renewed in April with 30 days", Period(15, 2, 2026, 31),
-         Local(2026, 4, 15, 0, 0), true, "15/4/2026 30d"},
-        {"stored day in the future month stays; period lies ahead", Period(20, 1, 2026, 28),
-         Local(2026, 4, 5), true, "20/4/2026 30d"},
-        {"a period ahead of today counts as running", Period(20, 3, 2026, 30), Local(2026, 4, 10),
-         false, "20/4/2026 30d"},
-        {"30 days after 20 April it is over", Period(20, 3, 2026, 30), Local(2026, 5, 20), true,
-         "20/5/2026 31d"},
-        {"February of a leap year", Period(1, 0, 1996, 31), Local(1996, 2, 10), true,
-         "1/2/1996 29d"},
-        {"February of 2000", Period(1, 0, 2000, 31), Local(2000, 2, 10), true, "1/2/2000 29d"},
-        {"February of 1900", Period(1, 0, 1900, 31), Local(1900, 2, 10), true, "1/2/1900 28d"},
-        {"February of 1995", Period(1, 0, 1995, 31), Local(1995, 2, 10), true, "1/2/1995 28d"},
-        {"no settings file: day 1 of January 1995, renewed from today", "", Local(2026, 3, 10),
-         true, "10/3/2026 31d"},
-        {"a year from a damaged file", Period(1, 0, 30000, 31), Local(2026, 3, 10), false,
-         "1/1/30000 31d"},
-    };
-    for (const auto& c : cases) {
-        check(c.now, c.settings);
-        EXPECT_EQ(reset(), c.reset) << c.name;
-        EXPECT_EQ(period(), c.period) << c.name;
+    for (const char* zone : testsupport::kTableZones) {
+        testsupport::ScopedZone inZone(zone);
+        const Case cases[] = {
+            {"30 days into a 31-day period", Period(15, 2, 2026, 31), Local(2026, 4, 14, 23, 59),
+             false, "15/3/2026 31d"},
+            {"31 days: over, renewed in April with 30 days", Period(15, 2, 2026, 31),
+             Local(2026, 4, 15, 0, 0), true, "15/4/2026 30d"},
+            {"stored day in the future month stays; period lies ahead", Period(20, 1, 2026, 28),
+             Local(2026, 4, 5), true, "20/4/2026 30d"},
+            {"a period ahead of today counts as running", Period(20, 3, 2026, 30),
+             Local(2026, 4, 10), false, "20/4/2026 30d"},
+            {"30 days after 20 April it is over", Period(20, 3, 2026, 30), Local(2026, 5, 20), true,
+             "20/5/2026 31d"},
+            {"February of a leap year", Period(1, 0, 1996, 31), Local(1996, 2, 10), true,
+             "1/2/1996 29d"},
+            {"February of 2000", Period(1, 0, 2000, 31), Local(2000, 2, 10), true, "1/2/2000 29d"},
+            {"February of 1900", Period(1, 0, 1900, 31), Local(1900, 2, 10), true, "1/2/1900 28d"},
+            {"February of 1995", Period(1, 0, 1995, 31), Local(1995, 2, 10), true, "1/2/1995 28d"},
+            {"no settings file: day 1 of January 1995, renewed from today", "", Local(2026, 3, 10),
+             true, "10/3/2026 31d"},
+            {"a year from a damaged file", Period(1, 0, 30000, 31), Local(2026, 3, 10), false,
+             "1/1/30000 31d"},
+            // Whole days are counted on the local clock, whichever way it changed
+            // between the period's first day and today.
+            {"31 days across the northern spring change", Period(15, 2, 1996, 31),
+             Local(1996, 4, 15, 12, 0), true, "15/4/1996 30d"},
+            {"31 days across the southern spring change", Period(15, 8, 2026, 31),
+             Local(2026, 10, 16, 12, 0), true, "15/10/2026 31d"},
+            {"30 days across the northern autumn change", Period(15, 9, 2026, 31),
+             Local(2026, 11, 14, 0, 0), false, "15/10/2026 31d"},
+        };
+        for (const auto& c : cases) {
+            check(c.now, c.settings);
+            EXPECT_EQ(reset(), c.reset) << c.name << " in " << zone;
+            EXPECT_EQ(period(), c.period) << c.name << " in " << zone;
+        }
     }
 }
 
 TEST_F(BillingTest, ResetRenewsTheAllowanceAndClearsDebit) {
-    check(Local(2026, 4, 15), Period(15, 2, 2026, 31) +
-                                  "[LeftTime]\nnLeftHours=3\nDebitMode=1\n[CumulTime]\nnOrgHours=37\n"
-                                  "nHours=2\n[Status]\nnRecentDay=15\n");
+    check(Local(2026, 4, 15),
+          Period(15, 2, 2026, 31) +
+              "[LeftTime]\nnLeftHours=3\nDebitMode=1\n[CumulTime]\nnOrgHours=37\n"
+              "nHours=2\n[Status]\nnRecentDay=15\n");
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].text.find("full allowance of 40 hours."), std::string::npos);
     EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{40, 0, 0}));
@@ -85,9 +98,10 @@ TEST_F(BillingTest, ResetRenewsTheAllowanceAndClearsDebit) {
 }
 
 TEST_F(BillingTest, RunningPeriodLoadsTheCounters) {
-    check(Local(2026, 3, 20), Period(15, 2, 2026, 31) +
-                                  "[LeftTime]\nnLeftMinutes=7\nDebitMode=1\n[CumulTime]\nnOrgHours=3\n"
-                                  "nOrgMinutes=4\nnOrgSeconds=5\n");
+    check(Local(2026, 3, 20),
+          Period(15, 2, 2026, 31) +
+              "[LeftTime]\nnLeftMinutes=7\nDebitMode=1\n[CumulTime]\nnOrgHours=3\n"
+              "nOrgMinutes=4\nnOrgSeconds=5\n");
     EXPECT_FALSE(reset());
     // nLeftHours absent: 35 hours.
     EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{35, 7, 0}));
@@ -96,7 +110,8 @@ TEST_F(BillingTest, RunningPeriodLoadsTheCounters) {
 }
 
 TEST_F(BillingTest, DailyCounterCarriesOnOnlyOnTheSameDayOfTheMonth) {
-    const std::string daily = "[CumulTime]\nnHours=1\nnMinutes=2\nnSeconds=3\n[Status]\nnRecentDay=10\n";
+    const std::string daily =
+        "[CumulTime]\nnHours=1\nnMinutes=2\nnSeconds=3\n[Status]\nnRecentDay=10\n";
     struct Case {
         platform::CalendarTime now;
         int periodMonthIndex;

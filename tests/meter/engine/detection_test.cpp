@@ -162,6 +162,28 @@ TEST_F(DetectionTest, SeekRepeatsFiveSecondAttemptsWithOneSecondPauses) {
     EXPECT_EQ(log(), "");
 }
 
+// A reply due this many milliseconds after its request, and whether it counts:
+// an attempt waits five seconds exactly.
+class ReplyWindow : public DetectionTest,
+                    public testing::WithParamInterface<std::pair<std::uint32_t, bool>> {};
+
+TEST_P(ReplyWindow, ReplyCountsOnlyWithinItsAttemptsFiveSeconds) {
+    const auto [afterMs, counts] = GetParam();
+    hosts.script("pc.example", platform::ScriptedHostLookup::answer(address(), afterMs));
+    startWith("CarrierDetect=0\n");
+    scheduler.advanceSeconds(2);  // the seek starts at 1 s, its first attempt at 2 s
+    ASSERT_EQ(hosts.requests().size(), 1u);
+    scheduler.advanceMs(5002);
+    EXPECT_EQ(meter->connected != 0, counts);
+    EXPECT_EQ(hosts.cancels().size(), counts ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seek, ReplyWindow,
+                         testing::Values(std::pair{4999u, true}, std::pair{5001u, false}),
+                         [](const auto& info) {
+                             return "After" + std::to_string(info.param.first);
+                         });
+
 TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {
     startWith("");
     setCarrier(true);

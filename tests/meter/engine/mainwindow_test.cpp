@@ -193,6 +193,111 @@ TEST_F(MeterTest, EndOfSessionClosesWithoutAsking) {
     EXPECT_EQ(read("Special", "hwnd"), "0");
 }
 
+// The end of the session arriving while start-up shows something: start-up
+// ends what it shows, finishes without probing or asking, and the close then
+// saves what was loaded.
+TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
+    struct Case {
+        const char* name;
+        std::string shownWhenItComes;  // the caption of the box, or the dialog's name
+        std::string settings;
+        std::string nLeftHours;  // as the close saves it
+        bool loggedOff;          // the interrupted session got its estimated LOGOFF
+    };
+    const std::string over =
+        "[Service]\niDayOfMonth=1\niMonthIndex=0\niYear=2026\niDaysInMonth=31\n"
+        "iHourPerMonth=40\n";
+    const std::string running =
+        "[Service]\niDayOfMonth=1\niMonthIndex=2\niYear=2026\niDaysInMonth=31\n";
+    const std::string modem = "[Comm Port]\nnComPort=1\n";
+    const std::string kept = "[Status]\nBackup=7\nStayOnTop=0\n[LeftTime]\nnLeftHours=12\n";
+    const std::string interrupted = "[LastLogON]\nTime=" + std::to_string(Local(2026, 3, 9, 20)) +
+                                    "\nBackupTime=" + std::to_string(Local(2026, 3, 9, 21)) + "\n";
+    const std::string resetCaption = "Message from Kronodex\xC2\xA9";
+    const Case cases[] = {
+        {"the month-reset notice", resetCaption, over + modem + kept, "40", false},
+        {"the reset notice after a run that ended in a session", resetCaption,
+         over + modem + kept + interrupted, "40", true},
+        {"the modem warning", "Warning", running + kept, "12", false},
+        {"the recovery dialog", "DialogUpdate", running + modem + kept + interrupted, "12", true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Kronodex.DAT");
+        writeSettings(c.settings);
+        boxes.clear();
+        serial.clearCalls();
+        int requests = 0;
+        std::size_t portCallsAtRequest = 0;
+        const auto endTheSession = [&] {
+            ++requests;
+            portCallsAtRequest = serial.calls().size();
+            EXPECT_EQ(meter->dispatch(WM_QUERYENDSESSION, 0, 0), 1) << c.name;
+        };
+        boxes.setWhileShown([&](const std::string& caption) {
+            if (caption == c.shownWhenItComes) {
+                endTheSession();
+            }
+        });
+        if (c.shownWhenItComes == "DialogUpdate") {
+            dialogs.queueScript("DialogUpdate", [&](RecordingDialog&) { endTheSession(); });
+        }
+        const std::size_t dialogsBefore = dialogs.runs().size();
+        VirtualScheduler run{clock};  // each start a run of its own, with its own quit
+        meter = std::make_unique<Meter>(
+            meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
+        run.setTarget(meter.get());
+        meter->dispatch(WM_CREATE, 0, 0);
+        boxes.setWhileShown(nullptr);
+
+        EXPECT_EQ(requests, 1) << c.name;
+        EXPECT_TRUE(meter->closed()) << c.name;
+        EXPECT_EQ(run.quitCode(), 0) << c.name;
+        EXPECT_FALSE(run.timerActive(meter::kClockTimer)) << c.name;
+        EXPECT_EQ(boxes.shown().size(), c.shownWhenItComes == "DialogUpdate" ? 0u : 1u)
+            << c.name << ": nothing shown after the request";
+        EXPECT_EQ(dialogs.runs().size() - dialogsBefore,
+                  c.shownWhenItComes == "DialogUpdate" ? 1u : 0u)
+            << c.name;
+        EXPECT_EQ(serial.calls().size(), portCallsAtRequest) << c.name << ": probed after it";
+        EXPECT_EQ(read("LeftTime", "nLeftHours"), c.nLeftHours) << c.name;
+        EXPECT_EQ(read("Status", "Backup"), "7") << c.name;
+        EXPECT_EQ(read("Status", "StayOnTop"), "0") << c.name;
+        EXPECT_EQ(read("Service", "iMonthIndex"), "2") << c.name << ": the next start resets";
+        EXPECT_EQ(read("Special", "hwnd"), "0") << c.name;
+        EXPECT_EQ(read("LastLogON", "BackupTime"), "0") << c.name;
+        EXPECT_EQ(
+            log().find("LOGOFF -> Mon Mar 09 21:03:30 2026      (01:03:30)") != std::string::npos,
+            c.loggedOff)
+            << c.name << ": " << log();
+    }
+}
+
+// No one may be there to answer a box at the end of the session: a failure is
+// said on standard error and in a desktop notification, and the close finishes.
+TEST_F(MeterTest, EndOfSessionReportsFailuresWithoutABox) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(5);
+    ASSERT_TRUE(meter->connected);
+    std::filesystem::remove(dir.path() / "Kronodex.DAT");
+    std::filesystem::create_directory(dir.path() / "Kronodex.DAT");  // cannot be opened to write
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(meter->dispatch(WM_QUERYENDSESSION, 0, 0), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.shown().empty());
+    // The cause comes first, then the message the box would have shown.
+    EXPECT_NE(said.find(std::string(program_invocation_short_name) +
+                        ": Cannot open data log file! Entries won't be logged. :-(\n"),
+              std::string::npos)
+        << said;
+    ASSERT_EQ(notifications.shown().size(), 1u);
+    EXPECT_EQ(notifications.shown()[0].summary, "Message from Kronodex\xC2\xA9");
+    EXPECT_EQ(notifications.shown()[0].body,
+              "Cannot open data log file!\nEntries won't be logged. :-(");
+    EXPECT_EQ(scheduler.quitCode(), 0);
+    EXPECT_EQ(read("Special", "hwnd"), "0");
+}
+
 TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
     writeCurrentSettings();
     start();

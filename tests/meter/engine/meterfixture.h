@@ -15,6 +15,7 @@
 #include "platform/simulated/recordingappwindow.h"
 #include "platform/simulated/recordingdialog.h"
 #include "platform/simulated/recordingdialoghost.h"
+#include "platform/simulated/recordingnotifications.h"
 #include "platform/simulated/scriptedhostlookup.h"
 #include "platform/simulated/scriptedmessageboxes.h"
 #include "platform/simulated/scriptedserialports.h"
@@ -33,6 +34,7 @@ inline platform::CalendarTime Local(int year, int month, int day, int h = 12, in
     t.tm_hour = h;
     t.tm_min = m;
     t.tm_sec = s;
+    t.tm_isdst = -1;  // whichever is in force on that day
     return platform::fromLocalTime(t);
 }
 
@@ -70,18 +72,22 @@ protected:
     platform::ScriptedSerialPorts serial{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
     platform::ScriptedHostLookup hosts{clock, scheduler};
+    platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
 
     MeterTest() {
         hosts.setLocalHostName("pc.example");
         // Replies arrive when they fall due as virtual time runs.
         hosts.setWakeUp([this](std::uint32_t afterMs) {
-            scheduler.at(clock.nowMs() + afterMs, [this] { hosts.deliverDue(); });
+            scheduler.at(clock.monotonicMs() + afterMs, [this] { hosts.deliverDue(); });
         });
     }
 
     meter::MeterServices services() {
-        return {clock, scheduler, window, boxes, dialogs, serial, windows, hosts, 4242, false};
+        meter::MeterServices s{clock,  scheduler, window, boxes, dialogs,
+                               serial, windows,   hosts,  4242,  false};
+        s.notifications = &notifications;
+        return s;
     }
     std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
     std::string settings() const { return testsupport::readFile(settingsPath()); }

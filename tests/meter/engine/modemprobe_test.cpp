@@ -268,6 +268,7 @@ public:
         ++reads;
         return tick_ += step_;
     }
+    std::int64_t monotonicMs() const override { return tick_; }
     std::uint32_t peek() const { return tick_; }
     mutable int reads = 0;
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/profile.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/timezone.h"
 
 using meter::HmsTime;
 using metertest::Local;
@@ -98,60 +101,124 @@ TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
         platform::CalendarTime at;
         HmsTime dailyBefore;
         bool free;
+        int freeTime = 1;
     };
-    const Case cases[] = {
-        {"23:30 inside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 23, 30), {}, true},
-        {"06:59 inside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 6, 59), {}, true},
-        {"07:00 outside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 7, 0), {}, false},
-        {"equal bounds give none", 10, 10, true, false, 0, Local(2026, 3, 10, 10, 0), {}, false},
-        {"inside 10-12", 10, 12, true, false, 0, Local(2026, 3, 10, 11, 0), {}, true},
-        {"window off", 23, 7, false, false, 0, Local(2026, 3, 10, 23, 30), {}, false},
-        {"quota: below an hour", 0, 0, false, true, 60, Local(2026, 3, 10, 12), {0, 59, 30}, true},
-        {"quota: the tick reaching the hour is charged",
-         0,
-         0,
-         false,
-         true,
-         60,
-         Local(2026, 3, 10, 12),
-         {0, 59, 50},
-         false},
-        {"quota after the window", 23, 7, true, true, 60, Local(2026, 3, 10, 12), {0, 10, 0}, true},
-    };
-    for (const auto& c : cases) {
-        prepare(c.at);
-        auto& s = meter->settings;
-        s.FreeTime = 1;
-        s.FromTo = c.fromTo;
-        s.Daily = c.daily;
-        s.FromHour = static_cast<std::int16_t>(c.fromH);
-        s.ToHour = static_cast<std::int16_t>(c.toH);
-        s.DailyMinute = static_cast<std::int16_t>(c.dailyMinutes);
-        s.ComputeFreeMinutes();
-        meter->counters.dailySession = c.dailyBefore;
-        meter::AdvanceCounters(*meter, 15, c.at);
-        EXPECT_EQ(meter->freeNow != 0, c.free) << c.name;
-        EXPECT_EQ(meter::TotalSeconds(meter->counters.cumulativeTime), c.free ? 0 : 15) << c.name;
-        EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 15) << c.name;
+    for (const char* zone : testsupport::kTableZones) {
+        testsupport::ScopedZone inZone(zone);
+        const Case cases[] = {
+            {"23:00, the first minute of 23-07",
+             23,
+             7,
+             true,
+             false,
+             0,
+             Local(2026, 3, 10, 23, 0),
+             {},
+             true},
+            {"23:30 inside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 23, 30), {}, true},
+            {"06:59 inside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 6, 59), {}, true},
+            {"07:00 outside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 7, 0), {}, false},
+            {"22:59 outside 23-07", 23, 7, true, false, 0, Local(2026, 3, 10, 22, 59), {}, false},
+            {"equal bounds give none",
+             10,
+             10,
+             true,
+             false,
+             0,
+             Local(2026, 3, 10, 10, 0),
+             {},
+             false},
+            {"inside 10-12", 10, 12, true, false, 0, Local(2026, 3, 10, 11, 0), {}, true},
+            {"window off", 23, 7, false, false, 0, Local(2026, 3, 10, 23, 30), {}, false},
+            {"quota: below an hour",
+             0,
+             0,
+             false,
+             true,
+             60,
+             Local(2026, 3, 10, 12),
+             {0, 59, 30},
+             true},
+            {"quota: the tick reaching the hour is charged",
+             0,
+             0,
+             false,
+             true,
+             60,
+             Local(2026, 3, 10, 12),
+             {0, 59, 50},
+             false},
+            {"quota after the window",
+             23,
+             7,
+             true,
+             true,
+             60,
+             Local(2026, 3, 10, 12),
+             {0, 10, 0},
+             true},
+            {"free-time mode off: the window counts for nothing",
+             23,
+             7,
+             true,
+             false,
+             0,
+             Local(2026, 3, 10, 23, 30),
+             {},
+             false,
+             0},
+            {"free-time mode off: the quota counts for nothing",
+             0,
+             0,
+             false,
+             true,
+             60,
+             Local(2026, 3, 10, 12),
+             {0, 10, 0},
+             false,
+             0},
+        };
+        for (const auto& c : cases) {
+            prepare(c.at);
+            auto& s = meter->settings;
+            s.FreeTime = static_cast<std::int16_t>(c.freeTime);
+            s.FromTo = c.fromTo;
+            s.Daily = c.daily;
+            s.FromHour = static_cast<std::int16_t>(c.fromH);
+            s.ToHour = static_cast<std::int16_t>(c.toH);
+            s.DailyMinute = static_cast<std::int16_t>(c.dailyMinutes);
+            s.ComputeFreeMinutes();
+            meter->counters.dailySession = c.dailyBefore;
+            meter::AdvanceCounters(*meter, 15, c.at);
+            EXPECT_EQ(meter->freeNow != 0, c.free) << c.name << " in " << zone;
+            EXPECT_EQ(meter::TotalSeconds(meter->counters.cumulativeTime), c.free ? 0 : 15)
+                << c.name << " in " << zone;
+            EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 15)
+                << c.name << " in " << zone;
+        }
     }
 }
 
-TEST_F(ClockTest, FreeTimeGreysTheChargedFieldsAndChargedTimeRestoresThem) {
-    startSession(
-        {"Status/FreeTime=1", "Status/FromTo=1", "Service/FromHour=12", "Service/ToHour=13"});
+TEST_F(ClockTest, FreeWindowBeginningMidSessionGreysTheChargedFieldsUntilItEnds) {
+    startSession({"Status/FreeTime=1", "Status/FromTo=1", "Service/FromHour=12",
+                  "Service/FromMinute=1", "Service/ToHour=13"});
     meter->mainDialog = &mainDisplay;
-    scheduler.advanceSeconds(15);
-    for (const int id : {304, 305, 107, 102}) {
-        EXPECT_FALSE(mainDisplay.isEnabled(id)) << id;
-    }
-    EXPECT_EQ(mainDisplay.text(107), "00:00:00");
-    clock.setCalendar(Local(2026, 3, 10, 13, 0, 0));
-    meter->lastTick = clock.now() - 5;
-    scheduler.advanceSeconds(15);
-    for (const int id : {304, 305, 107, 102}) {
-        EXPECT_TRUE(mainDisplay.isEnabled(id)) << id;
-    }
-    EXPECT_NE(mainDisplay.text(107), "00:00:00");
+    const auto charged = [&] {
+        int enabled = 0;
+        for (const int id : {304, 305, 107, 102}) {
+            enabled += mainDisplay.isEnabled(id) ? 1 : 0;
+        }
+        return enabled;
+    };
+    scheduler.advanceSeconds(14);  // 12:00:15, charged
+    EXPECT_EQ(charged(), 4);
+    EXPECT_EQ(mainDisplay.text(107), "00:00:14");
+    scheduler.advanceSeconds(45);  // 12:01:00, the window's first minute
+    EXPECT_EQ(charged(), 0);
+    EXPECT_EQ(mainDisplay.text(107), "00:00:44");  // the tick that ends at 12:01 is free
+    scheduler.advanceSeconds(59 * 60);             // 13:00:00, the window's end
+    EXPECT_EQ(charged(), 4);
+    EXPECT_EQ(mainDisplay.text(107), "00:00:59");
 }
 
 TEST_F(ClockTest, AllowanceRunsOutIntoDebit) {
@@ -202,15 +269,39 @@ TEST_F(ClockTest, TimeHeldUpForHoursIsCountedNotWrapped) {
     EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 40000);
 }
 
-TEST_F(ClockTest, ClockSetBackCountsNothingUntilItPassesTheLastTick) {
+TEST_F(ClockTest, SettingTheWallClockIsNeverCounted) {
     startSession();
     scheduler.advanceSeconds(14);
-    const HmsTime counted = meter->counters.presentSession;
-    clock.setCalendar(clock.now() - 3600);
-    scheduler.advanceSeconds(3600 - 10);
-    EXPECT_EQ(meter->counters.presentSession, counted);
-    scheduler.advanceSeconds(30);
-    EXPECT_GT(meter::TotalSeconds(meter->counters.presentSession), meter::TotalSeconds(counted));
+    const auto& counters = meter->counters;
+    for (const std::int64_t jump : {86400LL, 20LL * 365 * 86400, -3600LL}) {
+        const std::int32_t present = meter::TotalSeconds(counters.presentSession);
+        const std::int32_t cumulative = meter::TotalSeconds(counters.cumulativeTime);
+        const std::int32_t balance = meter::TotalSeconds(counters.monthlyBalance);
+        clock.setCalendar(clock.now() + jump);
+        scheduler.advanceSeconds(15);
+        EXPECT_EQ(meter::TotalSeconds(counters.presentSession) - present, 15) << jump;
+        EXPECT_EQ(meter::TotalSeconds(counters.cumulativeTime) - cumulative, 15) << jump;
+        EXPECT_EQ(balance - meter::TotalSeconds(counters.monthlyBalance), 15) << jump;
+    }
+}
+
+TEST_F(ClockTest, CountersStopAtTheirLargestValueAndSaySoOnce) {
+    prepare(Local(2026, 3, 10));
+    auto& c = meter->counters;
+    c.dailySession = {32767, 59, 50};
+    c.cumulativeTime = {32767, 59, 59};
+    c.monthlyBalance = {32767, 59, 0};
+    c.DebitMode = 1;
+    testing::internal::CaptureStderr();
+    meter::AdvanceCounters(*meter, 15, clock.now());
+    meter::AdvanceCounters(*meter, 15, clock.now());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.dailySession, meter::kLargestHms);
+    EXPECT_EQ(c.cumulativeTime, meter::kLargestHms);
+    EXPECT_EQ(c.monthlyBalance, (HmsTime{32767, 59, 30}));
+    EXPECT_EQ(c.presentSession, (HmsTime{0, 0, 30}));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("32767:59:59"), std::string::npos) << said;
 }
 
 TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
@@ -227,19 +318,37 @@ TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
     scheduler.runPending();
 }
 
-TEST_F(ClockTest, TitleShowsTheCountersInTaskBarMode) {
-    writeCurrentSettings(
-        "[Status]\nSeekAddress=0\nShowPresent=1\n[LeftTime]\nnLeftHours=0\n"
-        "nLeftSeconds=20\n");
-    setCarrier(true);
-    start(true);
+TEST_F(ClockTest, TitleShowsTheChosenCounterInTaskBarMode) {
+    // The day has two hours from an earlier run; the session starts at zero.
+    for (const auto& [showPresent, first] : {std::pair{1, "00:00"}, std::pair{0, "02:00"}}) {
+        writeCurrentSettings(
+            "[Status]\nSeekAddress=0\nnRecentDay=10\nShowPresent=" + std::to_string(showPresent) +
+            "\n[CumulTime]\nnHours=2\n[LeftTime]\nnLeftHours=0\n"
+            "nLeftSeconds=20\n");
+        setCarrier(true);
+        start(true);
+        scheduler.advanceSeconds(1);
+        const int paintsBefore = window.invalidations();
+        scheduler.advanceSeconds(14);
+        EXPECT_EQ(window.title(), std::string(first) + " / 00:00 <Internet Active>");
+        scheduler.advanceSeconds(15);
+        EXPECT_EQ(window.title(), std::string(first) + " / - 00:00 <Internet Active>");
+        EXPECT_EQ(window.invalidations(), paintsBefore);  // the readout is not repainted
+    }
+}
+
+TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
+    startSession();
+    scheduler.advanceSeconds(29);  // ticks at 15 and 30 s: 29 s counted
+    setCarrier(false);
     scheduler.advanceSeconds(1);
-    const int paintsBefore = window.invalidations();
-    scheduler.advanceSeconds(14);
-    EXPECT_EQ(window.title(), "00:00 / 00:00 <Internet Active>");
-    scheduler.advanceSeconds(15);
-    EXPECT_EQ(window.title(), "00:00 / - 00:00 <Internet Active>");
-    EXPECT_EQ(window.invalidations(), paintsBefore);  // the readout is not repainted
+    ASSERT_FALSE(meter->connected);
+    setCarrier(true);
+    scheduler.advanceSeconds(1);  // the second LOGON at 32 s
+    ASSERT_TRUE(meter->connected);
+    scheduler.advanceSeconds(13);  // the tick at 45 s
+    EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 0, 13}));
+    EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 0, 42}));
 }
 
 TEST_F(ClockTest, ClockLineOfTheSetupAndLogDialogs) {

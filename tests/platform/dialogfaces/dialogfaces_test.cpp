@@ -271,6 +271,8 @@ TYPED_TEST(DialogFace, EditSelectionModifiedFlagLimitClipboardAndMenuAgree) {
         EXPECT_FALSE(d.editModified(111));
         d.setEditSelection(111, 0, 100);
         EXPECT_EQ(d.editSelection(111), std::make_pair(0, 7));
+        d.setEditSelection(111, 2, -1);
+        EXPECT_EQ(d.editSelection(111), std::make_pair(2, 7));
         user.type(111, "0123456789abc");  // stops at the limit
         EXPECT_EQ(d.text(111), "0123456789");
         EXPECT_TRUE(d.editModified(111));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 
 using platform::InstanceLock;
 
@@ -15,13 +17,43 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstEnds) {
     const pid_t child = ::fork();
     if (child == 0) {
         InstanceLock second("locktest");
-        ::_exit(second.acquired() ? 1 : 0);
+        ::_exit(!second.acquired() && second.heldElsewhere() && second.failure().empty() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     first.reset();
     EXPECT_TRUE(InstanceLock("locktest").acquired());
+}
+
+TEST(InstanceLock, ALockThatCannotBeOpenedOrTakenIsAFailureNotAnotherHolder) {
+    const auto path = InstanceLock::lockPath("brokenlock");
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::filesystem::path&);
+        bool asRootToo;  // root opens files whatever their mode
+    };
+    const Case cases[] = {
+        {"a directory in its place", [](const auto& p) { std::filesystem::create_directory(p); },
+         true},
+        {"a file this user may not open",
+         [](const auto& p) {
+             std::ofstream(p).put('x');
+             std::filesystem::permissions(p, std::filesystem::perms::none);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        if (!c.asRootToo && ::geteuid() == 0) {
+            continue;
+        }
+        c.prepare(path);
+        InstanceLock lock("brokenlock");
+        EXPECT_FALSE(lock.acquired()) << c.name;
+        EXPECT_FALSE(lock.heldElsewhere()) << c.name;
+        EXPECT_NE(lock.failure().find(path.string()), std::string::npos) << c.name;
+        std::filesystem::remove_all(path);
+    }
 }
 
 TEST(OwnProcess, OnlyALiveProcessOfTheNamedProgramCounts) {

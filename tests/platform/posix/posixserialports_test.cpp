@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,6 +179,62 @@ TEST_F(PtyPorts, HangUpEndsTheInputWithAnError) {
     EXPECT_TRUE(ports->waitForInput(0, 5000)) << "a hang-up wakes the waiter";
     char buffer[16];
     EXPECT_LT(ports->readComm(0, buffer, sizeof buffer), 0);
+}
+
+// A dialer that takes no lock holds the port (a pty whose far end this test
+// keeps in packet mode, where every change of the flow-control settings shows
+// up): opening and closing it, as the sweep does, changes none of its line
+// settings, not even for the moment the port is open.
+TEST_F(PtyPorts, OpeningAndClosingAPortAnUnlockedDialerHoldsChangesNothing) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t dialer = ::fork();
+    ASSERT_GE(dialer, 0);
+    if (dialer == 0) {
+        const int line = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        termios mode{};
+        ::tcgetattr(line, &mode);
+        ::cfsetspeed(&mode, B2400);
+        mode.c_iflag |= IXON;  // with the usual start and stop characters
+        ::tcsetattr(line, TCSANOW, &mode);
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    int on = 1;
+    ASSERT_EQ(::ioctl(master, TIOCPKT, &on), 0);
+    char packet[64];
+    while (::read(master, packet, sizeof packet) > 0) {
+    }
+    const int watcher = ::open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    termios before{};
+    ::tcgetattr(watcher, &before);
+
+    PosixSerialPorts ports({slave, "", "", ""}, lockDir());
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(ports.openComm(1, 128, 128), 0);
+        ports.closeComm(0);
+    }
+    termios after{};
+    ::tcgetattr(watcher, &after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_LT(::read(master, packet, sizeof packet), 1) << "the settings changed meanwhile";
+    int exclusive = 0;
+    EXPECT_EQ(::ioctl(watcher, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::kill(dialer, SIGKILL);
+    ::waitpid(dialer, nullptr, 0);
+    ::close(watcher);
+    ::close(master);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // A pty has no modem lines: the carrier's bit is tested through the reader seam,

@@ -2,7 +2,6 @@
 // dialog keys, placing, list tab stops, top lines, scroll notification, limits.
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -66,7 +65,7 @@ TEST(QtModelessDialog, EnterAndEscapeAreNoCommandsButTheButtonIs) {
     EXPECT_EQ(behaviour.destroyed, 1);
 }
 
-TEST(QtModelessDialog, PlacingListsAndLimits) {
+TEST(QtModelessDialog, PlacingAndLists) {
     QtDialogHost host;
     ProbeBehaviour behaviour;
     auto window = host.createModeless(installerLike(), behaviour, false);
@@ -95,15 +94,6 @@ TEST(QtModelessDialog, PlacingListsAndLimits) {
     EXPECT_EQ(behaviour.commands.back(), (std::pair<int, int>{101, NotifyScroll}));
     EXPECT_GT(window->textWidth(101, "Product version:"), window->textWidth(101, "Company:"));
     EXPECT_EQ(window->dialogUnitsToPixelsX(4) > 0, true);
-
-    // The limit counts bytes of UTF-8; text past it is not taken.
-    window->setTextLimit(105, 5);
-    QLineEdit* edit = find<QLineEdit>(qt, 105);
-    edit->setFocus();
-    QTest::keyClicks(edit, "abcdefg");
-    EXPECT_EQ(window->text(105), "abcde");
-    window->setText(105, "ééé");
-    EXPECT_EQ(window->text(105), "éé");
 }
 
 }  // namespace

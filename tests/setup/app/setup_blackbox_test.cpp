@@ -580,3 +580,40 @@ TEST_F(SetupBlackBox, ARunningProgramIsReplacedAndTheUserTold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetupBlackBox, ASecondInstallerEndsAtOnce) {
+    writeFile(dist / "A.TXT", "a file of the distribution, long enough\n");
+    writeInf(oneFileInf("2=sub", "A, 1 - 1: A.TXT, 2: A.TXT, N"));
+    auto first = start();
+    const xcb_window_t prompt = keyboard->waitFor("DestDirDialog");
+    ASSERT_NE(prompt, 0u);
+    SetupProcess second(program, home, server->displayName());
+    EXPECT_EQ(second.wait(20), 0);
+    EXPECT_TRUE(second.messages().empty());
+    keyboard->press(prompt, keys::kEscape);
+    EXPECT_EQ(first->wait(20), 0);
+}
+
+TEST_F(SetupOnSmallFileSystem, TooLittleSpaceNamesTheMountPoint) {
+    writeFile(dist / "A.TXT", "a file of the distribution, long enough\n");
+    writeInf({"[App]", "AppName=Space", "DefDir=~/small/dest", "SpaceNeeded=1500", "[Disks]",
+              "1=Disk", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "[Files]",
+              "A, 1 - 1: A.TXT, 1: A.TXT, N", "[End]"});
+    auto setup = start();
+    keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
+    const xcb_window_t box = keyboard->waitFor("messageBox");
+    ASSERT_NE(box, 0u) << setup->errors();
+    EXPECT_EQ(setup->messages().back(),
+              "Drive " + mountPoint.string() +
+                  " contains 128K of free disk space. Setup requires a minimum of 1500K. Please "
+                  "select another drive.");
+    keyboard->press(box, keys::kReturn);
+    ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
+    keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
+    EXPECT_EQ(setup->wait(20), 0);
+    EXPECT_FALSE(fs::exists(mountPoint / "dest"));
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Desktop notifications: a passing message that asks nothing of the user and
+// blocks nothing, for what must be said when no box may wait (the end of the
+// session). Where the desktop has no notification service, nothing is shown.
+class Notifications {
+public:
+    virtual ~Notifications() = default;
+    virtual void notify(std::string_view summary, std::string_view body) = 0;
+};
+
+}  // namespace platform

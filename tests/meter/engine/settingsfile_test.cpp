@@ -1,0 +1,250 @@
+// What the meter keeps in its settings file across a close and a restart, the
+// numbers it reads from it, and what a full disk or a foreign file in the log's
+// place does to a session.
+#include "meter/engine/settingsfile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <functional>
+
+#include "meter/engine/sessionlog.h"
+#include "tests/meter/engine/meterfixture.h"
+
+using metertest::Local;
+
+namespace {
+
+class SettingsFileTest : public metertest::MeterTest {
+protected:
+    void endSession() { meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0); }
+};
+
+// Every key the close saves gets a value no other key has, so that a key saved
+// from the wrong field, or read back into the wrong one, shows.
+TEST_F(SettingsFileTest, CloseAndRestartKeepEveryKeyInItsOwnField) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    auto& s = meter->settings;
+    auto& c = meter->counters;
+    s.Trigger = "First dialer";
+    s.Trigger2 = "Second dialer";
+    s.StayOnTop = 11;
+    s.SeekAddress = 12;
+    s.NoTimeLimit = 13;
+    s.FromTo = 14;
+    s.Daily = 15;
+    s.ShowPresent = 16;
+    s.CarrierDetect = 17;
+    s.FreeTime = 18;
+    s.Backup = 19;
+    s.FromHour = 20;
+    s.FromMinute = 21;
+    s.ToHour = 22;
+    s.ToMinute = 23;
+    s.DailyHour = 24;
+    s.DailyMinute = 25;
+    c.dailySession = {26, 27, 28};
+    c.cumulativeTime = {29, 30, 31};
+    c.monthlyBalance = {32, 33, 34};
+    c.DebitMode = 35;
+    const meter::MeterSettings saved = s;
+    const meter::UsageCounters counted = c;
+    endSession();
+
+    start();
+    const auto& r = meter->settings;
+    EXPECT_EQ(r.Trigger, saved.Trigger);
+    EXPECT_EQ(r.Trigger2, saved.Trigger2);
+    const std::vector<std::pair<const char*, std::pair<int, int>>> fields = {
+        {"StayOnTop", {r.StayOnTop, saved.StayOnTop}},
+        {"SeekAddress", {r.SeekAddress, saved.SeekAddress}},
+        {"NoTimeLimit", {r.NoTimeLimit, saved.NoTimeLimit}},
+        {"FromTo", {r.FromTo, saved.FromTo}},
+        {"Daily", {r.Daily, saved.Daily}},
+        {"ShowPresent", {r.ShowPresent, saved.ShowPresent}},
+        {"CarrierDetect", {r.CarrierDetect, saved.CarrierDetect}},
+        {"FreeTime", {r.FreeTime, saved.FreeTime}},
+        {"Backup", {r.Backup, saved.Backup}},
+        {"FromHour", {r.FromHour, saved.FromHour}},
+        {"FromMinute", {r.FromMinute, saved.FromMinute}},
+        {"ToHour", {r.ToHour, saved.ToHour}},
+        {"ToMinute", {r.ToMinute, saved.ToMinute}},
+        {"DailyHour", {r.DailyHour, saved.DailyHour}},
+        {"DailyMinute", {r.DailyMinute, saved.DailyMinute}},
+        {"nRecentDay", {r.nRecentDay, 10}},
+        {"DebitMode", {meter->counters.DebitMode, counted.DebitMode}},
+    };
+    for (const auto& [key, values] : fields) {
+        EXPECT_EQ(values.first, values.second) << key;
+    }
+    EXPECT_EQ(meter->counters.dailySession, counted.dailySession);
+    EXPECT_EQ(meter->counters.cumulativeTime, counted.cumulativeTime);
+    EXPECT_EQ(meter->counters.monthlyBalance, counted.monthlyBalance);
+}
+
+TEST_F(SettingsFileTest, StartRemovesWhatAKilledSaveLeftBehind) {
+    writeCurrentSettings();
+    testsupport::writeFile(home.configDir() / ".Kronodex.ini.Ab12Cd", "[Special]\nhwnd=1");
+    start();
+    EXPECT_FALSE(std::filesystem::exists(home.configDir() / ".Kronodex.ini.Ab12Cd"));
+    EXPECT_EQ(read("Special", "hwnd"), "4242");
+}
+
+TEST_F(SettingsFileTest, NumbersBeyondSixteenBitsSaturate) {
+    struct Case {
+        const char* text;
+        std::int16_t expected;
+    };
+    const Case cases[] = {{"99999999999999999999", 32767},
+                          {"-99999999999999999999", -32768},
+                          {"65535", 32767},
+                          {"32768", 32767},
+                          {"-32769", -32768},
+                          {"32767", 32767},
+                          {"-7", -7}};
+    for (const auto& c : cases) {
+        writeSettings(std::string("[LeftTime]\nnLeftHours=") + c.text + "\n");
+        EXPECT_EQ(meter::ReadProfileInt16("LeftTime", "nLeftHours", 35), c.expected) << c.text;
+    }
+}
+
+// Runs `body` in a child process that is killed if it takes longer than
+// `seconds`; true when it returned true in time.
+bool finishesInTime(const std::function<bool()>& body, unsigned seconds = 10) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(seconds);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SettingsFileTest, ALogThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    const auto logPath = dir.path() / "Kronodex.DAT";
+    const std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(logPath.c_str(), 0600), 0); }},
+        {"directory", [&] { std::filesystem::create_directory(logPath); }},
+        {"device", [&] { std::filesystem::create_symlink("/dev/null", logPath); }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        make();
+        EXPECT_TRUE(finishesInTime([&] {
+            start();
+            scheduler.advanceSeconds(2);  // LOGON due at 1 s
+            return !boxes.shown().empty() &&
+                   boxes.shown().back().text ==
+                       "Cannot open data log file!\nEntries won't be logged. :-(" &&
+                   read("LastLogON", "Time") == "0";
+        })) << kind;
+        std::filesystem::remove(logPath);
+    }
+}
+
+// The file-size limit stands in for a full disk: a write past it falls short.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// Standard error into a pipe while it lives: a captured file would itself run
+// into the file-size limit.
+class StderrPipe {
+public:
+    StderrPipe() {
+        std::fflush(stderr);
+        if (::pipe(fds_) == 0) {
+            saved_ = ::dup(2);
+            ::dup2(fds_[1], 2);
+        }
+    }
+    std::string finish() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        ::close(fds_[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fds_[0]);
+        return text;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+TEST_F(SettingsFileTest, AShortWriteToTheLogIsUndoneAndTheSessionStaysRecoverable) {
+    // Older entries make the log longer than the settings file, so that only the
+    // log runs into the limit.
+    std::string older;
+    while (older.size() < 8000) {
+        older += meter::FormatLogOnEntry(Local(2026, 3, 1), nullptr);
+    }
+    testsupport::writeFile(dir.path() / "Kronodex.DAT", older);
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(2);
+    const std::string logged = log();
+    ASSERT_EQ(logged.size(), older.size() + 37);
+    const std::string logOn = read("LastLogON", "Time");
+    StderrPipe capture;
+    {
+        FullDisk full(logged.size() + 4);
+        endSession();
+    }
+    const std::string errors = capture.finish();
+    EXPECT_EQ(log(), logged);  // no "LOGO" left to run into the next entry
+    EXPECT_NE(errors.find("cannot write the session log Kronodex.DAT"), std::string::npos)
+        << errors;
+    // An end of session is told without a box that would hold the close up.
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_FALSE(notifications.shown().empty());
+    EXPECT_EQ(notifications.shown().back().body,
+              "Cannot open data log file!\nEntries won't be logged. :-(");
+    // The close saved, but the session without its LOGOFF is still there to recover.
+    EXPECT_EQ(read("Special", "hwnd"), "0");
+    EXPECT_EQ(read("LastLogON", "BackupTime"), logOn);
+}
+
+TEST_F(SettingsFileTest, ASettingsWriteThatFailsWithTheLogIsReportedToo) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(2);
+    const std::string logged = log();
+    const std::string before = settings();
+    StderrPipe capture;
+    {
+        FullDisk full(logged.size() + 4);
+        endSession();
+    }
+    const std::string errors = capture.finish();
+    EXPECT_EQ(log(), logged);
+    EXPECT_EQ(settings(), before);
+    EXPECT_NE(errors.find("cannot write the session log"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("cannot save the settings in"), std::string::npos) << errors;
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Preloaded into a process under test (LD_PRELOAD=kx_iowatch.so). Watches one
+// file, named without its directory in IOWATCH_NAME (compared without regard to
+// case; default "Kronodex.ini"):
+// - counts the opens of that file, the renames onto it and every fsync and
+//   fdatasync of the process, and writes "opens N\nrenames N\nsyncs N\n" to the
+//   file IOWATCH_REPORT when the process exits;
+// - with IOWATCH_KILL_AFTER_RENAME=N, kills the process with SIGKILL right after
+//   its Nth rename onto the file has completed, as a crash at that moment would.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<long> opens{0};
+std::atomic<long> renames{0};
+std::atomic<long> syncs{0};
+
+const char* watchedName() {
+    const char* name = getenv("IOWATCH_NAME");
+    return name && *name ? name : "Kronodex.ini";
+}
+
+bool isWatched(const char* path) {
+    if (!path) {
+        return false;
+    }
+    const char* slash = strrchr(path, '/');
+    return strcasecmp(slash ? slash + 1 : path, watchedName()) == 0;
+}
+
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void countOpen(const char* path) {
+    if (isWatched(path)) {
+        ++opens;
+    }
+}
+
+void afterRename(int result, const char* target) {
+    if (result != 0 || !isWatched(target)) {
+        return;
+    }
+    const long n = ++renames;
+    const char* killAt = getenv("IOWATCH_KILL_AFTER_RENAME");
+    if (killAt && atol(killAt) == n) {
+        kill(getpid(), SIGKILL);
+    }
+}
+
+bool takesMode(int flags) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+__attribute__((destructor)) void writeReport() {
+    const char* report = getenv("IOWATCH_REPORT");
+    if (!report || !*report) {
+        return;
+    }
+    char text[128];
+    const int length = snprintf(text, sizeof text, "opens %ld\nrenames %ld\nsyncs %ld\n",
+                                opens.load(), renames.load(), syncs.load());
+    using OpenFn = int (*)(const char*, int, ...);
+    const int fd = real<OpenFn>("open")(report, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (write(fd, text, static_cast<size_t>(length)) < 0) {
+            // nothing to be done at exit
+        }
+        close(fd);
+    }
+}
+
+}  // namespace
+
+#define IOWATCH_OPEN(name)                                                     \
+    extern "C" int name(const char* path, int flags, ...) {                    \
+        mode_t mode = 0;                                                       \
+        if (takesMode(flags)) {                                                \
+            va_list args;                                                      \
+            va_start(args, flags);                                             \
+            mode = static_cast<mode_t>(va_arg(args, int));                     \
+            va_end(args);                                                      \
+        }                                                                      \
+        countOpen(path);                                                       \
+        return real<int (*)(const char*, int, ...)>(#name)(path, flags, mode); \
+    }
+
+#define IOWATCH_OPENAT(name)                                                             \
+    extern "C" int name(int dir, const char* path, int flags, ...) {                     \
+        mode_t mode = 0;                                                                 \
+        if (takesMode(flags)) {                                                          \
+            va_list args;                                                                \
+            va_start(args, flags);                                                       \
+            mode = static_cast<mode_t>(va_arg(args, int));                               \
+            va_end(args);                                                                \
+        }                                                                                \
+        countOpen(path);                                                                 \
+        return real<int (*)(int, const char*, int, ...)>(#name)(dir, path, flags, mode); \
+    }
+
+IOWATCH_OPEN(open)
+IOWATCH_OPEN(open64)
+IOWATCH_OPENAT(openat)
+IOWATCH_OPENAT(openat64)
+
+extern "C" int __open_2(const char* path, int flags) {
+    countOpen(path);
+    return real<int (*)(const char*, int)>("__open_2")(path, flags);
+}
+
+extern "C" int __open64_2(const char* path, int flags) {
+    countOpen(path);
+    return real<int (*)(const char*, int)>("__open64_2")(path, flags);
+}
+
+extern "C" FILE* fopen(const char* path, const char* mode) {
+    countOpen(path);
+    return real<FILE* (*)(const char*, const char*)>("fopen")(path, mode);
+}
+
+extern "C" FILE* fopen64(const char* path, const char* mode) {
+    countOpen(path);
+    return real<FILE* (*)(const char*, const char*)>("fopen64")(path, mode);
+}
+
+extern "C" int fsync(int fd) {
+    ++syncs;
+    return real<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    ++syncs;
+    return real<int (*)(int)>("fdatasync")(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    const int result = real<int (*)(const char*, const char*)>("rename")(from, to);
+    afterRename(result, to);
+    return result;
+}
+
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) {
+    const int result =
+        real<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
+    afterRename(result, to);
+    return result;
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    const int result = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
+        fromDir, from, toDir, to, flags);
+    afterRename(result, to);
+    return result;
+}
