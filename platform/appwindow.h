@@ -13,8 +13,7 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// What WM_PAINT draws on: the program's readout (the minimised window's face).
-// WM_PAINT carries a pointer to it in lParam.
+// What the program paints on: the readout (the minimised window's face).
 class PaintCanvas {
 public:
     virtual ~PaintCanvas() = default;
@@ -24,10 +23,26 @@ public:
     virtual void textOut(int x, int y, std::string_view text) = 0;
 };
 
+// What the program's window asks of its owner. The window calls these; the
+// owner (the engine's adapter) turns them into its window procedure's messages.
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    // Draws the readout's face on `canvas`.
+    virtual void paint(PaintCanvas& canvas) = 0;
+    // The user asks to open the window (a double click, the tray icon).
+    virtual void requestOpen() = 0;
+    // The system menu is about to open: the owner may change it first.
+    virtual void initMenu() = 0;
+    // The user chose a command of the system menu.
+    virtual void systemCommand(unsigned command) = 0;
+};
+
 // The program's one top-level window. It lives minimised: a small readout
-// (painted through WM_PAINT) with the title under it, and a tray icon whose
-// tooltip is the title where the desktop has a tray. Opening it sends
-// WM_QUERYOPEN; its menu is the system menu and sends WM_SYSCOMMAND.
+// (painted by its events' paint) with the title under it, and a tray icon whose
+// tooltip is the title where the desktop has a tray. Opening it calls
+// requestOpen; its menu is the system menu, which calls initMenu before it opens
+// and systemCommand with the chosen command.
 class AppWindow {
 public:
     virtual ~AppWindow() = default;
@@ -35,7 +50,7 @@ public:
     virtual std::string title() const = 0;
     virtual void setTopmost(bool topmost) = 0;
     virtual bool isTopmost() const = 0;
-    // Asks for a repaint: WM_PAINT follows once the current message is done.
+    // Asks for a repaint: paint follows once the current message is done.
     virtual void invalidate() = 0;
     // A disabled window ignores the user (while a modal dialog runs).
     virtual void setEnabled(bool enabled) = 0;

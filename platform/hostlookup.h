@@ -30,6 +30,9 @@ public:
     virtual void cancelAll() = 0;
     // The entry of a reply that has been posted; empty when there is none.
     virtual HostEntry takeReply(int handle) = 0;
+    // Lookups from now on answer with the address of this network interface only
+    // ("": the usual choice). Faces that resolve names ignore it.
+    virtual void preferInterface(const std::string& name) { (void)name; }
 };
 
 }  // namespace platform

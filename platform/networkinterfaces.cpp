@@ -31,6 +31,25 @@ std::optional<ConnectionAddress> addressOf(const std::vector<NetworkInterface>& 
 
 }  // namespace
 
+bool InterfaceRunning(NetworkInterfaces& interfaces, std::string_view name) {
+    for (const NetworkInterface& nic : interfaces.list()) {
+        if (nic.name == name) {
+            return nic.up && nic.running && !nic.loopback;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> TriggerInterfaceNames(NetworkInterfaces& interfaces) {
+    std::vector<std::string> names;
+    for (const NetworkInterface& nic : interfaces.list()) {
+        if (!nic.loopback) {
+            names.push_back(nic.name);
+        }
+    }
+    return names;
+}
+
 std::optional<ConnectionAddress> FindConnectionAddress(NetworkInterfaces& interfaces,
                                                        std::string_view preferred) {
     const std::vector<NetworkInterface> all = interfaces.list();

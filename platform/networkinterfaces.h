@@ -44,6 +44,14 @@ struct ConnectionAddress {
 std::optional<ConnectionAddress> FindConnectionAddress(NetworkInterfaces& interfaces,
                                                        std::string_view preferred = {});
 
+// Whether the interface `name` is present, up and running (carries traffic), and
+// no loopback interface.
+bool InterfaceRunning(NetworkInterfaces& interfaces, std::string_view name);
+
+// The names of the interfaces present now, loopback ones left out, in the kernel's
+// order: what a trigger list offers beside the dialer titles.
+std::vector<std::string> TriggerInterfaceNames(NetworkInterfaces& interfaces);
+
 // Whether `address` lies in 127.0.0.0/8.
 inline bool isLoopbackAddress(const Ipv4Address& address) {
     return address[0] == 127;

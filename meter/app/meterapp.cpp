@@ -5,26 +5,29 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/meterwindowevents.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/controlpanel.h"
+#include "meter/report/reportcommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
-#include "platform/qt/dbusnotifications.h"
-#include "platform/qt/endsession.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
+#include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
 #include "platform/profile.h"
+#include "platform/qt/dbusnotifications.h"
+#include "platform/qt/endsession.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
-#include "platform/posix/linuxsysteminfo.h"
 #include "platform/widgets/qtappwindow.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qthelpwindow.h"
@@ -96,6 +99,7 @@ struct MeterProgram::Faces {
     platform::DBusNotifications notifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
+    MeterWindowEvents windowEvents{meter};
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -105,11 +109,12 @@ struct MeterProgram::Faces {
 MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     auto& f = *faces_;
     f.timers.setTarget(&f.meter);
-    f.window.setTarget(&f.meter);
+    f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
     f.meter.sys.notifications = &f.notifications;
+    f.meter.sys.interfaces = &f.interfaces;
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -150,6 +155,10 @@ bool QuitRunningMeter() {
 }
 
 int RunMeter(int argc, char** argv) {
+    // The report reads files and prints: no display, no instance lock, no Qt.
+    if (argc >= 2 && platform::upperCased(argv[1]) == "REPORT") {
+        return RunReportCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    }
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;

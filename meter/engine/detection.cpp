@@ -47,7 +47,14 @@ std::string DottedAddress(const std::array<std::uint8_t, 4>& a) {
     return text;
 }
 
+bool InterfaceUp(Meter& meter, const std::string& name) {
+    return meter.sys.interfaces != nullptr &&
+           platform::InterfaceRunning(*meter.sys.interfaces, name);
+}
+
 void StartSeek(Meter& meter) {
+    // With an interface trigger the address is that interface's.
+    meter.sys.hosts.preferInterface(InterfaceTriggerName(meter.settings.Trigger).value_or(""));
     LookUpLocalHost(meter, meter.winsockStarted != 0, false);
     ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
     ShowInMainDisplay(meter, kAddressControl, "Seeking...");
@@ -56,7 +63,34 @@ void StartSeek(Meter& meter) {
 
 }  // namespace
 
+std::optional<std::string> InterfaceTriggerName(const std::string& trigger) {
+    constexpr std::string_view kPrefix = "<interface ";
+    if (!trigger.starts_with(kPrefix) || !trigger.ends_with(">")) {
+        return std::nullopt;
+    }
+    std::string name = trigger.substr(kPrefix.size(), trigger.size() - kPrefix.size() - 1);
+    // A kernel interface name: 1 to 15 characters, no blank or slash.
+    if (name.empty() || name.size() > 15 || name.find_first_of(" /\t") != std::string::npos) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::vector<std::string> InterfaceTriggerTitles(Meter& meter) {
+    std::vector<std::string> titles;
+    if (meter.sys.interfaces != nullptr) {
+        for (const std::string& name : platform::TriggerInterfaceNames(*meter.sys.interfaces)) {
+            titles.push_back("<interface " + name + ">");
+        }
+    }
+    return titles;
+}
+
 bool CarrierPresent(Meter& meter) {
+    // The interface being up is the sign of the connection, whatever CarrierDetect says.
+    if (const auto name = InterfaceTriggerName(meter.settings.Trigger)) {
+        return InterfaceUp(meter, *name);
+    }
     if (meter.settings.CarrierDetect != 1) {
         return true;
     }
@@ -67,6 +101,9 @@ bool TriggerPresent(Meter& meter) {
     const auto& s = meter.settings;
     if (s.Trigger == "<None>") {
         return true;
+    }
+    if (const auto name = InterfaceTriggerName(s.Trigger)) {
+        return InterfaceUp(meter, *name);
     }
     return meter.sys.topWindows.findWindow(s.Trigger) ||
            meter.sys.topWindows.findWindow(s.Trigger2);
@@ -112,7 +149,8 @@ void OnDetectTick(Meter& meter) {
         }
         return;
     }
-    if (!meter.connected && !meter.carrierSeen && meter.settings.CarrierDetect == 1) {
+    if (!meter.connected && !meter.carrierSeen && meter.settings.CarrierDetect == 1 &&
+        !InterfaceTriggerName(meter.settings.Trigger)) {
         meter.carrierSeen = 1;
         ShowInMainDisplay(meter, kStateControl, "Carrier ON...");
         meter.SetTitle("Carrier Detected...");

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/messages.h"
 
 namespace meter {
@@ -17,6 +21,15 @@ void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lPara
 // Starts the lookup service and fetches the host name when it is not started
 // yet; then, if asked, starts a lookup of the host name and returns its handle.
 int LookUpLocalHost(Meter& meter, bool alreadyStarted, bool makeRequest);
+
+// The interface NAME of a trigger "<interface NAME>"; nullopt for any other
+// trigger. Such a trigger means: a session runs while that network interface is
+// up and running. It stands in for the carrier and the window tests both.
+std::optional<std::string> InterfaceTriggerName(const std::string& trigger);
+
+// The trigger texts of the network interfaces present now ("<interface ppp0>", ...),
+// for a trigger list to offer after the dialer titles; empty without interfaces.
+std::vector<std::string> InterfaceTriggerTitles(Meter& meter);
 
 // The carrier and trigger tests.
 bool CarrierPresent(Meter& meter);

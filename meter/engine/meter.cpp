@@ -58,8 +58,8 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             OnCreate();
             break;
         case WM_PAINT:
-            if (lParam) {
-                OnPaint(*reinterpret_cast<PaintCanvas*>(lParam));
+            if (paintCanvas) {
+                OnPaint(*paintCanvas);
             }
             break;
         case WM_CLOSE:
@@ -117,29 +117,7 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
         default:
             break;
     }
-    return DefWindowProc(message, wParam, lParam);
-}
-
-// What the window system does with a message the meter passes on.
-long Meter::DefWindowProc(unsigned message, WParam wParam, LParam) {
-    if (message != WM_SYSCOMMAND) {
-        return 0;
-    }
-    switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            return MeterWndProc(WM_CLOSE, 0, 0);
-        case SC_RESTORE:
-        case SC_MAXIMIZE:
-            // Opening the window asks first; the meter answers by opening its
-            // main display instead.
-            MeterWndProc(WM_QUERYOPEN, 0, 0);
-            return 0;
-        case SC_MOVE:
-            sys.window.beginMove();
-            return 0;
-        default:
-            return 0;
-    }
+    return 0;
 }
 
 void Meter::OnCreate() {

@@ -40,6 +40,8 @@ inline constexpr const char* kMeterTitle = "Internet Tickwise\xC2\xA9";
 
 // The meter's engine: all of its state, and the procedure of its one window.
 // One instance lives for the whole run; the dialogs read and change its state.
+// The window reaches the procedure through MeterWindowEvents, which also does
+// the default handling of the system commands the procedure passes on.
 class Meter : public platform::MessageTarget {
 public:
     explicit Meter(MeterServices services);
@@ -91,6 +93,10 @@ public:
     std::string ipText = "Not Resolved";
     std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
 
+    // While WM_PAINT runs: the readout's face to paint on (what the window's
+    // events gave); null otherwise.
+    platform::PaintCanvas* paintCanvas = nullptr;
+
     // Open dialogs the engine writes into; null while closed.
     platform::DialogWindow* mainDialog = nullptr;
     platform::DialogWindow* setupDialog = nullptr;
@@ -109,7 +115,6 @@ public:
     bool closeRequested() const { return closeRequested_; }
 
 private:
-    long DefWindowProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
     void OnCreate();
     long OnClose();
     void OnPaint(platform::PaintCanvas& canvas);

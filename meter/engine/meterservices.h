@@ -12,6 +12,7 @@ class HostLookup;
 class HelpWindow;
 class SystemInfo;
 class Notifications;
+class NetworkInterfaces;
 }  // namespace platform
 
 namespace meter {
@@ -40,6 +41,9 @@ struct MeterServices {
     // Desktop notifications, for what the end of the session must say without a
     // box; none: standard error alone.
     platform::Notifications* notifications = nullptr;
+    // The network interfaces a trigger "<interface NAME>" watches; null: none is
+    // ever up.
+    platform::NetworkInterfaces* interfaces = nullptr;
 };
 
 }  // namespace meter

@@ -1,11 +1,16 @@
 #include "platform/posix/linuxnetworkinterfaces.h"
 
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -13,7 +18,9 @@
 
 namespace platform {
 
-std::vector<NetworkInterface> LinuxNetworkInterfaces::list() {
+namespace {
+
+std::vector<NetworkInterface> readInterfaces() {
     std::vector<NetworkInterface> out;
     ifaddrs* all = nullptr;
     if (::getifaddrs(&all) != 0) {
@@ -47,11 +54,70 @@ std::vector<NetworkInterface> LinuxNetworkInterfaces::list() {
     return out;
 }
 
-std::string LinuxNetworkInterfaces::defaultRouteInterface() {
+std::string readDefaultRoute() {
     std::ifstream file("/proc/net/route");
     std::stringstream text;
     text << file.rdbuf();
     return DefaultRouteInterfaceIn(text.str());
+}
+
+}  // namespace
+
+LinuxNetworkInterfaces::LinuxNetworkInterfaces() {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        events_ = fd;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+LinuxNetworkInterfaces::~LinuxNetworkInterfaces() {
+    if (events_ >= 0) {
+        ::close(events_);
+    }
+}
+
+bool LinuxNetworkInterfaces::changed() {
+    if (events_ < 0) {
+        return true;
+    }
+    bool any = false;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::recv(events_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            any = true;
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        // ENOBUFS: events were lost, so anything may have changed.
+        return any || (got < 0 && errno == ENOBUFS);
+    }
+}
+
+void LinuxNetworkInterfaces::refresh() {
+    // Drained before the read: a change during it shows at the next call.
+    if (changed() || !fresh_) {
+        interfaces_ = readInterfaces();
+        defaultRoute_ = readDefaultRoute();
+        fresh_ = events_ >= 0;
+    }
+}
+
+std::vector<NetworkInterface> LinuxNetworkInterfaces::list() {
+    refresh();
+    return interfaces_;
+}
+
+std::string LinuxNetworkInterfaces::defaultRouteInterface() {
+    refresh();
+    return defaultRoute_;
 }
 
 std::string DefaultRouteInterfaceIn(std::string_view routeTable) {

@@ -32,8 +32,9 @@ public:
     QtHostLookup(const QtHostLookup&) = delete;
     QtHostLookup& operator=(const QtHostLookup&) = delete;
 
-    // Only this interface's address answers from now on ("" : the usual choice).
+    // Only this interface's address answers from now on ("": the usual choice).
     void setPreferredInterface(const std::string& name) { preferred_ = name; }
+    void preferInterface(const std::string& name) override { setPreferredInterface(name); }
 
     std::string localHostName() override;
     int startLookup(const std::string& name, unsigned replyMessage) override;

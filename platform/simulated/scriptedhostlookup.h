@@ -57,6 +57,9 @@ public:
     void cancel(int handle) override;
     void cancelAll() override;
     HostEntry takeReply(int handle) override;
+    void preferInterface(const std::string& name) override { preferredInterface_ = name; }
+    // What the engine last asked the address to come from ("" for the usual choice).
+    const std::string& preferredInterface() const { return preferredInterface_; }
 
     // Posts every reply due by now, earliest first.
     void deliverDue();
@@ -68,6 +71,7 @@ public:
     std::size_t outstanding() const { return due_.size() + waiting_.size(); }
 
 private:
+    std::string preferredInterface_;
     struct Due {
         int handle;
         unsigned message;

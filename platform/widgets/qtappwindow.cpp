@@ -28,16 +28,22 @@ QIcon defaultTrayIcon() {
 
 }  // namespace
 
-QtAppWindow::QtAppWindow(MessageTarget* target)
-    : target_(target),
+QtAppWindow::QtAppWindow(WindowEvents* events)
+    : events_(events),
       readout_(std::make_unique<ReadoutWidget>()),
-      menuView_(
-          std::make_unique<SystemMenuView>(systemMenu_, [this](unsigned message, WParam wParam) {
-              if (acceptsUser()) {
-                  send(message, wParam);
+      menuView_(std::make_unique<SystemMenuView>(
+          systemMenu_,
+          [this] {
+              if (events_ && acceptsUser()) {
+                  events_->initMenu();
+              }
+          },
+          [this](unsigned command) {
+              if (events_ && acceptsUser()) {
+                  events_->systemCommand(command);
               }
           })) {
-    readout_->setTarget(target_);
+    readout_->setEvents(events_);
     QObject::connect(readout_.get(), &ReadoutWidget::openRequested, readout_.get(),
                      [this] { requestOpen(); });
     QObject::connect(readout_.get(), &ReadoutWidget::menuRequested, readout_.get(),
@@ -60,9 +66,9 @@ QtAppWindow::~QtAppWindow() {
     tray_.reset();
 }
 
-void QtAppWindow::setTarget(MessageTarget* target) {
-    target_ = target;
-    readout_->setTarget(target);
+void QtAppWindow::setEvents(WindowEvents* events) {
+    events_ = events;
+    readout_->setEvents(events);
 }
 
 void QtAppWindow::setTrayIcon(const QIcon& icon) {
@@ -79,12 +85,6 @@ QMenu& QtAppWindow::menu() const {
     return menuView_->menu();
 }
 
-void QtAppWindow::send(unsigned message, WParam wParam) {
-    if (target_) {
-        target_->dispatch(message, wParam, 0);
-    }
-}
-
 // Like a modal dialog's owner of old, the window ignores the user while a modal
 // dialog runs (the tray icon is no window, so Qt's modality does not block it),
 // and while it is disabled.
@@ -93,8 +93,8 @@ bool QtAppWindow::acceptsUser() const {
 }
 
 void QtAppWindow::requestOpen() {
-    if (acceptsUser()) {
-        send(WM_QUERYOPEN, 0);
+    if (events_ && acceptsUser()) {
+        events_->requestOpen();
     }
 }
 

@@ -5,7 +5,6 @@
 #include <QIcon>
 
 #include "platform/appwindow.h"
-#include "platform/messages.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -16,18 +15,18 @@ class ReadoutWidget;
 class SystemMenuView;
 
 // The meter's one window on a Qt desktop: a small frameless readout, always
-// shown, painted by the target through WM_PAINT with the title under it, and a
-// tray icon (where the desktop has a tray) whose tooltip is the title. A double
-// click on the readout, or activating the tray icon, sends WM_QUERYOPEN; the
-// right button (and the tray's context menu) opens the system menu.
+// shown, painted by its events with the title under it, and a tray icon (where
+// the desktop has a tray) whose tooltip is the title. A double click on the
+// readout, or activating the tray icon, asks to open the window; the right
+// button (and the tray's context menu) opens the system menu.
 class QtAppWindow final : public AppWindow {
 public:
-    explicit QtAppWindow(MessageTarget* target = nullptr);
+    explicit QtAppWindow(WindowEvents* events = nullptr);
     ~QtAppWindow() override;
     QtAppWindow(const QtAppWindow&) = delete;
     QtAppWindow& operator=(const QtAppWindow&) = delete;
 
-    void setTarget(MessageTarget* target);
+    void setEvents(WindowEvents* events);
     void setTrayIcon(const QIcon& icon);
 
     // The readout, which owns the program's dialogs and message boxes, and its menu.
@@ -48,12 +47,11 @@ public:
 
 private:
     bool acceptsUser() const;
-    void send(unsigned message, WParam wParam);
     void requestOpen();
     void showMenuAt(QPoint globalPosition);
     void placeInCorner();
 
-    MessageTarget* target_;
+    WindowEvents* events_;
     std::string title_;
     bool topmost_ = false;
     bool placed_ = false;

@@ -19,6 +19,7 @@
 #include "platform/dialogrules.h"
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/buttonface.h"
+#include "platform/widgets/bytelimit.h"
 #include "platform/widgets/dialogunits.h"
 #include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/multilineedit.h"
@@ -201,7 +202,7 @@ void QtDialogWindow::setText(int id, std::string_view text) {
             icon->resize(picture.size());
         }
     }
-    if (control->kind != ControlKind::ListBox && control->kind != ControlKind::DropDownList) {
+    if (!isListKind(control->kind)) {
         control->text = std::string(text);
     }
 }
@@ -527,7 +528,7 @@ void QtDialogWindow::setTextLimit(int id, int maxBytes) {
     if (auto* multi = qobject_cast<MultiLineEdit*>(control->widget)) {
         multi->setByteLimit(maxBytes);
     } else if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
-        line->setMaxLength(std::max(maxBytes, 0));
+        limitBytes(*line, maxBytes);
     }
 }
 

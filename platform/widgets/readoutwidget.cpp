@@ -50,10 +50,9 @@ void ReadoutWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.setFont(font());
-    if (target_) {
+    if (events_) {
         QtPaintCanvas canvas(painter);
-        PaintCanvas* face = &canvas;
-        target_->dispatch(WM_PAINT, 0, reinterpret_cast<LParam>(face));
+        events_->paint(canvas);
     }
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, titleTop(), width(), fontMetrics().height()),

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/messages.h"
+#include "platform/appwindow.h"
 
 namespace platform {
 
-// The meter's small frameless readout: a black face that its target paints
-// through WM_PAINT (two lines of the default font, at y = 1 and y = 20) with
+// The meter's small frameless readout: a black face that its events paint
+// (two lines of the default font, at y = 1 and y = 20) with
 // the window title written under them. The left button drags it.
 class ReadoutWidget final : public QWidget {
     Q_OBJECT
@@ -17,7 +17,7 @@ class ReadoutWidget final : public QWidget {
 public:
     explicit ReadoutWidget(QWidget* parent = nullptr);
 
-    void setTarget(MessageTarget* target) { target_ = target; }
+    void setEvents(WindowEvents* events) { events_ = events; }
     void setTitle(const QString& title);
     // Follows the mouse until the next click, where the window system cannot move it.
     void beginMove();
@@ -42,7 +42,7 @@ private:
     void follow(Follow how, QPoint grabOffset);
     void stopFollowing();
 
-    MessageTarget* target_ = nullptr;
+    WindowEvents* events_ = nullptr;
     QString title_;
     QPoint pressOffset_;
     bool pressed_ = false;

@@ -6,16 +6,21 @@
 
 namespace platform {
 
-SystemMenuView::SystemMenuView(const SystemMenu& model, Send send, QObject* parent)
-    : QObject(parent), model_(model), send_(std::move(send)), menu_(std::make_unique<QMenu>()) {
+SystemMenuView::SystemMenuView(const SystemMenu& model, Opening opening, Chosen chosen,
+                               QObject* parent)
+    : QObject(parent),
+      model_(model),
+      opening_(std::move(opening)),
+      chosen_(std::move(chosen)),
+      menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName(QStringLiteral("systemMenu"));
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
-        send_(WM_INITMENU, 0);
+        opening_();
         fill(*menu_, model_);
     });
     connect(menu_.get(), &QMenu::triggered, this, [this](QAction* action) {
-        const auto command = static_cast<WParam>(action->data().toUInt());
-        QTimer::singleShot(0, this, [this, command] { send_(WM_SYSCOMMAND, command); });
+        const unsigned command = action->data().toUInt();
+        QTimer::singleShot(0, this, [this, command] { chosen_(command); });
     });
 }
 

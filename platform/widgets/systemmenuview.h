@@ -5,7 +5,6 @@
 
 #include <QObject>
 
-#include "platform/messages.h"
 #include "platform/systemmenu.h"
 
 class QMenu;
@@ -13,16 +12,18 @@ class QMenu;
 namespace platform {
 
 // Shows a SystemMenu model as a QMenu. Before the menu opens the owner learns
-// of it (WM_INITMENU, so it can change the model); the menu is then filled from
-// the model, and a chosen item is reported as WM_SYSCOMMAND with its command
-// once the menu has closed.
+// of it (`opening`, so it can change the model); the menu is then filled from
+// the model, and a chosen item's command is reported (`chosen`) once the menu
+// has closed.
 class SystemMenuView final : public QObject {
     Q_OBJECT
 
 public:
-    using Send = std::function<void(unsigned message, WParam wParam)>;
+    using Opening = std::function<void()>;
+    using Chosen = std::function<void(unsigned command)>;
 
-    SystemMenuView(const SystemMenu& model, Send send, QObject* parent = nullptr);
+    SystemMenuView(const SystemMenu& model, Opening opening, Chosen chosen,
+                   QObject* parent = nullptr);
     ~SystemMenuView() override;
 
     QMenu& menu() const { return *menu_; }
@@ -33,7 +34,8 @@ public:
 
 private:
     const SystemMenu& model_;
-    Send send_;
+    Opening opening_;
+    Chosen chosen_;
     std::unique_ptr<QMenu> menu_;
 };
 

@@ -96,7 +96,7 @@ NetworkNamespace::NetworkNamespace() {
     }
     holder_ = child;
     ownUserNamespace_ = result == 1;
-    if (!haveProgram("ip") || !haveProgram("nsenter")) {
+    if (programPath("ip").empty() || programPath("nsenter").empty()) {
         whyNot_ = "the programs ip (iproute2) and nsenter (util-linux) are needed";
         ::kill(holder_, SIGKILL);
         ::waitpid(holder_, nullptr, 0);
@@ -112,7 +112,7 @@ NetworkNamespace::~NetworkNamespace() {
 }
 
 std::vector<std::string> NetworkNamespace::commandPrefix() const {
-    std::vector<std::string> words = {"nsenter", "-t", std::to_string(holder_)};
+    std::vector<std::string> words = {programPath("nsenter"), "-t", std::to_string(holder_)};
     if (ownUserNamespace_) {
         words.insert(words.end(), {"-U", "--preserve-credentials"});
     }
@@ -144,13 +144,14 @@ bool NetworkNamespace::enter() const {
     return enterNamespaceOf(holder_, "net", CLONE_NEWNET);
 }
 
-bool haveProgram(const std::string& name) {
+std::string programPath(const std::string& name) {
     for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        if (::access((std::string(dir) + "/" + name).c_str(), X_OK) == 0) {
-            return true;
+        const std::string path = std::string(dir) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0) {
+            return path;
         }
     }
-    return false;
+    return {};
 }
 
 }  // namespace testsupport

@@ -25,7 +25,8 @@ public:
     // Runs `command` with /bin/sh inside the namespace; its exit status (-1 when it
     // could not be run).
     int run(const std::string& command) const;
-    // The words to put in front of a program so that it runs inside (nsenter).
+    // The words to put in front of a program so that it runs inside (nsenter, by
+    // its full path).
     std::vector<std::string> commandPrefix() const;
     // Moves the calling process into the namespace. Only for a single-threaded
     // child made by fork(); false when the move failed.
@@ -37,7 +38,8 @@ private:
     std::string whyNot_;
 };
 
-// Whether the program `name` is found in /usr/sbin, /sbin, /usr/bin or /bin.
-bool haveProgram(const std::string& name);
+// The full path of the program `name` in /usr/sbin, /sbin, /usr/bin or /bin; "" when
+// it is in none.
+std::string programPath(const std::string& name);
 
 }  // namespace testsupport

@@ -12,7 +12,8 @@
 namespace apptest {
 
 MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::string> args,
-                           const std::map<std::string, std::string>& env) {
+                           const std::map<std::string, std::string>& env,
+                           std::vector<std::string> prefix) {
     static int counter = 0;
     errorFile_ = dir / ("stderr" + std::to_string(counter++) + ".txt");
     std::map<std::string, std::string> environment = {
@@ -52,13 +53,16 @@ MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::st
             }
         }
         std::vector<char*> argv;
+        for (auto& word : prefix) {
+            argv.push_back(word.data());
+        }
         std::string binary = KRONODEX_BINARY;
         argv.push_back(binary.data());
         for (auto& a : args) {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
 }

@@ -14,8 +14,11 @@ class MeterProcess {
 public:
     // Starts the binary with `args` in `dir` (its working directory), its
     // settings under dir/config, and the given extra environment.
+    // `prefix`, when given, is a program and its words that run the binary (for
+    // example nsenter into a network namespace); its first word is a full path.
     MeterProcess(const std::filesystem::path& dir, std::vector<std::string> args,
-                 const std::map<std::string, std::string>& env = {});
+                 const std::map<std::string, std::string>& env = {},
+                 std::vector<std::string> prefix = {});
     ~MeterProcess();
     MeterProcess(const MeterProcess&) = delete;
     MeterProcess& operator=(const MeterProcess&) = delete;

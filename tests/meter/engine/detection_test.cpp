@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/simulated/simulatednetworkinterfaces.h"
 #include "tests/meter/engine/meterfixture.h"
 
 namespace {
@@ -211,6 +212,41 @@ TEST_F(DetectionTest, ReplyToAnAbandonedAttemptIsIgnored) {
     scheduler.postMessage(meter::kLookupReply, static_cast<platform::WParam>(firstHandle), 0);
     scheduler.runPending();
     EXPECT_FALSE(meter->connected);
+}
+
+TEST_F(DetectionTest, InterfaceTriggerFollowsTheInterfaceAndTakesItsAddress) {
+    platform::SimulatedNetworkInterfaces interfaces;
+    platform::NetworkInterface usb{"usb0", true, false, false, false, {{192, 168, 42, 7}}};
+    interfaces.interfaces = {usb};
+    hosts.script("pc.example", platform::ScriptedHostLookup::answer(address()));
+    startWith("SeekAddress=1\nCarrierDetect=1\nTrigger=<interface usb0>\n");
+    meter->sys.interfaces = &interfaces;
+    scheduler.advanceSeconds(5);  // present but without carrier: no session
+    EXPECT_FALSE(meter->connected);
+    EXPECT_NE(mainDisplay.text(510), "Carrier ON...");
+    EXPECT_TRUE(hosts.requests().empty());
+
+    interfaces.interfaces[0].running = true;  // the phone's tethering comes up
+    scheduler.advanceSeconds(2);
+    EXPECT_TRUE(meter->connected);
+    EXPECT_EQ(hosts.preferredInterface(), "usb0");
+    EXPECT_NE(log().find("LOGON  -> "), std::string::npos);
+
+    interfaces.interfaces[0].up = false;
+    scheduler.advanceSeconds(1);
+    EXPECT_FALSE(meter->connected);
+    EXPECT_NE(log().find("LOGOFF -> "), std::string::npos);
+    EXPECT_EQ(meter::InterfaceTriggerTitles(*meter), std::vector<std::string>{"<interface usb0>"});
+}
+
+TEST(InterfaceTrigger, OnlyTheExactFormNamesAnInterface) {
+    EXPECT_EQ(meter::InterfaceTriggerName("<interface ppp0>"), "ppp0");
+    EXPECT_EQ(meter::InterfaceTriggerName("<interface wwp0s20f0u6i12>"), "wwp0s20f0u6i12");
+    for (const char* other :
+         {"<None>", "<interface >", "<interface ppp0", "<Interface ppp0>", "<interface a b>",
+          "<interface ../x>", "<interface 0123456789abcdef>", "Dial-Up Networking"}) {
+        EXPECT_FALSE(meter::InterfaceTriggerName(other).has_value()) << other;
+    }
 }
 
 TEST_F(DetectionTest, CloseDuringASessionLogsItOff) {

@@ -80,28 +80,28 @@ TEST_F(MeterTest, StayOnTopToggleAndMenuTable) {
     start();
     EXPECT_FALSE(window.isTopmost());
     const auto item = [&] { return *window.systemMenu().find(meter::kCommandStayOnTop); };
-    meter->dispatch(WM_INITMENU, 0, 0);
+    window.openMenu();
     EXPECT_FALSE(item().checked);
 
-    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
-    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_TRUE(window.choose(meter::kCommandStayOnTop));
+    window.openMenu();
     EXPECT_TRUE(window.isTopmost());
     EXPECT_TRUE(item().checked);
     EXPECT_EQ(item().text, "&Stay On Top");
 
     // The setup dialog's "Session Only": topmost now, not at the next start.
     meter->settings.StayOnTop = 0;
-    meter->dispatch(WM_INITMENU, 0, 0);
+    window.openMenu();
     EXPECT_EQ(item().text, "&Stay On Top (Session Only)");
     EXPECT_TRUE(item().checked);
 
-    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
-    meter->dispatch(WM_INITMENU, 0, 0);
+    EXPECT_TRUE(window.choose(meter::kCommandStayOnTop));
+    window.openMenu();
     EXPECT_FALSE(window.isTopmost());
     EXPECT_FALSE(item().checked);
     EXPECT_EQ(item().text, "&Stay On Top");
 
-    meter->dispatch(WM_SYSCOMMAND, meter::kCommandStayOnTop, 0);
+    EXPECT_TRUE(window.choose(meter::kCommandStayOnTop));
     meter->dispatch(WM_QUERYENDSESSION, 0, 0);
     EXPECT_EQ(read("Status", "StayOnTop"), "1");
 }
@@ -309,12 +309,13 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
         periodInside = scheduler.timerPeriod(meter::kClockTimer);
         enabledInside = window.isEnabled();
         if (runs == 1) {
-            meter->dispatch(WM_QUERYOPEN, 0, 0);  // a second request while open is ignored
+            EXPECT_FALSE(window.open()) << "the window ignores the user meanwhile";
+            meter->dispatch(WM_QUERYOPEN, 0, 0);  // and the meter a request that came anyway
             scheduler.runPending();
         }
     };
-    EXPECT_EQ(meter->dispatch(WM_QUERYOPEN, 0, 0), 0);  // the window stays minimised
-    EXPECT_EQ(runs, 0);                                 // posted, not run inside the request
+    EXPECT_TRUE(window.open());
+    EXPECT_EQ(runs, 0);  // posted, not run inside the request
     scheduler.runPending();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(periodInside, 1000u);
@@ -323,8 +324,9 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
     EXPECT_EQ(scheduler.timerPeriod(meter::kClockTimer), 15000u);
     EXPECT_TRUE(meter->greyingChanged);
     // Restore and Open (Maximize) from the menu do the same.
-    meter->dispatch(WM_SYSCOMMAND, SC_RESTORE, 0);
-    meter->dispatch(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(window.choose(SC_RESTORE));
+    scheduler.runPending();
+    EXPECT_TRUE(window.choose(SC_MAXIMIZE));
     scheduler.runPending();
     EXPECT_EQ(runs, 3);
 }
@@ -335,12 +337,16 @@ TEST_F(MeterTest, MenuCommandsForAboutStatusAndClose) {
     std::vector<std::string> ran;
     meter->runAbout = [&](Meter&) { ran.push_back("about"); };
     meter->runStatus = [&](Meter&) { ran.push_back("status"); };
-    EXPECT_EQ(meter->dispatch(WM_SYSCOMMAND, meter::kCommandAbout, 0), 1);
-    EXPECT_EQ(meter->dispatch(WM_SYSCOMMAND, meter::kCommandStatus, 0), 1);
+    EXPECT_TRUE(window.choose(meter::kCommandAbout));
+    EXPECT_TRUE(window.choose(meter::kCommandStatus));
     EXPECT_EQ(ran, (std::vector<std::string>{"about", "status"}));
+    EXPECT_TRUE(window.choose(SC_MOVE));
+    EXPECT_EQ(window.moves(), 1);
+    EXPECT_FALSE(window.choose(SC_MINIMIZE)) << "removed from the menu";
     boxes.queueAnswer(IDNO);
-    meter->dispatch(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(window.choose(SC_CLOSE));
     EXPECT_EQ(boxes.shown().back().caption, "Warning");
+    EXPECT_FALSE(meter->closed());
 }
 
 TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
@@ -348,7 +354,7 @@ TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
         "[LeftTime]\nnLeftHours=12\nnLeftMinutes=34\n[CumulTime]\nnHours=1\n"
         "nMinutes=2\n[Status]\nnRecentDay=10\n");
     start();
-    auto drawn = window.paint(*meter);
+    auto drawn = window.paint();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].text, "01:02");  // the daily session
     EXPECT_EQ(drawn[0].x, 0);
@@ -361,7 +367,7 @@ TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
     meter->settings.ShowPresent = 1;
     meter->counters.DebitMode = 1;
     meter->counters.monthlyBalance = {-2, 5, 0};
-    drawn = window.paint(*meter);
+    drawn = window.paint();
     EXPECT_EQ(drawn[0].text, "00:00");  // the present session
     EXPECT_EQ(drawn[1].text, "02:05");  // the hours' absolute value
     EXPECT_EQ(drawn[1].textColor, (Rgb{255, 0, 0}));

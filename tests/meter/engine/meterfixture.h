@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/meterwindowevents.h"
 #include "platform/dialog.h"
 #include "platform/profile.h"
 #include "platform/simulated/recordingappwindow.h"
@@ -74,6 +75,7 @@ protected:
     platform::ScriptedHostLookup hosts{clock, scheduler};
     platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
+    std::unique_ptr<meter::MeterWindowEvents> windowEvents;  // the window reaches the meter here
 
     MeterTest() {
         hosts.setLocalHostName("pc.example");
@@ -123,6 +125,8 @@ protected:
         auto s = services();
         s.titleDisplay = titleDisplay;
         meter = std::make_unique<meter::Meter>(s);
+        windowEvents = std::make_unique<meter::MeterWindowEvents>(*meter);
+        window.setEvents(windowEvents.get());
         scheduler.setTarget(meter.get());
         meter->dispatch(platform::WM_CREATE, 0, 0);
     }

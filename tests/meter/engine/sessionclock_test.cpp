@@ -231,7 +231,7 @@ TEST_F(ClockTest, AllowanceRunsOutIntoDebit) {
     EXPECT_EQ(meter->counters.DebitMode, 1);
     EXPECT_EQ(mainDisplay.text(125), "-");
     EXPECT_EQ(mainDisplay.text(102), "00:00:10");
-    EXPECT_EQ(window.paint(*meter)[1].textColor, (platform::Rgb{255, 0, 0}));
+    EXPECT_EQ(window.paint()[1].textColor, (platform::Rgb{255, 0, 0}));
     scheduler.advanceSeconds(15);
     EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 25}));
 }
@@ -314,7 +314,7 @@ TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
         }
         m.mainDialog = nullptr;
     };
-    meter->dispatch(platform::WM_QUERYOPEN, 0, 0);
+    window.open();
     scheduler.runPending();
 }
 

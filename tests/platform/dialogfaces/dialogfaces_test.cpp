@@ -43,6 +43,7 @@ DialogTemplate everyKind() {
     t.controls = {
         {100, ControlKind::Static, "&Name:", 4, 4, 40, 8, StyleNone},
         {110, ControlKind::Edit, "start", 48, 4, 80, 12, StyleNone},
+        {111, ControlKind::Edit, "", 4, 40, 100, 30, StyleMultiLine | StyleVScroll},
         {112, ControlKind::Edit, "", 110, 40, 60, 12, StyleUpperCase},
         {113, ControlKind::Edit, "00:00:00", 110, 56, 60, 12, StyleReadOnly | StyleRight},
         {-1, ControlKind::GroupBox, " Frame ", 2, 74, 120, 40, StyleGroup},
@@ -293,6 +294,78 @@ TYPED_TEST(DialogFace, UpperCaseEditTypesCapitalsButKeepsTheProgramsText) {
         EXPECT_EQ(user.window().text(112), "/home/user/");
         user.type(112, "kx1");
         EXPECT_EQ(user.window().text(112), "KX1");
+    });
+}
+
+TYPED_TEST(DialogFace, EditSelectionModifiedFlagAndTextLimit) {
+    this->behaviour.init = [](DialogWindow& d) {
+        d.setText(110, "0123456789");
+        d.setTextLimit(110, 12);
+    };
+    this->run(everyKind(), [&](DialogUser& user) {
+        DialogWindow& d = user.window();
+        d.setEditSelection(110, 2, 4);
+        EXPECT_EQ(d.editSelection(110), std::make_pair(2, 4));
+        d.setEditSelection(110, 5, 99);
+        EXPECT_EQ(d.editSelection(110), std::make_pair(5, 10)) << "an end past the text";
+        EXPECT_FALSE(d.editModified(110));
+        d.setEditSelection(110, 3, 5);
+        user.insert(110, "ab");
+        EXPECT_EQ(d.text(110), "012ab56789");
+        EXPECT_EQ(d.editSelection(110), std::make_pair(5, 5)) << "the caret follows";
+        EXPECT_TRUE(d.editModified(110));
+        d.setEditSelection(110, 10, 10);
+        user.insert(110, "cdef");
+        EXPECT_EQ(d.text(110), "012ab56789cd") << "typing stops at the limit";
+        d.setText(110, "longer than the twelve bytes");
+        EXPECT_EQ(d.text(110), "longer than the twelve bytes") << "the program's text is not cut";
+        EXPECT_FALSE(d.editModified(110)) << "setText clears the flag";
+        d.setEditModified(110, true);
+        EXPECT_TRUE(d.editModified(110));
+    });
+}
+
+TYPED_TEST(DialogFace, MultiLineEditPositionsCountEachCrAndLf) {
+    this->behaviour.init = [](DialogWindow& d) {
+        d.setText(111, "ab\r\ncd\r\r\nef");
+        d.setTextLimit(111, 12);
+    };
+    this->run(everyKind(), [&](DialogUser& user) {
+        DialogWindow& d = user.window();
+        d.setEditSelection(111, 4, 5);
+        EXPECT_EQ(d.editSelection(111), std::make_pair(4, 5));
+        user.insert(111, "X");
+        EXPECT_EQ(d.text(111), "ab\r\nXd\r\r\nef");
+        EXPECT_EQ(d.editSelection(111), std::make_pair(5, 5));
+        d.setEditSelection(111, 2, 99);
+        EXPECT_EQ(d.editSelection(111), std::make_pair(2, 11)) << "an end past the text";
+        d.setEditSelection(111, 11, 11);
+        user.insert(111, "gh");
+        EXPECT_EQ(d.text(111), "ab\r\nXd\r\r\nefg") << "typing stops at the limit";
+        d.setText(111, "a longer text than twelve\r\n");
+        EXPECT_EQ(d.text(111), "a longer text than twelve\r\n");
+    });
+}
+
+TYPED_TEST(DialogFace, EditCommandsGoThroughTheClipboard) {
+    this->behaviour.init = [](DialogWindow& d) {
+        d.setText(110, "Dial [ISP]");
+        d.setText(112, "");
+    };
+    this->run(everyKind(), [&](DialogUser& user) {
+        DialogWindow& d = user.window();
+        d.setEditSelection(110, 5, 10);
+        d.editCommand(110, EditCommand::Copy);
+        EXPECT_TRUE(d.clipboardHasText());
+        EXPECT_EQ(d.text(110), "Dial [ISP]");
+        d.editCommand(110, EditCommand::Cut);
+        EXPECT_EQ(d.text(110), "Dial ");
+        d.editCommand(112, EditCommand::Paste);
+        EXPECT_EQ(d.text(112), "[ISP]");
+        d.setEditSelection(112, 0, 1);
+        d.editCommand(112, EditCommand::Clear);
+        EXPECT_EQ(d.text(112), "ISP]");
+        EXPECT_TRUE(d.editModified(112));
     });
 }
 

@@ -20,6 +20,8 @@ public:
     virtual void lineDown(int id) = 0;
     // Replaces an edit's text by typing `text` into it.
     virtual void type(int id, std::string_view text) = 0;
+    // Types `text` at an edit's caret, over its selection.
+    virtual void insert(int id, std::string_view text) = 0;
     // Selects a line of a list box or drop-down list.
     virtual void choose(int id, int index) = 0;
     virtual void doubleClick(int id, int index) = 0;

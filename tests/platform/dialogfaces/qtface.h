@@ -113,6 +113,12 @@ private:
             }
             QTest::keyClicks(widget, QString::fromUtf8(text.data(), qsizetype(text.size())));
         }
+        void insert(int id, std::string_view text) override {
+            if (QWidget* widget = control(id)) {
+                widget->setFocus();
+                QTest::keyClicks(widget, QString::fromUtf8(text.data(), qsizetype(text.size())));
+            }
+        }
         void choose(int id, int index) override {
             if (auto* list = control<QListWidget>(id)) {
                 clickItem(*list, index);

@@ -32,6 +32,7 @@ private:
         void lineUp(int id) override { dialog_.lineUp(id); }
         void lineDown(int id) override { dialog_.lineDown(id); }
         void type(int id, std::string_view text) override { dialog_.type(id, text); }
+        void insert(int id, std::string_view text) override { dialog_.insert(id, text); }
         void choose(int id, int index) override { dialog_.choose(id, index); }
         void doubleClick(int id, int index) override { dialog_.doubleClick(id, index); }
         void pressEnter() override { dialog_.pressEnter(); }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "tests/support/netns.h"
@@ -26,9 +27,10 @@ std::string describe(const std::optional<platform::ConnectionAddress>& found) {
 }
 
 // The choice once it has settled (a veth gets its carrier a moment after both ends
-// are up), waiting at most two seconds for `expected`.
-std::string settledChoice(const std::string& expected) {
-    platform::LinuxNetworkInterfaces interfaces;
+// are up), waiting at most two seconds for `expected`. One object throughout, so
+// its kept answers must follow the kernel's change announcements.
+std::string settledChoice(platform::LinuxNetworkInterfaces& interfaces,
+                          const std::string& expected) {
     std::string seen;
     for (int i = 0; i < 100; ++i) {
         seen = describe(platform::FindConnectionAddress(interfaces));
@@ -68,13 +70,15 @@ std::string stepsInNamespace(const testsupport::NetworkNamespace& ns) {
     if (child == 0) {
         ::close(out[0]);
         std::string text;
+        std::optional<platform::LinuxNetworkInterfaces> interfaces;
         const auto step = [&](const char* name, const std::string& expected) {
-            text += std::string(name) + ": " + settledChoice(expected) + "\n";
+            text += std::string(name) + ": " + settledChoice(*interfaces, expected) + "\n";
         };
         const auto sh = [](const char* command) { return ::system(command) == 0; };
         if (!ns.enter()) {
             text = "cannot enter\n";
         } else {
+            interfaces.emplace();  // made inside the namespace
             step("loopback only", "none");
             const bool veth =
                 sh("ip link add kxa type veth peer name kxb && "

@@ -2,33 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/messages.h"
+#include "tests/support/windoweventsprobe.h"
+
 using namespace platform;
 
 namespace {
 
-class TwoLines final : public MessageTarget {
-public:
-    long dispatch(unsigned message, WParam, LParam lParam) override {
-        if (message == WM_PAINT) {
-            auto* canvas = reinterpret_cast<PaintCanvas*>(lParam);
-            canvas->textOut(0, 0, "before");
-            canvas->setBackgroundColor({0, 0, 0});
-            canvas->setTextColor({0, 255, 0});
-            canvas->textOut(0, 1, "00:12");
-            canvas->setTextColor({255, 0, 0});
-            canvas->textOut(0, 20, "03:00");
-        }
-        return 0;
-    }
-};
+using Events = std::vector<std::string>;
 
 TEST(RecordingAppWindow, PaintRecordsEachTextWithTheColoursInForce) {
     RecordingAppWindow window;
-    TwoLines target;
+    testsupport::WindowEventsProbe events;
+    events.debit = true;
+    window.setEvents(&events);
     using T = RecordingCanvas::TextOut;
-    EXPECT_EQ(window.paint(target), (std::vector<T>{{0, 0, "before", {0, 0, 0}, {255, 255, 255}},
-                                                    {0, 1, "00:12", {0, 255, 0}, {0, 0, 0}},
-                                                    {0, 20, "03:00", {255, 0, 0}, {0, 0, 0}}}));
+    EXPECT_EQ(window.paint(), (std::vector<T>{{0, 1, "12:34", {0, 255, 0}, {0, 0, 0}},
+                                              {0, 20, "05:00", {255, 0, 0}, {0, 0, 0}}}));
+}
+
+TEST(RecordingAppWindow, TheUserReachesTheEventsAsThroughTheRealMenu) {
+    RecordingAppWindow window;
+    testsupport::WindowEventsProbe events;
+    window.setEvents(&events);
+    window.systemMenu().append(502, "&Stay On Top");
+    events.onInitMenu = [&] { window.systemMenu().setText(502, "&Stay On Top (Session Only)"); };
+    EXPECT_TRUE(window.open());
+    EXPECT_EQ(window.openMenu().find(502)->text, "&Stay On Top (Session Only)");
+    EXPECT_TRUE(window.choose(502));
+    EXPECT_FALSE(window.choose(SC_MINIMIZE + 1)) << "no such item";
+    EXPECT_EQ(events.events, (Events{"open", "initMenu", "initMenu", "command 502", "initMenu"}));
+
+    events.events.clear();
+    window.setEnabled(false);  // while a modal dialog runs
+    EXPECT_FALSE(window.open());
+    EXPECT_FALSE(window.choose(SC_CLOSE));
+    EXPECT_TRUE(events.events.empty());
 }
 
 TEST(RecordingAppWindow, KeepsItsStateAsData) {

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/messages.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/widgets/systemmenuview.h"
 #include "tests/platform/widgets/dialogtesting.h"
 #include "tests/support/probebehaviour.h"
+#include "tests/support/windoweventsprobe.h"
 
 using namespace platform;
 
@@ -22,40 +24,7 @@ namespace {
 
 constexpr unsigned kStayOnTop = 502;
 
-// Paints the two readout lines as the meter does and records every message.
-class ReadoutTarget final : public MessageTarget {
-public:
-    bool debit = false;
-    std::function<void()> initMenu;
-    std::vector<std::pair<unsigned, WParam>> messages;
-
-    long dispatch(unsigned message, WParam wParam, LParam lParam) override {
-        messages.emplace_back(message, wParam);
-        if (message == WM_PAINT) {
-            auto* canvas = reinterpret_cast<PaintCanvas*>(lParam);
-            canvas->setBackgroundColor({0, 0, 0});
-            canvas->setTextColor({0, 255, 0});
-            canvas->textOut(0, 1, "12:34");
-            if (debit) {
-                canvas->setTextColor({255, 0, 0});
-            }
-            canvas->textOut(0, 20, "05:00");
-        }
-        if (message == WM_INITMENU && initMenu) {
-            initMenu();
-        }
-        return 0;
-    }
-    std::vector<unsigned> sent(unsigned except = WM_PAINT) const {
-        std::vector<unsigned> result;
-        for (const auto& [message, wParam] : messages) {
-            if (message != except) {
-                result.push_back(message);
-            }
-        }
-        return result;
-    }
-};
+using Events = std::vector<std::string>;
 
 // The colour the text of rows [top, bottom) was drawn in: every lit pixel must
 // be a shade of it, and some must be near full strength.
@@ -85,7 +54,7 @@ public:
 
 class QtAppWindowTest : public ::testing::Test {
 protected:
-    ReadoutTarget target;
+    testsupport::WindowEventsProbe target;
     QtAppWindow window{&target};
 };
 
@@ -126,12 +95,12 @@ TEST_F(QtAppWindowTest, IsASmallReadoutInACornerOfTheDesktop) {
 
 TEST_F(QtAppWindowTest, DoubleClickAsksToOpenUnlessDisabled) {
     QTest::mouseDClick(&window.readout(), Qt::LeftButton);
-    EXPECT_EQ(target.sent(), std::vector<unsigned>{WM_QUERYOPEN});
+    EXPECT_EQ(target.events, Events{"open"});
     window.setEnabled(false);
     EXPECT_FALSE(window.isEnabled());
     QTest::mouseDClick(&window.readout(), Qt::LeftButton);
     QTest::mouseClick(&window.readout(), Qt::RightButton);
-    EXPECT_EQ(target.sent(), std::vector<unsigned>{WM_QUERYOPEN});
+    EXPECT_EQ(target.events, Events{"open"});
     EXPECT_FALSE(window.menu().isVisible());
 }
 
@@ -148,15 +117,15 @@ TEST_F(QtAppWindowTest, IgnoresTheUserWhileAModalDialogRuns) {
         QTest::mouseClick(&window.readout(), Qt::RightButton);
         EXPECT_FALSE(window.menu().isVisible());
     });
-    EXPECT_TRUE(target.sent().empty());
+    EXPECT_TRUE(target.events.empty());
     QTest::mouseDClick(&window.readout(), Qt::LeftButton);
-    EXPECT_EQ(target.sent(), std::vector<unsigned>{WM_QUERYOPEN});
+    EXPECT_EQ(target.events, Events{"open"});
 }
 
 TEST_F(QtAppWindowTest, RightClickShowsTheSystemMenuAfterInitMenuAndReportsTheChoice) {
     window.systemMenu().removeCommand(SC_MINIMIZE);
     window.systemMenu().append(kStayOnTop, "&Stay On Top");
-    target.initMenu = [this] {
+    target.onInitMenu = [this] {
         window.systemMenu().setText(kStayOnTop, "&Stay On Top (Session Only)");
         window.systemMenu().setChecked(kStayOnTop, true);
     };
@@ -164,17 +133,14 @@ TEST_F(QtAppWindowTest, RightClickShowsTheSystemMenuAfterInitMenuAndReportsTheCh
     QTest::mouseClick(&window.readout(), Qt::RightButton);
     QMenu& menu = window.menu();
     EXPECT_TRUE(menu.isVisible());
-    EXPECT_EQ(target.sent(), std::vector<unsigned>{WM_INITMENU});
+    EXPECT_EQ(target.events, Events{"initMenu"});
     QAction* stay = menu.actions().back();
     EXPECT_EQ(stay->text(), "&Stay On Top (Session Only)");
     EXPECT_TRUE(stay->isChecked());
     stay->trigger();
     menu.hide();
     QCoreApplication::processEvents();
-    ASSERT_EQ(target.sent(), (std::vector<unsigned>{WM_INITMENU, WM_SYSCOMMAND}));
-    const auto command = std::find_if(target.messages.begin(), target.messages.end(),
-                                      [](const auto& m) { return m.first == WM_SYSCOMMAND; });
-    EXPECT_EQ(command->second, kStayOnTop);
+    EXPECT_EQ(target.events, (Events{"initMenu", "command 502"}));
 }
 
 TEST_F(QtAppWindowTest, TopmostTogglesTheStayOnTopHintAndKeepsTheWindowShown) {

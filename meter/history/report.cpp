@@ -1,0 +1,255 @@
+#include "meter/history/report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace history {
+
+namespace {
+
+constexpr int kPastPeriodsShown = 12;
+
+LocalTime monthDay(std::int64_t year, std::int64_t monthIndex, int day) {
+    const std::int64_t months = year * 12 + monthIndex;
+    const std::int64_t y = months >= 0 ? months / 12 : (months - 11) / 12;
+    const int m = static_cast<int>(months - y * 12);
+    return DaysFromCivil(y, m + 1, day) * kSecondsPerDay;
+}
+
+PeriodUsage tally(const std::vector<DayUsage>& days, LocalTime start, LocalTime end) {
+    PeriodUsage usage{start, end, 0, 0, 0};
+    for (const DayUsage& d : days) {
+        usage.seconds += d.seconds;
+        usage.charged += d.charged;
+        usage.sessions += d.sessions;
+    }
+    return usage;
+}
+
+std::optional<LocalTime> forecast(const Report& r, LocalTime now) {
+    if (r.unlimited || r.debit || r.usedSeconds <= 0 || r.startsInFuture) {
+        return std::nullopt;
+    }
+    const std::int64_t length = r.period.end - r.period.start;
+    const std::int64_t elapsed = std::clamp<std::int64_t>(now - r.period.start, kSecondsPerDay,
+                                                          std::max(length, kSecondsPerDay));
+    // At used/elapsed seconds per second, the allowance is gone after this long.
+    const double runOut = static_cast<double>(r.allowanceSeconds) * static_cast<double>(elapsed) /
+                          static_cast<double>(r.usedSeconds);
+    if (runOut >= static_cast<double>(length)) {
+        return std::nullopt;
+    }
+    return StartOfDay(r.period.start + static_cast<std::int64_t>(runOut));
+}
+
+std::string jsonDateOrNull(const std::optional<LocalTime>& t) {
+    return t ? "\"" + IsoDate(*t) + "\"" : "null";
+}
+
+}  // namespace
+
+std::string IsoDate(LocalTime t) {
+    const CivilDate d = CivilFromDays(StartOfDay(t) / kSecondsPerDay);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(d.year), d.month,
+                  d.day);
+    return text;
+}
+
+std::string FormatDuration(std::int64_t seconds) {
+    const bool negative = seconds < 0;
+    const std::int64_t s = negative ? -seconds : seconds;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
+                  static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60),
+                  static_cast<long long>(s % 60));
+    return text;
+}
+
+PeriodUsage PeriodBounds(const ReportSettings& settings, int periodsBack) {
+    const int day = std::clamp(settings.iDayOfMonth, 1, 31);
+    const LocalTime start = monthDay(settings.iYear, settings.iMonthIndex - periodsBack, day);
+    const LocalTime end =
+        periodsBack == 0
+            ? start + std::int64_t{std::clamp(settings.iDaysInMonth, 1, 366)} * kSecondsPerDay
+            : monthDay(settings.iYear, settings.iMonthIndex - periodsBack + 1, day);
+    return PeriodUsage{start, end, 0, 0, 0};
+}
+
+Report BuildReport(const ReportSettings& settings, const LogReading& log, LocalTime now,
+                   int periodsBack) {
+    Report r;
+    r.periodsBack = std::max(periodsBack, 0);
+    r.skippedLines = log.skippedLines;
+    r.unmatchedLogOffs = log.unmatchedLogOffs;
+    r.unclosedLogOns = log.unclosedLogOns;
+
+    // Sessions that end after now are dates from a wrong clock or a hand edit.
+    std::vector<LoggedSession> sessions;
+    sessions.reserve(log.sessions.size());
+    for (const LoggedSession& s : log.sessions) {
+        if (s.end > now) {
+            ++r.futureSessions;
+        } else {
+            sessions.push_back(s);
+        }
+    }
+
+    const PeriodUsage bounds = PeriodBounds(settings, r.periodsBack);
+    r.days = UsagePerDay(sessions, settings.rules, bounds.start, bounds.end);
+    r.period = tally(r.days, bounds.start, bounds.end);
+    r.periodDays = static_cast<int>((bounds.end - bounds.start) / kSecondsPerDay);
+    r.startsInFuture = bounds.start > now;
+    r.unlimited = settings.unlimited;
+    r.allowanceSeconds = std::int64_t{settings.iHourPerMonth} * 3600;
+    if (r.periodsBack == 0) {
+        r.usedSeconds = settings.cumulativeSeconds;
+        r.debit = settings.debit;
+        r.balanceSeconds = settings.debit ? -settings.balanceSeconds : settings.balanceSeconds;
+        const std::int64_t today = StartOfDay(now);
+        r.daysLeft = static_cast<int>(std::clamp<std::int64_t>(
+            (bounds.end - std::max(today, bounds.start)) / kSecondsPerDay, 0, r.periodDays));
+    } else {
+        r.usedSeconds = r.period.charged;
+        r.balanceSeconds = r.allowanceSeconds - r.usedSeconds;
+        r.debit = r.balanceSeconds < 0;
+    }
+    if (r.daysLeft > 0 && r.balanceSeconds > 0) {
+        r.fairSharePerDay = r.balanceSeconds / r.daysLeft;
+    }
+    if (r.periodsBack == 0) {
+        r.forecastRunOut = forecast(r, now);
+    }
+    for (int back = r.periodsBack + 1; back <= r.periodsBack + kPastPeriodsShown; ++back) {
+        const PeriodUsage past = PeriodBounds(settings, back);
+        r.pastPeriods.push_back(tally(UsagePerDay(sessions, settings.rules, past.start, past.end),
+                                      past.start, past.end));
+    }
+    return r;
+}
+
+std::string FormatReportText(const Report& r) {
+    std::string out;
+    const auto line = [&out](const std::string& text) { out += text + "\n"; };
+    line("Billing period " + IsoDate(r.period.start) + " to " + IsoDate(r.period.end - 1) + " (" +
+         std::to_string(r.periodDays) + " days" +
+         (r.periodsBack == 0 ? ", " + std::to_string(r.daysLeft) + " left)" : ")"));
+    if (r.startsInFuture) {
+        line("  (the period begins in the future: the settings' start date is ahead of the clock)");
+    }
+    line("  Allowance   " +
+         (r.unlimited ? std::string("unlimited") : FormatDuration(r.allowanceSeconds)));
+    line("  Used        " + FormatDuration(r.usedSeconds));
+    line(std::string("  Balance     ") + (r.debit
+                                              ? "in debit by " + FormatDuration(-r.balanceSeconds)
+                                              : FormatDuration(r.balanceSeconds)));
+    if (r.periodsBack == 0) {
+        if (r.fairSharePerDay) {
+            line("  Fair share  " + FormatDuration(*r.fairSharePerDay) + " per remaining day");
+        }
+        std::string runOut = r.forecastRunOut ? IsoDate(*r.forecastRunOut) + " at this pace"
+                             : r.unlimited    ? "never (unlimited)"
+                             : r.debit        ? "already used up"
+                                              : "not at this pace";
+        line("  Runs out    " + runOut);
+    }
+    line("");
+    line("Per day                connected   charged  sessions");
+    for (const DayUsage& d : r.days) {
+        char text[96];
+        std::snprintf(text, sizeof text, "  %s  %12s %9s  %8d", IsoDate(d.day).c_str(),
+                      FormatDuration(d.seconds).c_str(), FormatDuration(d.charged).c_str(),
+                      d.sessions);
+        line(text);
+    }
+    line("");
+    line("Earlier periods                      connected   charged  sessions");
+    for (const PeriodUsage& p : r.pastPeriods) {
+        char text[128];
+        std::snprintf(text, sizeof text, "  %s to %s  %12s %9s  %8d", IsoDate(p.start).c_str(),
+                      IsoDate(p.end - 1).c_str(), FormatDuration(p.seconds).c_str(),
+                      FormatDuration(p.charged).c_str(), p.sessions);
+        line(text);
+    }
+    const std::size_t left =
+        r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
+    if (left > 0) {
+        line("");
+        line("Left out of the log: " + std::to_string(r.skippedLines) +
+             " lines that are no entries, " + std::to_string(r.unmatchedLogOffs) +
+             " LOGOFF entries without a LOGON, " + std::to_string(r.unclosedLogOns) +
+             " LOGON entries without a LOGOFF, " + std::to_string(r.futureSessions) +
+             " sessions dated in the future");
+    }
+    return out;
+}
+
+std::string FormatReportCsv(const Report& r) {
+    std::string out =
+        "kind,start,end,seconds,charged_seconds,sessions,allowance_seconds,used_seconds,"
+        "balance_seconds,debit,forecast_runout,skipped_lines\n";
+    const auto row = [&out](const std::string& kind, LocalTime start, LocalTime end,
+                            std::int64_t seconds, std::int64_t charged, int sessions,
+                            const std::string& rest) {
+        out += kind + "," + IsoDate(start) + "," + IsoDate(end - 1) + "," +
+               std::to_string(seconds) + "," + std::to_string(charged) + "," +
+               std::to_string(sessions) + "," + rest + "\n";
+    };
+    row("period", r.period.start, r.period.end, r.period.seconds, r.period.charged,
+        r.period.sessions,
+        std::to_string(r.allowanceSeconds) + "," + std::to_string(r.usedSeconds) + "," +
+            std::to_string(r.balanceSeconds) + "," + (r.debit ? "true" : "false") + "," +
+            (r.forecastRunOut ? IsoDate(*r.forecastRunOut) : "") + "," +
+            std::to_string(r.skippedLines));
+    for (const DayUsage& d : r.days) {
+        row("day", d.day, d.day + kSecondsPerDay, d.seconds, d.charged, d.sessions, ",,,,,");
+    }
+    for (const PeriodUsage& p : r.pastPeriods) {
+        row("past_period", p.start, p.end, p.seconds, p.charged, p.sessions, ",,,,,");
+    }
+    return out;
+}
+
+std::string FormatReportJson(const Report& r) {
+    std::string out = "{\n";
+    out += "  \"period\": {\"start\": \"" + IsoDate(r.period.start) + "\", \"end\": \"" +
+           IsoDate(r.period.end - 1) + "\", \"days\": " + std::to_string(r.periodDays) +
+           ", \"days_left\": " + std::to_string(r.daysLeft) +
+           ", \"periods_back\": " + std::to_string(r.periodsBack) + "},\n";
+    out += "  \"allowance_seconds\": " + std::to_string(r.allowanceSeconds) + ",\n";
+    out += "  \"unlimited\": " + std::string(r.unlimited ? "true" : "false") + ",\n";
+    out += "  \"used_seconds\": " + std::to_string(r.usedSeconds) + ",\n";
+    out += "  \"balance_seconds\": " + std::to_string(r.balanceSeconds) + ",\n";
+    out += "  \"debit\": " + std::string(r.debit ? "true" : "false") + ",\n";
+    out += "  \"fair_share_seconds_per_day\": " +
+           (r.fairSharePerDay ? std::to_string(*r.fairSharePerDay) : "null") + ",\n";
+    out += "  \"forecast_runout\": " + jsonDateOrNull(r.forecastRunOut) + ",\n";
+    out += "  \"connected_seconds\": " + std::to_string(r.period.seconds) + ",\n";
+    out += "  \"days\": [";
+    for (std::size_t i = 0; i < r.days.size(); ++i) {
+        const DayUsage& d = r.days[i];
+        out += std::string(i ? ",\n" : "\n") + "    {\"date\": \"" + IsoDate(d.day) +
+               "\", \"seconds\": " + std::to_string(d.seconds) +
+               ", \"charged_seconds\": " + std::to_string(d.charged) +
+               ", \"sessions\": " + std::to_string(d.sessions) + "}";
+    }
+    out += r.days.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"past_periods\": [";
+    for (std::size_t i = 0; i < r.pastPeriods.size(); ++i) {
+        const PeriodUsage& p = r.pastPeriods[i];
+        out += std::string(i ? ",\n" : "\n") + "    {\"start\": \"" + IsoDate(p.start) +
+               "\", \"end\": \"" + IsoDate(p.end - 1) +
+               "\", \"seconds\": " + std::to_string(p.seconds) +
+               ", \"charged_seconds\": " + std::to_string(p.charged) +
+               ", \"sessions\": " + std::to_string(p.sessions) + "}";
+    }
+    out += r.pastPeriods.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"skipped_lines\": " + std::to_string(r.skippedLines) + ",\n";
+    out += "  \"unmatched_logoffs\": " + std::to_string(r.unmatchedLogOffs) + ",\n";
+    out += "  \"unclosed_logons\": " + std::to_string(r.unclosedLogOns) + ",\n";
+    out += "  \"future_sessions\": " + std::to_string(r.futureSessions) + "\n";
+    out += "}\n";
+    return out;
+}
+
+}  // namespace history

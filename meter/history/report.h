@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "meter/history/localclock.h"
+#include "meter/history/logreader.h"
+#include "meter/history/usage.h"
+
+namespace history {
+
+// What the report takes from the settings file.
+struct ReportSettings {
+    int iDayOfMonth = 1;
+    int iMonthIndex = 0;  // 0..11
+    int iYear = 1995;
+    int iDaysInMonth = 31;
+    int iHourPerMonth = 50;
+    bool unlimited = false;  // NoTimeLimit
+    FreeTimeRules rules;
+    // The counters of the period the file records, as the meter keeps them.
+    std::int64_t cumulativeSeconds = 0;  // CumulTime nOrg*: charged so far
+    std::int64_t balanceSeconds = 0;     // LeftTime nLeft*: left, or the overrun in debit
+    bool debit = false;
+};
+
+struct PeriodUsage {
+    LocalTime start = 0;       // first day's midnight
+    LocalTime end = 0;         // midnight after the last day
+    std::int64_t seconds = 0;  // connected, from the log
+    std::int64_t charged = 0;  // charged, from the log
+    int sessions = 0;
+};
+
+struct Report {
+    int periodsBack = 0;  // 0: the period the settings file records
+    PeriodUsage period;
+    int periodDays = 0;
+    int daysLeft = 0;  // today included; 0 once the period is over
+    bool startsInFuture = false;
+    bool unlimited = false;
+    std::int64_t allowanceSeconds = 0;
+    std::int64_t usedSeconds = 0;     // charged in the period
+    std::int64_t balanceSeconds = 0;  // allowance less used; below 0 in debit
+    bool debit = false;
+    std::optional<std::int64_t> fairSharePerDay;  // balance per day left, while there is one
+    std::optional<LocalTime> forecastRunOut;      // the day the allowance runs out at this pace
+    std::vector<DayUsage> days;
+    std::vector<PeriodUsage> pastPeriods;  // newest first
+    std::size_t skippedLines = 0;
+    std::size_t unmatchedLogOffs = 0;
+    std::size_t unclosedLogOns = 0;
+    std::size_t futureSessions = 0;  // sessions that end after `now`, left out
+};
+
+// The billing period `periodsBack` periods before the one the settings record:
+// the recorded one begins on iDayOfMonth of iMonthIndex in iYear (a day past the
+// month's end carries into the next) and lasts iDaysInMonth days; an earlier one
+// begins on the same day of an earlier month and ends where the next begins.
+PeriodUsage PeriodBounds(const ReportSettings& settings, int periodsBack);
+
+// The figures of the report at local time `now`. For the recorded period the used
+// time, the balance and debit are the meter's own counters; for an earlier one
+// they are worked out from the log under the free-time rules in force.
+//
+// The forecast takes the pace of the period so far (charged time over the time
+// elapsed, at least one day) and gives the day on which the allowance would be
+// used up; none when nothing is used yet, the period is Unlimited, already in
+// debit, or the allowance outlasts the period at this pace.
+Report BuildReport(const ReportSettings& settings, const LogReading& log, LocalTime now,
+                   int periodsBack);
+
+// The report as text for people, as CSV and as JSON for scripts.
+std::string FormatReportText(const Report& report);
+std::string FormatReportCsv(const Report& report);
+std::string FormatReportJson(const Report& report);
+
+// "2026-03-15" of the day of `t`.
+std::string IsoDate(LocalTime t);
+// "12:34:56", hours unbounded; a minus sign before a negative duration.
+std::string FormatDuration(std::int64_t seconds);
+
+}  // namespace history
