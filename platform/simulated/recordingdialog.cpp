@@ -400,6 +400,12 @@ void RecordingDialog::setEditModified(int id, bool modified) {
     }
 }
 
+void RecordingDialog::setTextLimit(int id, int maxBytes) {
+    if (RecordedControl* control = find(id)) {
+        control->textLimit = maxBytes;
+    }
+}
+
 void RecordingDialog::editCommand(int id, EditCommand editCommand) {
     RecordedControl* control = find(id);
     if (!control || control->kind != ControlKind::Edit) {
