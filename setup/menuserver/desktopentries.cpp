@@ -18,6 +18,8 @@ namespace setup {
 
 namespace {
 
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+
 std::filesystem::path xdgDirectory(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
     if (value && value[0] == '/') {
@@ -52,7 +54,7 @@ int pngIconSize(const std::filesystem::path& file) {
         return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
     };
     const int width = be32(16), height = be32(20);
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    for (const int size : kIconSizes) {
         if (width == size && height == size) {
             return size;
         }
@@ -108,7 +110,7 @@ DesktopMenu DesktopMenu::ForUser() {
 }
 
 bool DesktopMenu::createGroup(std::string_view name, std::string_view file, std::string& why) {
-    const std::string id = "kronodex-" + DesktopIdPart(file.empty() ? name : file);
+    const std::string id = groupIdOf(name, file);
     const std::string entry =
         "[Desktop Entry]\nType=Directory\nName=" + DesktopDisplayText(name) + "\nIcon=folder\n";
     if (!WriteFileAtomically(dataHome_ / "desktop-directories" / (id + ".directory"), entry, why)) {
@@ -131,7 +133,7 @@ bool DesktopMenu::addItem(std::string_view program, const std::vector<std::strin
         why = "the item's program is not an absolute path a desktop entry can hold";
         return false;
     }
-    const std::string itemId = groupId_ + "-" + DesktopIdPart(path.filename().string());
+    const std::string itemId = itemIdOf(groupId_, path);
     const std::string name =
         fields.empty() || fields[0].empty() ? path.filename().string() : fields[0];
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + DesktopDisplayText(name) +
@@ -151,6 +153,33 @@ bool DesktopMenu::addItem(std::string_view program, const std::vector<std::strin
         return false;
     }
     return writeMenuFile(why);
+}
+
+std::string DesktopMenu::groupIdOf(std::string_view name, std::string_view file) {
+    return "kronodex-" + DesktopIdPart(file.empty() ? name : file);
+}
+
+std::string DesktopMenu::itemIdOf(const std::string& groupId,
+                                  const std::filesystem::path& program) {
+    return groupId + "-" + DesktopIdPart(program.filename().string());
+}
+
+std::vector<std::filesystem::path> DesktopMenu::entryFiles(
+    std::string_view groupName, std::string_view groupFile,
+    const std::vector<std::filesystem::path>& programs) const {
+    const std::string groupId = groupIdOf(groupName, groupFile);
+    std::vector<std::filesystem::path> files = {
+        dataHome_ / "desktop-directories" / (groupId + ".directory"),
+        configHome_ / "menus/applications-merged" / (groupId + ".menu")};
+    for (const auto& program : programs) {
+        const std::string itemId = itemIdOf(groupId, program);
+        files.push_back(dataHome_ / "applications" / (itemId + ".desktop"));
+        for (const int size : kIconSizes) {
+            const std::string sizeDir = std::to_string(size) + "x" + std::to_string(size);
+            files.push_back(dataHome_ / "icons/hicolor" / sizeDir / "apps" / (itemId + ".png"));
+        }
+    }
+    return files;
 }
 
 bool DesktopMenu::writeMenuFile(std::string& why) {

@@ -34,10 +34,19 @@ public:
     bool addItem(std::string_view program, const std::vector<std::string>& fields,
                  std::string& why);
 
+    // The files createGroup and addItem write for this group and these programs
+    // (whether or not they exist): the group's entry and menu file, then each
+    // item's entry and icon (of each icon size).
+    std::vector<std::filesystem::path> entryFiles(
+        std::string_view groupName, std::string_view groupFile,
+        const std::vector<std::filesystem::path>& programs) const;
+
     const std::filesystem::path& dataHome() const { return dataHome_; }
     const std::filesystem::path& configHome() const { return configHome_; }
 
 private:
+    static std::string groupIdOf(std::string_view name, std::string_view file);
+    static std::string itemIdOf(const std::string& groupId, const std::filesystem::path& program);
     bool writeMenuFile(std::string& why);
 
     std::filesystem::path dataHome_;

@@ -172,7 +172,19 @@ TEST(DistributionDisk, InstallsAMeterThatStartsFromItsMenuEntry) {
         ASSERT_TRUE(waitUntil(5, [&] { return !setup.messages().empty(); }));
         EXPECT_EQ(setup.messages().back(), kInstalled) << setup.errors();
         keyboard.press(box, keys::kReturn);
+        // Then the question whether the meter starts with the session: Yes.
+        ASSERT_TRUE(waitUntil(10, [&] { return setup.messages().size() >= 2; })) << setup.errors();
+        EXPECT_NE(setup.messages().back().find("whenever you log in"), std::string::npos);
+        const xcb_window_t question = keyboard.waitFor("messageBox");
+        ASSERT_NE(question, 0u) << setup.errors();
+        keyboard.press(question, keys::kReturn);
         ASSERT_EQ(setup.wait(20), 0) << setup.errors();
+    }
+    ASSERT_TRUE(fs::exists(home / "config/autostart"));
+    for (const auto& entry : fs::directory_iterator(home / "config/autostart")) {
+        EXPECT_TRUE(validates(entry.path())) << entry.path();
+        EXPECT_NE(readFile(entry.path()).find("\nPath=" + (home / "tick").string()),
+                  std::string::npos);
     }
     const fs::path dest = home / "tick";
     EXPECT_TRUE(fs::exists(dest / "kronodex"));
