@@ -47,7 +47,8 @@ function(kx_test_folder name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${main} ${arg_UNPARSED_ARGUMENTS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # NO_PRETTY_VALUES: the names of parameterised cases carry their index, not
-    # the bytes of their values (pointers differ between builds).
+    # NO_PRETTY_VALUES: a parameterised case is named by its index or the name
+    # its generator gives, never by its printed value, whose pointer bytes
+    # differ between builds. Typed cases keep their type's name.
     gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)
 endfunction()

@@ -17,7 +17,8 @@ enum class ControlKind {
     Edit,    // single or multi-line, read-only, upper case, alignment by style
     PushButton,
     DefPushButton,  // the button Enter presses
-    PictureButton,  // a push button showing a picture (text names the picture)
+    PictureButton,  // a push button showing a picture (text names the picture;
+                    // dialogrules.h names the one shown while pressed)
     Radio,
     CheckBox,
     GroupBox,
@@ -155,6 +156,10 @@ public:
     // dialog's.
     virtual void setControlColors(int id, long textRgb, long backgroundRgb) = 0;
 
+    // The busy (hourglass) cursor over the program while set, as during a wait
+    // that holds the program's only thread; cleared, the normal cursor returns.
+    virtual void setBusyCursor(bool busy) = 0;
+
     virtual void setCaption(std::string_view caption) = 0;
     // Centres the dialog on the desktop without resizing or activating it.
     virtual void centerOnDesktop() = 0;
@@ -209,8 +214,9 @@ public:
     virtual void onShow(DialogWindow&) {}
 };
 
-// Runs dialogs modally. While one runs, the caller's timers and posted messages
-// keep being delivered.
+// Runs dialogs modally. A dialog run while another of the same host runs is
+// owned by that one and stays on top of it. While one runs, the caller's timers
+// and posted messages keep being delivered.
 class DialogHost {
 public:
     virtual ~DialogHost() = default;

@@ -131,4 +131,18 @@ long initialGaugeValue(ControlKind kind, GaugeProperty property) {
     return 0;
 }
 
+std::string PressedPictureName(std::string_view picture) {
+    if (picture.empty()) {
+        return {};
+    }
+    long number = 0;
+    for (const char c : picture) {
+        if (c < '0' || c > '9' || number > 100000000) {
+            return std::string(picture) + "-pressed";
+        }
+        number = number * 10 + (c - '0');
+    }
+    return std::to_string(number + 2000);
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,5 +69,10 @@ GaugeProperty gaugeProperty(ControlKind kind, std::string_view name);
 // A property's value before the program sets it: a gauge counts to 100 in blue,
 // the progress meter starts empty (a total of 0).
 long initialGaugeValue(ControlKind kind, GaugeProperty property);
+
+// The picture a picture button shows while pressed: for a numbered picture the
+// number 2000 higher (as the dialog library numbers its button pictures, e.g.
+// 1125 up, 3125 pressed), otherwise the name with "-pressed" appended.
+std::string PressedPictureName(std::string_view picture);
 
 }  // namespace platform

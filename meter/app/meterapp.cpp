@@ -1,6 +1,7 @@
 #include "meter/app/meterapp.h"
 
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -159,6 +160,9 @@ int RunMeter(int argc, char** argv) {
     if (argc >= 2 && platform::upperCased(argv[1]) == "REPORT") {
         return RunReportCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
     }
+    // A write to a closed pipe or socket (the X server gone, a closed standard
+    // error) fails with EPIPE instead of ending a meter that runs for months.
+    std::signal(SIGPIPE, SIG_IGN);
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;

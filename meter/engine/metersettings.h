@@ -1,14 +1,33 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace meter {
 
+// Bytes a trigger title may hold with its terminating zero: as many as the
+// window titles the parameter setup lists (the settings file of old held 31
+// characters; every such file reads the same).
+inline constexpr std::size_t kTriggerSize = 128;
+
+// `text` cut to at most `maxBytes` bytes without splitting a UTF-8 character.
+inline std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return std::string(text);
+    }
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return std::string(text.substr(0, cut));
+}
+
 // The options, each named after its key in the settings file.
 struct MeterSettings {
-    std::string Trigger = "<None>";   // at most 31 characters
-    std::string Trigger2 = "<None>";  // at most 31 characters
+    std::string Trigger = "<None>";   // at most kTriggerSize - 1 bytes
+    std::string Trigger2 = "<None>";  // at most kTriggerSize - 1 bytes
     std::int16_t SeekAddress = 1;
     std::int16_t NoTimeLimit = 0;
     std::int16_t FreeTime = 0;

@@ -40,8 +40,13 @@ std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, in
 
 void LoadStartupOptions(MeterSettings& s) {
     platform::RemoveProfileLeftovers(kSettingsFile);
-    s.Trigger2 = GetPrivateProfileString("Status", "Trigger2", "<None>", 32, kSettingsFile);
-    s.Trigger = GetPrivateProfileString("Status", "Trigger", "<None>", 32, kSettingsFile);
+    // The reader cuts bytes; a cut inside a character is taken back to its start.
+    s.Trigger2 = CutAtCharacter(
+        GetPrivateProfileString("Status", "Trigger2", "<None>", kTriggerSize + 1, kSettingsFile),
+        kTriggerSize - 1);
+    s.Trigger = CutAtCharacter(
+        GetPrivateProfileString("Status", "Trigger", "<None>", kTriggerSize + 1, kSettingsFile),
+        kTriggerSize - 1);
     s.SeekAddress = ReadProfileInt16("Status", "SeekAddress", 1);
     s.NoTimeLimit = ReadProfileInt16("Status", "NoTimeLimit", 0);
     s.FreeTime = ReadProfileInt16("Status", "FreeTime", 0);

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace platform {
+class DialogWindow;
+}
+
 namespace meter {
 
 class Meter;
@@ -7,5 +11,13 @@ class Meter;
 // The main display, "DialogMain".
 // Runs modally on top of the dialog that opens it; returns the dialog's result.
 int RunDialogMain(Meter& meter);
+
+// Fills the main display from the engine's state, as when it opens: the radio
+// choice, the counters, the connection texts; records it in `mainDialog` and
+// centres it on the screen.
+void FillMainDisplay(Meter& meter, platform::DialogWindow& dialog);
+
+// Repeats that filling on the open main display, if one is open.
+void RefreshMainDisplay(Meter& meter);
 
 }  // namespace meter

@@ -129,7 +129,7 @@ private:
         }
         std::string error = now.reason;
         if (plan.outcome == SaveOutcome::CannotRead ||
-            !ReplaceFileAtomically(kLogFile, plan.bytes, &error)) {
+            !ReplaceLogFile(kLogFile, plan.bytes, &error)) {
             platform::ReportFailure("cannot save the log: " + error);
             meter_.ShowMessage(kMessageCaption, "Cannot open data log file!\n");
             return false;

@@ -80,6 +80,8 @@ RecordingDialog::RecordingDialog(const DialogTemplate& dialogTemplate, DialogBeh
                 recorded.properties[propertyKey(property)] =
                     initialGaugeValue(control.kind, property);
             }
+        } else if (control.kind == ControlKind::PictureButton) {
+            recorded.pressedPicture = PressedPictureName(control.text);
         }
         state_.controls.push_back(std::move(recorded));
     }
@@ -262,6 +264,9 @@ void RecordingDialog::setText(int id, std::string_view text) {
         control->text = text;
         control->modified = false;
         control->selectionStart = control->selectionEnd = 0;
+        if (control->kind == ControlKind::PictureButton) {
+            control->pressedPicture = PressedPictureName(text);
+        }
     }
 }
 
@@ -461,6 +466,13 @@ void RecordingDialog::setControlColors(int id, long textRgb, long backgroundRgb)
         control->textColor = textRgb;
         control->backgroundColor = backgroundRgb;
     }
+}
+
+void RecordingDialog::setBusyCursor(bool busy) {
+    if (busy && !state_.busyCursor) {
+        ++state_.busyCursorShown;
+    }
+    state_.busyCursor = busy;
 }
 
 void RecordingDialog::setCaption(std::string_view caption) {

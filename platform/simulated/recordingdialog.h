@@ -35,6 +35,7 @@ struct RecordedControl {
     int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
     int topIndex = 0;          // lists: the first line shown
     int horizontalExtent = 0;  // lists: pixels
+    std::string pressedPicture;  // picture buttons: the picture shown while pressed
 };
 
 // The state of a recording dialog at one moment.
@@ -46,6 +47,8 @@ struct DialogSnapshot {
     int timesShown = 0;   // modeless dialogs: how often show() was called
     int x = 0, y = 0;     // where moveTo placed the top left corner
     bool placed = false;  // moveTo was called
+    bool busyCursor = false;
+    int busyCursorShown = 0;  // how often the busy cursor was put up
     std::vector<RecordedControl> controls;
     std::map<int, bool> menuItems;  // the menu bar's items by id: enabled
     int beeps = 0;                  // input refused by a text limit
@@ -127,6 +130,7 @@ public:
     void setMenuItemEnabled(int id, bool enabled) override;
     bool isMenuItemEnabled(int id) const override;
     void setControlColors(int id, long textRgb, long backgroundRgb) override;
+    void setBusyCursor(bool busy) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
     void end(int result) override;

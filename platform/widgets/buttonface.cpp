@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "platform/dialogrules.h"
+#include "platform/widgets/picturebutton.h"
+
 namespace platform {
 
 namespace {
@@ -28,8 +31,17 @@ void applyButtonFace(QAbstractButton& button, ControlKind kind, int id, const QS
                      const PictureLookup& pictures) {
     button.setIcon(QIcon());
     button.setText(QString());
+    auto* pictureButton = qobject_cast<PictureButton*>(&button);
+    if (pictureButton) {
+        pictureButton->clearPictures();
+    }
     if (kind == ControlKind::PictureButton) {
         const QPixmap picture = pictures ? pictures(text) : QPixmap();
+        if (!picture.isNull() && pictureButton) {
+            const QString pressed = QString::fromStdString(PressedPictureName(text.toStdString()));
+            pictureButton->setPictures(picture, pictures(pressed));
+            return;
+        }
         if (!picture.isNull()) {
             button.setIcon(QIcon(picture));
             button.setIconSize(picture.size().boundedTo(button.size() - QSize(6, 6)));

@@ -22,6 +22,7 @@
 #include "platform/widgets/controlclasses.h"
 #include "platform/widgets/groupframe.h"
 #include "platform/widgets/multilineedit.h"
+#include "platform/widgets/picturebutton.h"
 #include "platform/widgets/staticlabel.h"
 #include "platform/widgets/tabstopdelegate.h"
 #include "platform/widgets/uppercase.h"
@@ -213,7 +214,8 @@ QWidget* DialogBuilder::makeButton(const ControlTemplate& control, QDialog& dial
     } else if (control.kind == ControlKind::CheckBox) {
         button = new QCheckBox(&dialog);
     } else {
-        auto* push = new QPushButton(&dialog);
+        auto* push = control.kind == ControlKind::PictureButton ? new PictureButton(&dialog)
+                                                                : new QPushButton(&dialog);
         // Enter is routed by the dialog, not by Qt's default-button logic.
         push->setAutoDefault(false);
         push->setDefault(control.kind == ControlKind::DefPushButton);

@@ -8,13 +8,24 @@ namespace platform {
 
 QtDialogHost::QtDialogHost(QWidget* owner) : owner_(owner) {}
 
-int QtDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour) {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) {
-        parent = owner_;
+QWidget* QtDialogHost::nextOwner() const {
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
+        if (*it) {
+            return it->data();
+        }
     }
-    QtDialogWindow window(dialogTemplate, behaviour, pictures_, parent);
-    return window.run();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return owner_;
+}
+
+int QtDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogBehaviour& behaviour) {
+    QtDialogWindow window(dialogTemplate, behaviour, pictures_, nextOwner());
+    running_.emplace_back(&window.widget());
+    const int result = window.run();
+    running_.pop_back();
+    return result;
 }
 
 int QtDialogHost::runModalOwnedBy(DialogWindow& owner, const DialogTemplate& dialogTemplate,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,8 +10,9 @@
 
 namespace platform {
 
-// Runs dialog templates as modal Qt dialogs. A dialog opened while another runs
-// belongs to that one; otherwise to the owner given here (may be null).
+// Runs dialog templates as modal Qt dialogs. A dialog opened while another of
+// this host runs belongs to the innermost one and is raised above it; else to
+// the running modal window, else to the owner given here (may be null).
 // QDialog::exec runs a nested event loop, so timers keep firing meanwhile.
 class QtDialogHost final : public DialogHost {
 public:
@@ -26,7 +29,11 @@ public:
                                                  DialogBehaviour& behaviour, bool visible) override;
     void pumpMessages() override;
 
+    // The owner a dialog opened now would get.
+    QWidget* nextOwner() const;
+
 private:
+    std::vector<QPointer<QWidget>> running_;  // innermost last
     QPointer<QWidget> owner_;
     PictureLookup pictures_ = findResourcePicture;
 };

@@ -1,5 +1,6 @@
 #include "platform/widgets/qtdialogwindow.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,6 +16,9 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalBlocker>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/dialogrules.h"
 #include "platform/widgets/bargauge.h"
@@ -50,6 +54,16 @@ QColor colorFromRgb(long value) {
                   static_cast<int>(value & 0xFF));
 }
 
+// Sends what Qt has queued for the X server, such as a cursor change.
+void flushToDisplay() {
+#if QT_CONFIG(xcb)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        xcb_flush(connection);
+    }
+#endif
+}
+
 long rgbFromColor(const QColor& color) {
     return (static_cast<long>(color.red()) << 16) | (color.green() << 8) | color.blue();
 }
@@ -64,6 +78,9 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
       dialog_(new DialogWidget(parent)),
       units_(DialogUnits::dialogFont(dialogTemplate.fontName, dialogTemplate.pointSize)) {
     dialog_->setWindowFlags(dialogFlags(template_));
+    // A modal dialog takes input even when its owner is disabled, as the main
+    // window is while its main display runs.
+    dialog_->setEnabled(true);
     dialog_->setObjectName(QString::fromStdString(template_.name));
     // The template's name is the window's role, by which X11 tools tell dialogs apart.
     dialog_->setWindowRole(QString::fromStdString(template_.name));
@@ -84,10 +101,14 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
             centreWhenShown_ = false;
             centerOnDesktop();
         }
+        // On top of the dialog that opened it, and given the keyboard.
+        dialog_->raise();
+        dialog_->activateWindow();
     };
 }
 
 QtDialogWindow::~QtDialogWindow() {
+    setBusyCursor(false);
     if (modeless_) {
         behaviour_.onDestroy(*this);
     }
@@ -492,6 +513,21 @@ std::pair<int, int> QtDialogWindow::editSelection(int id) const {
         return {line->selectionStart(), line->selectionEnd()};
     }
     return {0, 0};
+}
+
+void QtDialogWindow::setBusyCursor(bool busy) {
+    if (busy == busyCursor_) {
+        return;
+    }
+    busyCursor_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    // The wait that follows holds the thread: hand the cursor to the display now
+    // (without running the event loop, which would deliver timers meanwhile).
+    flushToDisplay();
 }
 
 bool QtDialogWindow::editModified(int id) const {

@@ -61,6 +61,7 @@ public:
     void setMenuItemEnabled(int id, bool enabled) override;
     bool isMenuItemEnabled(int id) const override;
     void setControlColors(int id, long textRgb, long backgroundRgb) override;
+    void setBusyCursor(bool busy) override;
     void setCaption(std::string_view caption) override;
     void centerOnDesktop() override;
     void end(int result) override;
@@ -104,6 +105,7 @@ private:
     bool modeless_ = false;
     bool centreWhenShown_ = false;  // the frame's size is known only once shown
     bool ended_ = false;
+    bool busyCursor_ = false;
     int result_ = 0;
 };
 

@@ -16,7 +16,11 @@ namespace {
 // program; it is held back while xcb talks and a pending one is swallowed.
 class SigpipeGuard {
 public:
-    SigpipeGuard() {
+    // Nothing to guard when the program ignores SIGPIPE anyway.
+    explicit SigpipeGuard(bool needed) : needed_(needed) {
+        if (!needed_) {
+            return;
+        }
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
@@ -26,6 +30,9 @@ public:
         pthread_sigmask(SIG_BLOCK, &pipe, &old_);
     }
     ~SigpipeGuard() {
+        if (!needed_) {
+            return;
+        }
         if (!alreadyPending_) {
             sigset_t pipe;
             sigemptyset(&pipe);
@@ -40,6 +47,7 @@ public:
     SigpipeGuard& operator=(const SigpipeGuard&) = delete;
 
 private:
+    bool needed_;
     sigset_t old_{};
     bool alreadyPending_ = false;
 };
@@ -68,6 +76,12 @@ std::size_t textLength(const char* data, std::size_t length) {
     return length;
 }
 
+// Asks the server to tell this client of the window's changes in `mask`. Sent
+// before the window is read, so a change after the read is always told.
+void watch(xcb_connection_t* xcb, xcb_window_t window, std::uint32_t mask) {
+    xcb_change_window_attributes(xcb, window, XCB_CW_EVENT_MASK, &mask);
+}
+
 }  // namespace
 
 struct X11Windows::Connection {
@@ -76,6 +90,9 @@ struct X11Windows::Connection {
     bool ewmhReady = false;
     int screen = 0;
     xcb_window_t root = XCB_NONE;
+    // The titles of the last search, valid until the server tells of a change
+    // that could alter them; none before the first search.
+    std::optional<std::vector<std::string>> snapshot;
 
     ~Connection() {
         if (ewmhReady) {
@@ -87,7 +104,10 @@ struct X11Windows::Connection {
     }
 };
 
-X11Windows::X11Windows(std::string displayName) : displayName_(std::move(displayName)) {}
+X11Windows::X11Windows(std::string displayName) : displayName_(std::move(displayName)) {
+    struct sigaction pipe {};
+    sigpipeIgnored_ = ::sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_IGN;
+}
 
 X11Windows::~X11Windows() = default;
 
@@ -121,13 +141,17 @@ bool X11Windows::connect() const {
         return false;
     }
     connection->root = connection->ewmh.screens[connection->screen]->root;
+    // Windows coming, going, being reparented, and the root's client list: each
+    // says the last search may be out of date.
+    watch(connection->xcb, connection->root,
+          XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     connection_ = std::move(connection);
     status_.clear();
     return true;
 }
 
 bool X11Windows::available() const {
-    SigpipeGuard guard;
+    SigpipeGuard guard(!sigpipeIgnored_);
     return connect();
 }
 
@@ -145,30 +169,69 @@ bool X11Windows::findWindow(const std::string& title) {
 }
 
 std::vector<std::string> X11Windows::titles() {
-    SigpipeGuard guard;
+    SigpipeGuard guard(!sigpipeIgnored_);
     if (!connect()) {
         return {};
     }
+    // A search while nothing has changed since the last one gives the same
+    // titles: they are taken from it without asking the server, so waiting for
+    // the dialer costs no round trip.
+    const bool changed = takeChanges();
+    if (connection_->snapshot && !changed && !xcb_connection_has_error(connection_->xcb)) {
+        return *connection_->snapshot;
+    }
+    connection_->snapshot.reset();
+    // The root's children are asked for together with the client list, so that
+    // without a window manager the search costs one round trip, not two.
+    const xcb_query_tree_cookie_t rootTree = xcb_query_tree(connection_->xcb, connection_->root);
     std::vector<std::string> result;
     if (const auto clients = clientList()) {
+        xcb_discard_reply(connection_->xcb, rootTree.sequence);
         for (auto& name : namesOf(*clients)) {
             if (name) {
                 result.push_back(std::move(*name));
             }
         }
     } else {
-        result = treeTitles();
-    }
-    // Nothing asks for events, but drop any so the queue cannot grow for months.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->xcb)) {
-        std::free(event);
+        result = treeTitles(rootTree.sequence);
     }
     if (xcb_connection_has_error(connection_->xcb)) {
         connection_.reset();
         status_ = "The X display went away: trigger windows cannot be seen.";
         return {};
     }
+    connection_->snapshot = result;
     return result;
+}
+
+// Reads every event the server has sent since the last search (so the queue
+// cannot grow for months) and tells whether one of them may change the titles.
+// Events that come while a search runs are read at the next one, which then
+// searches again.
+bool X11Windows::takeChanges() const {
+    const xcb_ewmh_connection_t& ewmh = connection_->ewmh;
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->xcb)) {
+        switch (event->response_type & 0x7F) {
+            case XCB_PROPERTY_NOTIFY: {
+                const xcb_atom_t atom = reinterpret_cast<xcb_property_notify_event_t*>(event)->atom;
+                changed = changed || atom == ewmh._NET_CLIENT_LIST ||
+                          atom == ewmh._NET_SUPPORTING_WM_CHECK || atom == ewmh._NET_WM_NAME ||
+                          atom == XCB_ATOM_WM_NAME;
+                break;
+            }
+            case XCB_CREATE_NOTIFY:
+            case XCB_DESTROY_NOTIFY:
+            case XCB_REPARENT_NOTIFY:
+            case 0:  // an error: a watched window may have gone
+                changed = true;
+                break;
+            default:
+                break;  // moves, maps, focus: no title changes with them
+        }
+        std::free(event);
+    }
+    return changed;
 }
 
 // The EWMH client list, when a live window manager keeps one: the root's
@@ -191,6 +254,8 @@ std::optional<std::vector<std::uint32_t>> X11Windows::clientList() const {
     bool live = false;
     if (haveCheck && haveList) {
         xcb_window_t self = XCB_NONE;
+        watch(connection_->xcb, wm,
+              XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
         const auto selfCookie = xcb_ewmh_get_supporting_wm_check(ewmh, wm);
         live = xcb_ewmh_get_supporting_wm_check_reply(ewmh, selfCookie, &self, &error) != 0 &&
                self == wm;
@@ -208,7 +273,7 @@ std::optional<std::vector<std::uint32_t>> X11Windows::clientList() const {
 
 // Titles of the root's children; an unnamed child may be a frame of a window
 // manager without EWMH, whose named children stand in its place.
-std::vector<std::string> X11Windows::treeTitles() const {
+std::vector<std::string> X11Windows::treeTitles(unsigned rootTreeSequence) const {
     xcb_connection_t* xcb = connection_->xcb;
     auto childrenOf = [xcb](const std::vector<xcb_query_tree_cookie_t>& cookies) {
         std::vector<std::vector<std::uint32_t>> lists;
@@ -226,13 +291,13 @@ std::vector<std::string> X11Windows::treeTitles() const {
         }
         return lists;
     };
-    const std::vector<std::uint32_t> top =
-        childrenOf({xcb_query_tree(xcb, connection_->root)}).front();
+    const std::vector<std::uint32_t> top = childrenOf({{rootTreeSequence}}).front();
     std::vector<std::optional<std::string>> names = namesOf(top);
 
     std::vector<xcb_query_tree_cookie_t> frameCookies;
     for (std::size_t i = 0; i < top.size(); ++i) {
         if (!names[i]) {
+            watch(xcb, top[i], XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
             frameCookies.push_back(xcb_query_tree(xcb, top[i]));
         }
     }
@@ -269,6 +334,7 @@ std::vector<std::optional<std::string>> X11Windows::namesOf(
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (const std::uint32_t window : windows) {
+        watch(xcb, window, XCB_EVENT_MASK_PROPERTY_CHANGE);
         cookies.push_back(xcb_ewmh_get_wm_name(ewmh, window));
     }
     std::vector<std::optional<std::string>> names(windows.size());

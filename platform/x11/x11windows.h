@@ -18,7 +18,11 @@ namespace platform {
 //
 // Connects on first use and again after the X server went away; without a
 // display (no DISPLAY, a Wayland-only or headless session) nothing is found and
-// statusText() says why. Each call costs a few round trips and frees all it gets.
+// statusText() says why. A search costs a few round trips and frees all it gets;
+// the server is asked to tell of every change that could alter the titles, and
+// while none has come a search gives the last titles without a round trip.
+// A program that ignores SIGPIPE (as the meter does) when this is made spares
+// every call the guard against it.
 class X11Windows final : public TopLevelWindows {
 public:
     // `displayName` as in DISPLAY (":0"); empty means the DISPLAY variable.
@@ -37,12 +41,14 @@ public:
 private:
     struct Connection;
     bool connect() const;
+    bool takeChanges() const;
     std::optional<std::vector<std::uint32_t>> clientList() const;
-    std::vector<std::string> treeTitles() const;
+    std::vector<std::string> treeTitles(unsigned rootTreeSequence) const;
     std::vector<std::optional<std::string>> namesOf(
         const std::vector<std::uint32_t>& windows) const;
 
     std::string displayName_;
+    bool sigpipeIgnored_ = false;
     mutable std::unique_ptr<Connection> connection_;
     mutable std::string status_;
 };

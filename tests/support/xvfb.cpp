@@ -43,14 +43,14 @@ bool Xvfb::installed() {
     return ::access(kProgram, X_OK) == 0;
 }
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return;
     }
     std::vector<std::string> words{"Xvfb",      "-displayfd", std::to_string(kDisplayFd),
                                    "-nolisten", "tcp",        "-screen",
-                                   "0",         "320x240x24"};
+                                   "0",         screen};
     std::vector<char*> argv;
     for (auto& w : words) {
         argv.push_back(w.data());

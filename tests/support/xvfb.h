@@ -7,10 +7,11 @@ namespace testsupport {
 
 // An Xvfb server of the test's own, stopped when the object goes. It listens on
 // a local socket only and picks a free display number itself (-displayfd), so
-// two tests, or another X server, never race for one.
+// two tests, or another X server, never race for one. `screen` is its size and
+// depth ("WIDTHxHEIGHTxDEPTH").
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(const std::string& screen = "320x240x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -381,7 +381,7 @@ TEST_F(MeterTest, DamagedSettingsFileLoadsAndKeepsForeignLines) {
                   "iYear=99999\niDaysInMonth=70000\n; a comment\n[Mine]\nkeep=this\n");
     start();
     EXPECT_EQ(meter->settings.Backup, 0);  // not a number: 0
-    EXPECT_EQ(meter->settings.Trigger, std::string(31, 'T'));
+    EXPECT_EQ(meter->settings.Trigger, std::string(127, 'T'));  // the trigger's width
     boxes.queueAnswer(IDYES);
     meter->dispatch(WM_CLOSE, 0, 0);
     const std::string after = settings();

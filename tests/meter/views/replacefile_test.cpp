@@ -22,7 +22,7 @@ TEST(ReplaceFile, WritesTheBytesKeepsTheModeAndLeavesNoTemporaryFile) {
     testsupport::writeFile(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     std::string error;
-    ASSERT_TRUE(meter::ReplaceFileAtomically(file, std::string("new\r\n\xA9", 6), &error)) << error;
+    ASSERT_TRUE(meter::ReplaceLogFile(file, std::string("new\r\n\xA9", 6), &error)) << error;
     EXPECT_EQ(testsupport::readFile(file), std::string("new\r\n\xA9", 6));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -34,7 +34,7 @@ TEST(ReplaceFile, WritesThroughASymbolicLink) {
     fs::create_directory(dir.path() / "logs");
     testsupport::writeFile(dir.path() / "logs" / "real.DAT", "old");
     fs::create_symlink("logs/real.DAT", dir.path() / "Kronodex.DAT");
-    ASSERT_TRUE(meter::ReplaceFileAtomically(dir.path() / "Kronodex.DAT", "new", nullptr));
+    ASSERT_TRUE(meter::ReplaceLogFile(dir.path() / "Kronodex.DAT", "new", nullptr));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "Kronodex.DAT"));
     EXPECT_EQ(testsupport::readFile(dir.path() / "logs" / "real.DAT"), "new");
 }
@@ -44,7 +44,7 @@ TEST(ReplaceFile, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
     const fs::path file = dir.path() / "Kronodex.DAT";
     fs::create_directory(file);
     std::string error;
-    EXPECT_FALSE(meter::ReplaceFileAtomically(file, "new", &error));
+    EXPECT_FALSE(meter::ReplaceLogFile(file, "new", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_EQ(FilesIn(dir.path()), 1u);

@@ -98,19 +98,12 @@ protected:
     ProbeBehaviour behaviour;
 };
 
-struct FaceName {
-    template <typename Face>
-    static std::string GetName(int) {
-        return Face::kName;
-    }
-};
-
 #ifdef KX_QT_DIALOG_FACE
 using Faces = testing::Types<testsupport::RecordingFace, testsupport::QtFace>;
 #else
 using Faces = testing::Types<testsupport::RecordingFace>;
 #endif
-TYPED_TEST_SUITE(DialogFace, Faces, FaceName);
+TYPED_TEST_SUITE(DialogFace, Faces);
 
 TYPED_TEST(DialogFace, UserActionsReachTheBehaviourAsCommands) {
     this->behaviour.init = addThreeLines;

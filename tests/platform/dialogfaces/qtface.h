@@ -27,8 +27,6 @@ namespace testsupport {
 // would: mouse clicks on the controls found by objectName, keys typed into them.
 class QtFace {
 public:
-    static constexpr const char* kName = "Qt";
-
     // Runs the dialog modally and calls `whileOpen` (when given) from inside its
     // event loop. A dialog still open afterwards is ended with -1, so a failing
     // test cannot hang.

@@ -8,8 +8,6 @@ namespace testsupport {
 // The recording dialog: the face the engine's tests run on.
 class RecordingFace {
 public:
-    static constexpr const char* kName = "Recording";
-
     // Runs the dialog and calls `whileOpen` (when given) once it is initialised.
     int run(const platform::DialogTemplate& dialogTemplate, platform::DialogBehaviour& behaviour,
             const WhileOpen& whileOpen) {

@@ -22,6 +22,7 @@
 
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/bargauge.h"
+#include "platform/widgets/picturebutton.h"
 #include "tests/platform/widgets/dialogtesting.h"
 #include "tests/support/probebehaviour.h"
 
@@ -301,7 +302,7 @@ TEST_F(QtDialogHostTest, ADialogOpenedFromAnotherBelongsToIt) {
 TEST_F(QtDialogHostTest, PicturesComeFromTheLookup) {
     host.setPictureLookup([](const QString& name) {
         QPixmap picture(16, 16);
-        picture.fill(name == "LogON3" ? Qt::red : Qt::blue);
+        picture.fill(name == "LogON3" ? Qt::red : (name == "3125" ? Qt::green : Qt::blue));
         return name.startsWith("Missing") ? QPixmap() : picture;
     });
     DialogTemplate t = buttonsOnly({
@@ -314,7 +315,13 @@ TEST_F(QtDialogHostTest, PicturesComeFromTheLookup) {
         auto* icon = control<QLabel>(dialog, 160);
         EXPECT_EQ(icon->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
         EXPECT_EQ(icon->size(), QSize(16, 16));
-        EXPECT_FALSE(control<QPushButton>(dialog, 125)->icon().isNull());
+        // A picture button shows its picture, and the one numbered 2000 higher pressed.
+        auto* button = control<PictureButton>(dialog, 125);
+        ASSERT_TRUE(button && button->hasPictures());
+        EXPECT_EQ(button->shownPicture().toImage().pixelColor(1, 1), QColor(Qt::blue));
+        button->setDown(true);
+        EXPECT_EQ(button->shownPicture().toImage().pixelColor(1, 1), QColor(Qt::green));
+        button->setDown(false);
         // Missing pictures: the stock OK face only for an empty text, as for the Cancel button.
         EXPECT_TRUE(control<QPushButton>(dialog, 1)->text().isEmpty());
         EXPECT_EQ(control<QPushButton>(dialog, 2)->text(), "&Cancel");

@@ -120,6 +120,45 @@ TEST_F(X11, FindsWindowsByTitleWithoutAWindowManager) {
     EXPECT_TRUE(windows.findWindow("Caf\xC3\xA9"));
 }
 
+// A search while nothing changed asks the server nothing; every change that can
+// alter the titles is seen at the next search.
+TEST_F(X11, ChangesAfterASearchAreSeenAtTheNextOne) {
+    X11Windows windows(server->displayName());
+    const xcb_window_t dialer = client->window();
+    client->setText(dialer, "WM_NAME", "STRING", "Before");
+    const xcb_window_t frame = client->window();
+    client->sync();
+    const auto titlesNow = [&] {
+        client->sync();
+        return windows.titles();
+    };
+    EXPECT_EQ(titlesNow(), std::vector<std::string>{"Before"});
+    EXPECT_EQ(titlesNow(), std::vector<std::string>{"Before"});
+
+    client->setText(dialer, "_NET_WM_NAME", "UTF8_STRING", "After");
+    EXPECT_EQ(titlesNow(), std::vector<std::string>{"After"}) << "a window renamed";
+    client->setText(client->window(frame), "WM_NAME", "STRING", "Inner");
+    EXPECT_EQ(titlesNow(), (std::vector<std::string>{"After", "Inner"})) << "a frame's new child";
+    client->setText(frame, "WM_NAME", "STRING", "Frame");
+    EXPECT_EQ(titlesNow(), (std::vector<std::string>{"After", "Frame"})) << "a frame named";
+    client->setText(client->window(), "WM_NAME", "STRING", "New");
+    EXPECT_EQ(titlesNow(), (std::vector<std::string>{"After", "Frame", "New"}));
+    client->destroy(dialer);
+    EXPECT_EQ(titlesNow(), (std::vector<std::string>{"Frame", "New"})) << "a window gone";
+
+    const xcb_window_t check = client->window();
+    client->setWindows(check, "_NET_SUPPORTING_WM_CHECK", {check});
+    client->setWindows(client->root(), "_NET_SUPPORTING_WM_CHECK", {check});
+    client->setWindows(client->root(), "_NET_CLIENT_LIST", {frame});
+    EXPECT_EQ(titlesNow(), std::vector<std::string>{"Frame"}) << "a window manager came";
+    const xcb_window_t listed = client->window();
+    client->setText(listed, "_NET_WM_NAME", "UTF8_STRING", "Listed");
+    client->setWindows(client->root(), "_NET_CLIENT_LIST", {frame, listed});
+    EXPECT_EQ(titlesNow(), (std::vector<std::string>{"Frame", "Listed"}));
+    client->setText(listed, "_NET_WM_NAME", "UTF8_STRING", "Relisted");
+    EXPECT_EQ(titlesNow(), (std::vector<std::string>{"Frame", "Relisted"}));
+}
+
 TEST_F(X11, UsesTheClientListOfALiveWindowManagerOnly) {
     X11Windows windows(server->displayName());
     const xcb_window_t listed = client->window();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/dialog.h"
+
+namespace meter::resources {
+
+// The main display: "DialogMain".
+const platform::DialogTemplate& DialogMain();
+
+}  // namespace meter::resources

@@ -1,0 +1,302 @@
+// The main display and the parameter setup as the program builds them with Qt:
+// every control the behaviour addresses exists with the right kind, no text is
+// clipped, and the pictures show. With KRONODEX_PICTURES_DIR set, the dialogs
+// are also written there as PNG files (docs/pictures).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "meter/panel/dialogmain.h"
+#include "meter/resources/dialogmain.h"
+#include "meter/resources/dialogmainids.h"
+#include "meter/resources/dialogparam.h"
+#include "meter/resources/dialogparamids.h"
+#include "platform/widgets/arrowpair.h"
+#include "platform/widgets/picturebutton.h"
+#include "platform/widgets/qtdialoghost.h"
+#include "tests/meter/engine/meterfixture.h"
+#include "tests/platform/widgets/dialogtesting.h"
+#include "tests/support/probebehaviour.h"
+
+namespace {
+
+namespace ids = meter::resources;
+
+enum class Kind { Label, Edit, Push, Picture, Radio, Check, Arrows, DropDown };
+
+bool IsKind(const QWidget* widget, Kind kind) {
+    switch (kind) {
+        case Kind::Label:
+            return qobject_cast<const QLabel*>(widget) != nullptr;
+        case Kind::Edit:
+            return qobject_cast<const QLineEdit*>(widget) != nullptr;
+        case Kind::Push:
+            return qobject_cast<const QPushButton*>(widget) &&
+                   !qobject_cast<const platform::PictureButton*>(widget);
+        case Kind::Picture:
+            return qobject_cast<const platform::PictureButton*>(widget) != nullptr;
+        case Kind::Radio:
+            return qobject_cast<const QRadioButton*>(widget) != nullptr;
+        case Kind::Check:
+            return qobject_cast<const QCheckBox*>(widget) != nullptr;
+        case Kind::Arrows:
+            return qobject_cast<const platform::ArrowPair*>(widget) != nullptr;
+        case Kind::DropDown:
+            return qobject_cast<const QComboBox*>(widget) != nullptr;
+    }
+    return false;
+}
+
+// Every control of that id has one of the kinds; each kind is there.
+void ExpectControls(QWidget& dialog, const std::multimap<int, Kind>& expected) {
+    for (auto it = expected.begin(); it != expected.end(); it = expected.upper_bound(it->first)) {
+        const int id = it->first;
+        const auto found = dialog.findChildren<QWidget*>(QStringLiteral("ctl_%1").arg(id));
+        const auto range = expected.equal_range(id);
+        EXPECT_EQ(found.size(), std::distance(range.first, range.second)) << "id " << id;
+        for (auto k = range.first; k != range.second; ++k) {
+            bool present = false;
+            for (const QWidget* w : found) {
+                present = present || IsKind(w, k->second);
+            }
+            EXPECT_TRUE(present) << "id " << id << " kind " << static_cast<int>(k->second);
+        }
+    }
+}
+
+QString Plain(QString text) {
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// What a user would find cut off: a text wider than its control.
+void ExpectNothingClipped(QWidget& dialog) {
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        const QFontMetrics metrics(w->font());
+        const std::string name = w->objectName().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
+            for (const QString& line : Plain(label->text()).split(QLatin1Char('\n'))) {
+                EXPECT_LE(metrics.horizontalAdvance(line), label->width())
+                    << name << " \"" << line.toStdString() << "\"";
+            }
+            EXPECT_LE(metrics.height(), label->height()) << name;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w);
+                   button && !button->text().isEmpty()) {
+            EXPECT_LE(button->sizeHint().width() - (qobject_cast<QPushButton*>(w) ? 16 : 0),
+                      button->width())
+                << name << " \"" << button->text().toStdString() << "\"";
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            EXPECT_LE(metrics.horizontalAdvance(edit->text()) + 6, edit->width())
+                << name << " \"" << edit->text().toStdString() << "\"";
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_LE(metrics.horizontalAdvance(group->title()) + 12, group->width())
+                << group->title().toStdString();
+        }
+    }
+}
+
+void SavePicture(QWidget& dialog, const char* file) {
+    if (const char* dir = std::getenv("KRONODEX_PICTURES_DIR")) {
+        ASSERT_TRUE(dialog.grab().save(QString::fromLocal8Bit(dir) + "/" + file, "PNG"));
+    }
+}
+
+class PanelOnQt : public metertest::MeterTest {
+protected:
+    platform::QtDialogHost qtDialogs;
+
+    void startOnQt() {
+        meter = std::make_unique<meter::Meter>(meter::MeterServices{
+            clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false});
+        scheduler.setTarget(meter.get());
+        meter->dispatch(platform::WM_CREATE, 0, 0);
+    }
+
+    // Runs `action` on the modal dialog of that name once it is the running one.
+    static void whenOpen(const QString& name, std::function<void(QWidget&)> action) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == name && modal->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                action(*modal);
+            }
+        });
+        timer->start();
+    }
+};
+
+template <typename Widget = QWidget>
+Widget* Control(QWidget& dialog, int id) {
+    return dialog.findChild<Widget*>(QStringLiteral("ctl_%1").arg(id));
+}
+
+TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
+    writeCurrentSettings("[Status]\nTrigger=Connected To Internet\n");
+    windows.open("Dialer - Connected");
+    windows.open("xterm");
+    serial.setPort(1, platform::ScriptedSerialPorts::silent());
+    serial.setPort(2, platform::ScriptedSerialPorts::busy());
+    startOnQt();
+    meter->counters.cumulativeTime = {12, 34, 56};
+    meter->counters.monthlyBalance = {22, 25, 4};
+    meter->hostName = "pc.example";
+    meter->ipText = "Not Resolved";
+    using namespace ids::dialogmain;
+    bool sawMain = false;
+    bool sawSetup = false;
+    whenOpen("DialogMain", [&](QWidget& main) {
+        sawMain = true;
+        ExpectControls(main, {{kMinimize, Kind::Push},
+                              {kBalance, Kind::Edit},
+                              {kPresentRadio, Kind::Radio},
+                              {kReadLog, Kind::Push},
+                              {kPresent, Kind::Edit},
+                              {kDaily, Kind::Edit},
+                              {kCumulative, Kind::Edit},
+                              {kStatistics, Kind::Push},
+                              {kDailyRadio, Kind::Radio},
+                              {kSetup, Kind::Push},
+                              {kStatus, Kind::Push},
+                              {kDebitSign, Kind::Label},
+                              {kAbout, Kind::Picture},
+                              {kCumulativeLabel, Kind::Label},
+                              {kBalanceLabel, Kind::Label},
+                              {kHostName, Kind::Label},
+                              {kHostAddress, Kind::Label},
+                              {kConnectionStatus, Kind::Label}});
+        ExpectNothingClipped(main);
+        EXPECT_EQ(Control<QLineEdit>(main, kCumulative)->text(), "12:34:56");
+        // The About button shows our own picture, another one while pressed.
+        auto* about = main.findChild<platform::PictureButton*>("ctl_125");
+        ASSERT_TRUE(about && about->hasPictures());
+        const QImage up = about->shownPicture().toImage();
+        about->setDown(true);
+        EXPECT_NE(about->shownPicture().toImage(), up);
+        about->setDown(false);
+        SavePicture(main, "dialogmain.png");
+
+        // The About box opens on top of the display, owned by it.
+        bool sawAbout = false;
+        whenOpen("AboutDialog", [&](QWidget& about) {
+            sawAbout = true;
+            EXPECT_EQ(about.parentWidget(), &main);
+            about.close();
+        });
+        QTest::mouseClick(about, Qt::LeftButton);
+        EXPECT_TRUE(sawAbout);
+
+        whenOpen("DialogParam", [&](QWidget& setup) {
+            sawSetup = true;
+            // Owned by the main display, and on top of it.
+            EXPECT_EQ(setup.parentWidget(), &main);
+            using namespace ids::dialogparam;
+            std::multimap<int, Kind> expected{{kOk, Kind::Picture},
+                                              {kHoursPerMonth, Kind::Edit},
+                                              {kMonth, Kind::Edit},
+                                              {kUsedHours, Kind::Edit},
+                                              {kDay, Kind::Edit},
+                                              {kDayArrows, Kind::Arrows},
+                                              {kMonthArrows, Kind::Arrows},
+                                              {kBackupOptions, Kind::Push},
+                                              {kHoursArrows, Kind::Arrows},
+                                              {kSeekAddress, Kind::Check},
+                                              {kYear, Kind::Edit},
+                                              {kYearArrows, Kind::Arrows},
+                                              {kAlways, Kind::Radio},
+                                              {kSessionOnly, Kind::Radio},
+                                              {kNever, Kind::Radio},
+                                              {kTestModem, Kind::Push},
+                                              {kUsedMinutes, Kind::Edit},
+                                              {kUsedSeconds, Kind::Edit},
+                                              {kPreset, Kind::Push},
+                                              {kApply, Kind::Push},
+                                              {kFreeTime, Kind::Push},
+                                              {kTrigger, Kind::DropDown},
+                                              {kCarrierDetect, Kind::Check},
+                                              {kClockLine, Kind::Label}};
+            for (int id = kCom1; id <= kCom4; ++id) {
+                expected.insert({id, Kind::Radio});
+            }
+            ExpectControls(setup, expected);
+            ExpectNothingClipped(setup);
+            EXPECT_EQ(Control<QComboBox>(setup, kTrigger)->currentText(), "Connected To Internet");
+            EXPECT_TRUE(Control(setup, kCom1)->isEnabled());
+            EXPECT_TRUE(Control(setup, kCom2)->isEnabled());
+            EXPECT_FALSE(Control(setup, kCom3)->isEnabled());
+            SavePicture(setup, "dialogparam.png");
+            // Preset selects the first four characters of the hours field.
+            QTest::mouseClick(Control(setup, kPreset), Qt::LeftButton);
+            auto* hours = Control<QLineEdit>(setup, kUsedHours);
+            EXPECT_TRUE(hours->isEnabled());
+            EXPECT_EQ(hours->selectedText(), "12");
+            // Apply refreshes the main display, which puts it back in the centre.
+            const QPoint centred = main.pos();
+            main.move(centred + QPoint(40, 30));
+            QTest::mouseClick(Control(setup, kApply), Qt::LeftButton);
+            EXPECT_EQ(main.pos(), centred);
+            // The probe's busy cursor is gone again once it has answered.
+            QTest::mouseClick(Control(setup, kTestModem), Qt::LeftButton);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(boxes.shown().back().text,
+                      "Modem not responding on this port...\nTry "
+                      "another port and\nmake sure MODEM is ON!");
+            QTest::mouseClick(Control(setup, kOk), Qt::LeftButton);
+        });
+        QTest::mouseClick(Control(main, kSetup), Qt::LeftButton);
+        QTest::mouseClick(Control(main, kMinimize), Qt::LeftButton);
+    });
+    meter::RunDialogMain(*meter);
+    EXPECT_TRUE(sawMain);
+    EXPECT_TRUE(sawSetup);
+    EXPECT_EQ(meter->mainDialog, nullptr);
+    EXPECT_EQ(meter->setupDialog, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog units follow the font, so nothing is clipped at larger desktop fonts
+// either, with the longest texts the behaviour writes.
+TEST(PanelTemplatesAtLargerFonts, NothingIsClipped) {
+    platform::QtDialogHost host;
+    for (const auto* dialogTemplate :
+         {&meter::resources::DialogMain(), &meter::resources::DialogParam()}) {
+        for (const int points : {10, 12}) {
+            platform::DialogTemplate larger = *dialogTemplate;
+            larger.pointSize = points;
+            testsupport::ProbeBehaviour probe;
+            probe.init = [](platform::DialogWindow& d) {
+                d.setText(ids::dialogmain::kCumulative, "32767:59:59");
+                d.setText(ids::dialogmain::kBalance, "32767:59:59");
+                d.setText(ids::dialogmain::kConnectionStatus, "Internet Active");
+                d.setText(ids::dialogmain::kHostAddress, "255.255.255.255");
+                d.setText(ids::dialogparam::kMonth, "September");
+                d.setText(ids::dialogparam::kHoursPerMonth, "744");
+                d.setText(ids::dialogparam::kClockLine, "Wed Sep 29 23:59:59 2027\n");
+            };
+            testsupport::runOpen(host, larger, probe,
+                                 [&](QDialog& dialog) { ExpectNothingClipped(dialog); });
+        }
+    }
+}
+
+}  // namespace
