@@ -9,10 +9,11 @@
 file(REMOVE_RECURSE ${DISK})
 file(MAKE_DIRECTORY ${DISK})
 
-# Programs and libraries travel without their debugging information.
+# Programs and libraries travel stripped (the dynamic symbols stay: setup
+# exports its own to Meter.DLL).
 function(strip_debug file)
     if(STRIP)
-        execute_process(COMMAND ${STRIP} --strip-debug ${file} RESULT_VARIABLE failed)
+        execute_process(COMMAND ${STRIP} --strip-unneeded ${file} RESULT_VARIABLE failed)
         if(failed)
             message(FATAL_ERROR "cannot strip ${file}")
         endif()
@@ -53,6 +54,9 @@ copy_plain(${SETUP} setup)
 copy_plain(${MENU_SERVER} kronodex-menu)
 copy_plain(${METER_DLL} Meter.DLL)
 copy_plain(${LZ_DLL} LZExpand.DLx)
+# Libraries are loaded, never run.
+file(CHMOD ${DISK}/Meter.DLL ${DISK}/LZExpand.DLx
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 put_compressed(${VER_DLL} VER.DL_)
 set(verSize ${expanded})
 

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "meter/panel/versiontexts.h"
 #include "tests/setup/app/setupprocess.h"
+#include "tests/setup/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/xvfb.h"
 
@@ -190,6 +192,14 @@ TEST(DistributionDisk, InstallsAMeterThatStartsFromItsMenuEntry) {
     EXPECT_TRUE(fs::exists(dest / "kronodex"));
     // The version library, expanded from VER.DL_ by the binding, where the meter finds it.
     EXPECT_TRUE(fs::exists(home / ".local/lib/kronodex/Ver.DLL"));
+    {
+        // What the installed meter's About box reads: the installed file's version,
+        // through the installed library (found in the home's system directory).
+        setuptest::ScopedEnv privateHome("HOME", home.string());
+        const auto texts = meter::ReadVersionTexts((home / "tick/kronodex").string());
+        ASSERT_TRUE(texts);
+        EXPECT_EQ(texts->fileVersion, "2.1d");
+    }
 
     // The menu entries: valid, and the item starts the installed meter in its directory.
     std::vector<fs::path> entries;
