@@ -34,10 +34,15 @@
 #include "meter/resources/aboutdialogids.h"
 #include "meter/resources/dialogbackup.h"
 #include "meter/resources/dialogbackupids.h"
+#include "meter/resources/dialogmain.h"
 #include "meter/resources/dialogoption2.h"
 #include "meter/resources/dialogoption2ids.h"
+#include "meter/resources/dialogparam.h"
 #include "meter/resources/dialogstatus.h"
 #include "meter/resources/dialogstatusids.h"
+#include "meter/resources/dialogupdate.h"
+#include "meter/resources/logreaddialog.h"
+#include "meter/resources/statsdialog.h"
 #include "platform/posix/library.h"
 #include "platform/simulated/fixedsysteminfo.h"
 #include "platform/widgets/arrowpair.h"
@@ -46,6 +51,7 @@
 #include "platform/widgets/staticlabel.h"
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/platform/widgets/dialogtesting.h"
+#include "tests/platform/widgets/textsfit.h"
 #include "tests/support/probebehaviour.h"
 
 using platform::ControlKind;
@@ -144,38 +150,7 @@ TEST(PanelTemplates, EveryControlTheBehaviourAddressesExistsWithItsKind) {
     }
 }
 
-// Texts that fit: a one-line label's text in its width, a wrapping label's
-// lines in its height, a button's face in its size, a group box's title.
-void ExpectTextsFit(QDialog& dialog, const std::string& name) {
-    for (auto* label : dialog.findChildren<platform::StaticLabel*>()) {
-        const QFontMetrics metrics(label->font());
-        const QString text = label->text();
-        if (label->height() < 2 * metrics.height()) {
-            EXPECT_LE(metrics.horizontalAdvance(text), label->contentsRect().width())
-                << name << ": \"" << text.toStdString() << "\" is cut";
-            EXPECT_LE(metrics.height(), label->height()) << name << ": " << text.toStdString();
-        } else {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                << name << ": \"" << text.toStdString() << "\" is cut";
-        }
-    }
-    for (auto* button : dialog.findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QToolButton*>(button)) {
-            continue;  // the arrows
-        }
-        EXPECT_LE(button->sizeHint().width(), button->width())
-            << name << ": \"" << button->text().toStdString() << "\" is cut";
-    }
-    for (auto* group : dialog.findChildren<QGroupBox*>()) {
-        EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(group->title()) + 16,
-                  group->width())
-            << name;
-    }
-    for (auto* edit : dialog.findChildren<QLineEdit*>()) {
-        EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 6, edit->width())
-            << name << ": \"" << edit->text().toStdString() << "\" is cut";
-    }
-}
+using testsupport::ExpectTextsFit;
 
 // Every help page is reached from the contents, and every link leads to a page.
 TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
@@ -205,19 +180,14 @@ TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
 }
 
 // Dialog units follow the font, so the template texts fit at larger desktop
-// fonts too.
+// fonts too: the panel's dialogs, the main display and the views.
 TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
-    platform::QtDialogHost host;
-    for (auto* dialogTemplate : {meter::resources::DialogOption2, meter::resources::DialogBackup,
-                                 meter::resources::DialogStatus, meter::resources::AboutDialog}) {
-        for (const int points : {10, 12}) {
-            platform::DialogTemplate larger = dialogTemplate();
-            larger.pointSize = points;
-            testsupport::ProbeBehaviour probe;
-            testsupport::runOpen(host, larger, probe, [&](QDialog& dialog) {
-                ExpectTextsFit(dialog, larger.name + " at " + std::to_string(points) + " pt");
-            });
-        }
+    for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam,
+                                 meter::resources::DialogOption2, meter::resources::DialogBackup,
+                                 meter::resources::DialogStatus, meter::resources::AboutDialog,
+                                 meter::resources::DialogUpdate, meter::resources::LogReadDialog,
+                                 meter::resources::StatsDialog}) {
+        testsupport::ExpectTemplateTextsFit(dialogTemplate());
     }
 }
 
