@@ -1,6 +1,8 @@
 // The main display on the simulated platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "meter/panel/dialogmain.h"
 #include "tests/meter/panel/setupfixture.h"
 
@@ -43,6 +45,14 @@ TEST_F(DialogMainTest, OpeningWithoutAConnectionShowsTheCounters) {
     EXPECT_TRUE(at.find(main::kPresentRadio)->checked);
     EXPECT_FALSE(at.find(main::kDailyRadio)->checked);
     EXPECT_TRUE(at.centred);
+    // The About button, the second control of id 125: our pictures, up and pressed.
+    const auto about = std::find_if(at.controls.begin(), at.controls.end(), [](const auto& c) {
+        return c.kind == platform::ControlKind::PictureButton;
+    });
+    ASSERT_NE(about, at.controls.end());
+    EXPECT_EQ(about->id, main::kAbout);
+    EXPECT_EQ(about->text, "1125");
+    EXPECT_EQ(about->pressedPicture, "3125");
     EXPECT_EQ(meter->mainDialog, nullptr);
     EXPECT_EQ(dialogs.lastRun("DialogMain")->result, 0);
 }

@@ -21,12 +21,16 @@
 #include <map>
 
 #include "meter/panel/dialogmain.h"
+#include "meter/resources/dialogmain.h"
 #include "meter/resources/dialogmainids.h"
+#include "meter/resources/dialogparam.h"
 #include "meter/resources/dialogparamids.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/picturebutton.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/platform/widgets/dialogtesting.h"
+#include "tests/support/probebehaviour.h"
 
 namespace {
 
@@ -264,6 +268,35 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
     EXPECT_TRUE(sawSetup);
     EXPECT_EQ(meter->mainDialog, nullptr);
     EXPECT_EQ(meter->setupDialog, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog units follow the font, so nothing is clipped at larger desktop fonts
+// either, with the longest texts the behaviour writes.
+TEST(PanelTemplatesAtLargerFonts, NothingIsClipped) {
+    platform::QtDialogHost host;
+    for (const auto* dialogTemplate :
+         {&meter::resources::DialogMain(), &meter::resources::DialogParam()}) {
+        for (const int points : {10, 12}) {
+            platform::DialogTemplate larger = *dialogTemplate;
+            larger.pointSize = points;
+            testsupport::ProbeBehaviour probe;
+            probe.init = [](platform::DialogWindow& d) {
+                d.setText(ids::dialogmain::kCumulative, "32767:59:59");
+                d.setText(ids::dialogmain::kBalance, "32767:59:59");
+                d.setText(ids::dialogmain::kConnectionStatus, "Internet Active");
+                d.setText(ids::dialogmain::kHostAddress, "255.255.255.255");
+                d.setText(ids::dialogparam::kMonth, "September");
+                d.setText(ids::dialogparam::kHoursPerMonth, "744");
+                d.setText(ids::dialogparam::kClockLine, "Wed Sep 29 23:59:59 2027\n");
+            };
+            testsupport::runOpen(host, larger, probe,
+                                 [&](QDialog& dialog) { ExpectNothingClipped(dialog); });
+        }
+    }
 }
 
 }  // namespace
