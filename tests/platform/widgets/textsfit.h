@@ -3,6 +3,7 @@
 // Checks that a built dialog shows its texts whole, for the dialog tests of every
 // program: each template is tried at the usual desktop font sizes.
 
+#include <functional>
 #include <string>
 
 #include <QAbstractButton>
@@ -83,13 +84,18 @@ inline void ExpectTextsFit(QDialog& dialog, const std::string& name) {
 }
 
 // Dialog units follow the font, so a template's texts fit at its own font and at
-// larger desktop fonts too.
-inline void ExpectTemplateTextsFit(const platform::DialogTemplate& dialogTemplate) {
+// larger desktop fonts too; `init` may first write the longest texts the
+// behaviour shows.
+inline void ExpectTemplateTextsFit(const platform::DialogTemplate& dialogTemplate,
+                                   const std::function<void(platform::DialogWindow&)>& init = {}) {
     platform::QtDialogHost host;
     for (const int points : {dialogTemplate.pointSize, 8, 10, 12}) {
         platform::DialogTemplate sized = dialogTemplate;
         sized.pointSize = points;
         ProbeBehaviour probe;
+        if (init) {
+            probe.init = init;
+        }
         runOpen(host, sized, probe, [&](QDialog& dialog) {
             ExpectTextsFit(dialog, sized.name + " at " + std::to_string(points) + " pt");
         });

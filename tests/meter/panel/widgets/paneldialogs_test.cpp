@@ -42,7 +42,9 @@
 #include "meter/resources/dialogstatusids.h"
 #include "meter/resources/dialogupdate.h"
 #include "meter/resources/logreaddialog.h"
+#include "meter/resources/logreaddialogids.h"
 #include "meter/resources/statsdialog.h"
+#include "meter/resources/statsdialogids.h"
 #include "platform/posix/library.h"
 #include "platform/simulated/fixedsysteminfo.h"
 #include "platform/widgets/arrowpair.h"
@@ -63,6 +65,8 @@ namespace option2 = meter::resources::option2ids;
 namespace backup = meter::resources::backupids;
 namespace status = meter::resources::statusids;
 namespace about = meter::resources::aboutids;
+namespace stats = meter::resources::stats;
+namespace logread = meter::resources::logread;
 
 // The Qt widget each kind of control becomes.
 bool HasKind(QWidget& dialog, int id, ControlKind kind) {
@@ -185,10 +189,20 @@ TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
     for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam,
                                  meter::resources::DialogOption2, meter::resources::DialogBackup,
                                  meter::resources::DialogStatus, meter::resources::AboutDialog,
-                                 meter::resources::DialogUpdate, meter::resources::LogReadDialog,
-                                 meter::resources::StatsDialog}) {
+                                 meter::resources::DialogUpdate}) {
         testsupport::ExpectTemplateTextsFit(dialogTemplate());
     }
+    // The views with the longest texts they write: a full month of the largest
+    // allowance, the widest date.
+    testsupport::ExpectTemplateTextsFit(meter::resources::StatsDialog(),
+                                        [](platform::DialogWindow& d) {
+                                            d.setText(stats::kHoursText, "744/744   (100%)");
+                                            d.setText(stats::kDaysText, "31/31   (100%)");
+                                        });
+    testsupport::ExpectTemplateTextsFit(
+        meter::resources::LogReadDialog(), [](platform::DialogWindow& d) {
+            d.setText(logread::kDateLine, "Wed Sep 29 23:59:59 2027\n");
+        });
 }
 
 void SavePicture(QWidget& window, const std::string& name) {
