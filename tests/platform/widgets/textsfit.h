@@ -36,7 +36,7 @@ inline QRect pushButtonContents(QPushButton& button) {
 // Texts that fit: a one-line label's text in its width, a wrapping label's
 // lines in its height, a button's face in its size, a group box's title, an
 // edit's text.
-inline void ExpectTextsFit(QDialog& dialog, const std::string& name) {
+inline void ExpectTextsFit(QWidget& dialog, const std::string& name) {
     for (auto* label : dialog.findChildren<platform::StaticLabel*>()) {
         const QFontMetrics metrics(label->font());
         const QString text = label->text();

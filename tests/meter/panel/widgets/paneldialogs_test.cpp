@@ -184,10 +184,10 @@ TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
 }
 
 // Dialog units follow the font, so the template texts fit at larger desktop
-// fonts too: the panel's dialogs, the main display and the views.
+// fonts too: the panel's dialogs (the main display and the setup are tried with
+// their longest texts on the Qt panel tests) and the views.
 TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
-    for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam,
-                                 meter::resources::DialogOption2, meter::resources::DialogBackup,
+    for (auto* dialogTemplate : {meter::resources::DialogOption2, meter::resources::DialogBackup,
                                  meter::resources::DialogStatus, meter::resources::AboutDialog,
                                  meter::resources::DialogUpdate}) {
         testsupport::ExpectTemplateTextsFit(dialogTemplate());
