@@ -4,6 +4,7 @@
 // program: each template is tried at the usual desktop font sizes.
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include <QAbstractButton>
@@ -89,7 +90,7 @@ inline void ExpectTextsFit(QWidget& dialog, const std::string& name) {
 inline void ExpectTemplateTextsFit(const platform::DialogTemplate& dialogTemplate,
                                    const std::function<void(platform::DialogWindow&)>& init = {}) {
     platform::QtDialogHost host;
-    for (const int points : {dialogTemplate.pointSize, 8, 10, 12}) {
+    for (const int points : std::set<int>{dialogTemplate.pointSize, 8, 10, 12}) {
         platform::DialogTemplate sized = dialogTemplate;
         sized.pointSize = points;
         ProbeBehaviour probe;
