@@ -1,5 +1,7 @@
 #include "platform/widgets/listbox.h"
 
+#include <algorithm>
+
 #include <QScrollBar>
 
 #include "platform/widgets/tabstopdelegate.h"
