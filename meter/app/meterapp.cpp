@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
@@ -108,6 +109,9 @@ struct MeterProgram::Faces {
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};
     std::unique_ptr<HistoryWindow> history;  // made when first asked for
+    // While the meter waits for the carrier no one searches for windows; what the
+    // X server tells meanwhile is read every few seconds so it cannot pile up.
+    QTimer xEvents;
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -122,6 +126,8 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
     f.meter.sys.notifications = &f.notifications;
+    QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
+    f.xEvents.start(10000);
     f.meter.sys.interfaces = &f.interfaces;
     f.alertNotifications.setFallback([this](std::string_view summary, std::string_view body) {
         auto& window = faces_->window;
