@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -123,68 +122,10 @@ std::string SetupProcess::errors() {
     return testsupport::readFile(errorFile_);
 }
 
-Keyboard::Keyboard(const std::string& display) {
-    connection_ = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(connection_)) {
-        xcb_disconnect(connection_);
-        connection_ = nullptr;
-    }
-}
-
-Keyboard::~Keyboard() {
-    if (connection_) {
-        xcb_disconnect(connection_);
-    }
-}
-
-std::string Keyboard::property(xcb_window_t window, const char* name) {
-    auto* atomReply = xcb_intern_atom_reply(
-        connection_,
-        xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
-    if (!atomReply) {
-        return {};
-    }
-    const xcb_atom_t atom = atomReply->atom;
-    std::free(atomReply);
-    if (atom == XCB_ATOM_NONE) {
-        return {};
-    }
-    auto* reply = xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-    std::string value;
-    if (reply) {
-        value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-        std::free(reply);
-    }
-    return value;
-}
+Keyboard::Keyboard(const std::string& display) : driver_(display) {}
 
 xcb_window_t Keyboard::find(const std::string& role) {
-    if (!connection_) {
-        return 0;
-    }
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    auto* tree =
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen->root), nullptr);
-    xcb_window_t found = 0;
-    if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        // The last child is the topmost: a box above its dialog wins.
-        for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i) {
-            auto* attributes = xcb_get_window_attributes_reply(
-                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (viewable && property(children[i], "WM_WINDOW_ROLE") == role) {
-                found = children[i];
-            }
-        }
-        std::free(tree);
-    }
-    return found;
+    return connected() ? driver_.windowWithRole(role) : 0;
 }
 
 xcb_window_t Keyboard::waitFor(const std::string& role, double seconds) {
@@ -196,58 +137,19 @@ xcb_window_t Keyboard::waitFor(const std::string& role, double seconds) {
     return window;
 }
 
-xcb_keycode_t Keyboard::keycode(unsigned keysym) {
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto* map = xcb_get_keyboard_mapping_reply(
-        connection_,
-        xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
-        nullptr);
-    xcb_keycode_t code = 0;
-    if (map) {
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-        for (int k = 0; k < count && !code; ++k) {
-            for (int j = 0; j < map->keysyms_per_keycode; ++j) {
-                if (syms[k * map->keysyms_per_keycode + j] == keysym) {
-                    code = static_cast<xcb_keycode_t>(setup->min_keycode + k);
-                    break;
-                }
-            }
-        }
-        std::free(map);
-    }
-    return code;
-}
-
 void Keyboard::press(xcb_window_t window, unsigned keysym, bool alt) {
-    if (!connection_ || !window) {
+    if (!connected() || !window) {
         return;
     }
-    const xcb_keycode_t key = keycode(keysym);
-    const xcb_keycode_t altKey = keycode(0xffe9);  // Alt_L
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     if (alt) {
-        xcb_test_fake_input(connection_, XCB_KEY_PRESS, altKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
+        driver_.keys(window, {testsupport::keysym::kAlt, keysym}, true);
+    } else {
+        driver_.keys(window, {keysym});
     }
-    xcb_test_fake_input(connection_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    if (alt) {
-        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, altKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
-    }
-    xcb_flush(connection_);
 }
 
 void Keyboard::replaceText(xcb_window_t window, const std::string& text) {
-    const xcb_keycode_t control = keycode(0xffe3);  // Control_L
-    const xcb_keycode_t a = keycode('a');
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    xcb_test_fake_input(connection_, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_PRESS, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, a, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(connection_);
+    driver_.keys(window, {testsupport::keysym::kControl, 'a'}, true);
     for (const char c : text) {
         press(window, static_cast<unsigned char>(c));
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/x11driver.h"
+
 namespace setupapptest {
 
 // A distribution folder: the installer program and its three libraries copied in,
@@ -48,11 +50,8 @@ private:
 class Keyboard {
 public:
     explicit Keyboard(const std::string& display);
-    ~Keyboard();
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
 
-    bool connected() const { return connection_ != nullptr; }
+    bool connected() const { return driver_.connected(); }
     // The viewable top-level window with that role, or 0.
     xcb_window_t find(const std::string& role);
     // Waits up to `seconds` for one.
@@ -63,16 +62,13 @@ public:
     void replaceText(xcb_window_t window, const std::string& text);
 
 private:
-    xcb_keycode_t keycode(unsigned keysym);
-    std::string property(xcb_window_t window, const char* name);
-
-    xcb_connection_t* connection_ = nullptr;
+    testsupport::X11Driver driver_;
 };
 
 namespace keys {
-inline constexpr unsigned kReturn = 0xff0d;
-inline constexpr unsigned kEscape = 0xff1b;
-inline constexpr unsigned kDown = 0xff54;
+inline constexpr unsigned kReturn = testsupport::keysym::kReturn;
+inline constexpr unsigned kEscape = testsupport::keysym::kEscape;
+inline constexpr unsigned kDown = testsupport::keysym::kDown;
 }  // namespace keys
 
 // Waits up to `seconds` for `condition`, checking every 20 ms.
