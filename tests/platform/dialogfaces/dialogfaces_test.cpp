@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/dialogfaces/recordingface.h"
+#include "tests/support/dialogtemplates.h"
 #include "tests/support/probebehaviour.h"
 #ifdef KX_QT_DIALOG_FACE
 #include "tests/platform/dialogfaces/qtface.h"
 #endif
 
 using namespace platform;
+using testsupport::ButtonsOnly;
 using testsupport::DialogUser;
+using testsupport::kApply;
+using testsupport::kEdit;
+using testsupport::kOk;
 using testsupport::ProbeBehaviour;
 using testsupport::WhileOpen;
 
@@ -64,16 +69,6 @@ DialogTemplate everyKind() {
         {125, ControlKind::PictureButton, "1125", 200, 120, 30, 30, StyleNone},
         {2, ControlKind::PushButton, "&Cancel", 190, 180, 40, 14, StyleNone},
     };
-    return t;
-}
-
-DialogTemplate buttonsOnly(std::vector<ControlTemplate> controls) {
-    DialogTemplate t;
-    t.name = "Buttons";
-    t.caption = "Buttons";
-    t.width = 160;
-    t.height = 60;
-    t.controls = std::move(controls);
     return t;
 }
 
@@ -241,7 +236,7 @@ TYPED_TEST(DialogFace, TextsAndStatesThroughTheDialogWindow) {
 }
 
 TYPED_TEST(DialogFace, EditSelectionModifiedFlagLimitClipboardAndMenuAgree) {
-    DialogTemplate t = buttonsOnly({{111, ControlKind::Edit, "", 4, 4, 100, 30, StyleMultiLine}});
+    DialogTemplate t = ButtonsOnly({{111, ControlKind::Edit, "", 4, 4, 100, 30, StyleMultiLine}});
     t.menu = {"Menu", {{"&Edit", {{601, "&Copy\tCtrl+C", false}, {602, "&Undo", true}}}}};
     this->behaviour.init = [](DialogWindow& d) {
         d.setText(111, "ab\r\r\ncd");
@@ -389,9 +384,6 @@ TYPED_TEST(DialogFace, GaugeAndProgressMeterProperties) {
     this->run(everyKind());
 }
 
-const ControlTemplate kEdit{110, ControlKind::Edit, "", 4, 4, 60, 12, StyleNone};
-const ControlTemplate kOk{1, ControlKind::PushButton, "&Ok", 4, 30, 40, 14, StyleNone};
-const ControlTemplate kApply{135, ControlKind::PushButton, "&Apply", 50, 30, 40, 14, StyleNone};
 const ControlTemplate kDefault{7, ControlKind::DefPushButton, "&Go", 100, 30, 40, 14, StyleNone};
 const ControlTemplate kDisabledDefault{
     7, ControlKind::DefPushButton, "&Go", 100, 30, 40, 14, StyleDisabled};
@@ -421,7 +413,7 @@ TYPED_TEST(DialogFace, EnterAndEscapeGiveTheDialogsCommands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProbeBehaviour behaviour;
-        this->run(buttonsOnly(c.controls), behaviour, [&](DialogUser& user) {
+        this->run(ButtonsOnly(c.controls), behaviour, [&](DialogUser& user) {
             user.window().setFocus(c.focusId);
             c.key == Enter ? user.pressEnter() : user.pressEscape();
             EXPECT_EQ(behaviour.commands, c.expected);
@@ -436,7 +428,7 @@ TYPED_TEST(DialogFace, ACommandEndsTheRunWithItsResult) {
             d.end(42);
         }
     };
-    const int result = this->run(buttonsOnly({kEdit, kOk}), [&](DialogUser& user) {
+    const int result = this->run(ButtonsOnly({kEdit, kOk}), [&](DialogUser& user) {
         user.click(IDOK);
         EXPECT_FALSE(user.isOpen());
     });
@@ -447,13 +439,13 @@ TYPED_TEST(DialogFace, ACommandEndsTheRunWithItsResult) {
 TYPED_TEST(DialogFace, EndingDuringInitNeverShowsTheDialog) {
     this->behaviour.init = [](DialogWindow& d) { d.end(5); };
     bool shown = false;
-    EXPECT_EQ(this->run(buttonsOnly({kEdit, kOk}), [&](DialogUser&) { shown = true; }), 5);
+    EXPECT_EQ(this->run(ButtonsOnly({kEdit, kOk}), [&](DialogUser&) { shown = true; }), 5);
     EXPECT_FALSE(shown);
     EXPECT_EQ(this->behaviour.destroyed, 1);
 }
 
 TYPED_TEST(DialogFace, TheCloseButtonAsksTheBehaviour) {
-    const int result = this->run(buttonsOnly({kEdit, kOk}), [](DialogUser& user) {
+    const int result = this->run(ButtonsOnly({kEdit, kOk}), [](DialogUser& user) {
         user.close();
         EXPECT_FALSE(user.isOpen());
     });
@@ -462,7 +454,7 @@ TYPED_TEST(DialogFace, TheCloseButtonAsksTheBehaviour) {
 
     ProbeBehaviour stubborn;
     stubborn.endOnClose = false;
-    this->run(buttonsOnly({kEdit, kOk}), stubborn, [](DialogUser& user) {
+    this->run(ButtonsOnly({kEdit, kOk}), stubborn, [](DialogUser& user) {
         user.close();
         EXPECT_TRUE(user.isOpen());
         user.window().end(9);

@@ -25,10 +25,15 @@
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/picturebutton.h"
 #include "tests/platform/widgets/dialogtesting.h"
+#include "tests/support/dialogtemplates.h"
 #include "tests/support/probebehaviour.h"
 
 using namespace platform;
+using testsupport::ButtonsOnly;
 using testsupport::control;
+using testsupport::kApply;
+using testsupport::kEdit;
+using testsupport::kOk;
 using testsupport::ProbeBehaviour;
 using testsupport::runOpen;
 
@@ -75,16 +80,6 @@ DialogTemplate everyKind() {
     return t;
 }
 
-DialogTemplate buttonsOnly(std::vector<ControlTemplate> controls) {
-    DialogTemplate t;
-    t.name = "Buttons";
-    t.caption = "Buttons";
-    t.width = 160;
-    t.height = 60;
-    t.controls = std::move(controls);
-    return t;
-}
-
 class QtDialogHostTest : public ::testing::Test {
 protected:
     QtDialogHost host;
@@ -122,7 +117,7 @@ TEST_F(QtDialogHostTest, BuildsEveryControlKindNamedByIdWithItsText) {
 }
 
 TEST_F(QtDialogHostTest, StaticTextShowsAMnemonicOnlyWhereItCanMoveTheFocus) {
-    DialogTemplate t = buttonsOnly({
+    DialogTemplate t = ButtonsOnly({
         {100, ControlKind::Static, "&Name:", 4, 4, 40, 8, StyleNone},
         {110, ControlKind::Edit, "", 48, 4, 80, 12, StyleNone},
         {101, ControlKind::Static, "Fish && &Chips", 4, 20, 80, 8, StyleNone},
@@ -265,9 +260,6 @@ TEST_F(QtDialogHostTest, GaugesPaintTheirShareInTheirColour) {
     });
 }
 
-const ControlTemplate kEdit{110, ControlKind::Edit, "", 4, 4, 60, 12, StyleNone};
-const ControlTemplate kOk{1, ControlKind::PushButton, "&Ok", 4, 30, 40, 14, StyleNone};
-const ControlTemplate kApply{135, ControlKind::PushButton, "&Apply", 50, 30, 40, 14, StyleNone};
 TEST_F(QtDialogHostTest, TimersKeepFiringWhileTheDialogRuns) {
     int ticks = 0;
     DialogWindow* open = nullptr;
@@ -283,7 +275,7 @@ TEST_F(QtDialogHostTest, TimersKeepFiringWhileTheDialogRuns) {
         }
     });
     timer.start();
-    const int result = host.runModal(buttonsOnly({kEdit, kOk}), behaviour);
+    const int result = host.runModal(ButtonsOnly({kEdit, kOk}), behaviour);
     timer.stop();
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(ticks, 3);
@@ -291,7 +283,7 @@ TEST_F(QtDialogHostTest, TimersKeepFiringWhileTheDialogRuns) {
 
 TEST_F(QtDialogHostTest, CentresOnThePrimaryScreenWithoutResizing) {
     behaviour.init = [](DialogWindow& d) { d.centerOnDesktop(); };
-    runOpen(host, buttonsOnly({kEdit, kOk}), behaviour, [](QDialog& dialog) {
+    runOpen(host, ButtonsOnly({kEdit, kOk}), behaviour, [](QDialog& dialog) {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect frame = dialog.frameGeometry();
         EXPECT_NEAR(frame.center().x(), screen.center().x(), 1);
@@ -305,12 +297,12 @@ TEST_F(QtDialogHostTest, ADialogOpenedFromAnotherBelongsToIt) {
     QWidget* innerParent = nullptr;
     behaviour.command = [&](DialogWindow&, int id, int) {
         if (id == 135) {
-            runOpen(host, buttonsOnly({kEdit}), inner,
+            runOpen(host, ButtonsOnly({kEdit}), inner,
                     [&](QDialog& dialog) { innerParent = dialog.parentWidget(); });
         }
     };
     QWidget* outer = nullptr;
-    runOpen(host, buttonsOnly({kEdit, kApply}), behaviour, [&](QDialog& dialog) {
+    runOpen(host, ButtonsOnly({kEdit, kApply}), behaviour, [&](QDialog& dialog) {
         outer = &dialog;
         QTest::mouseClick(control(dialog, 135), Qt::LeftButton);
     });
@@ -323,7 +315,7 @@ TEST_F(QtDialogHostTest, PicturesComeFromTheLookup) {
         picture.fill(name == "LogON3" ? Qt::red : (name == "3125" ? Qt::green : Qt::blue));
         return name.startsWith("Missing") ? QPixmap() : picture;
     });
-    DialogTemplate t = buttonsOnly({
+    DialogTemplate t = ButtonsOnly({
         {160, ControlKind::Icon, "LogON3", 4, 4, 0, 0, StyleNone},
         {125, ControlKind::PictureButton, "1125", 40, 4, 40, 30, StyleNone},
         {1, ControlKind::PictureButton, "MissingOk", 90, 4, 40, 20, StyleNone},
