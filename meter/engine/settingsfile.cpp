@@ -63,7 +63,7 @@ constexpr CounterKeys kCounterKeys[] = {
 
 bool WriteProfileInt16(std::string_view section, std::string_view key, std::int16_t value,
                        std::string_view file) {
-    return platform::WritePrivateProfileString(section, key, std::to_string(value).c_str(), file);
+    return WriteProfileLong(section, key, value, file);
 }
 
 bool WriteProfileLong(std::string_view section, std::string_view key, std::int64_t value,
@@ -73,7 +73,7 @@ bool WriteProfileLong(std::string_view section, std::string_view key, std::int64
 
 void WriteProfileInt16(ProfileBatch& batch, std::string_view section, std::string_view key,
                        std::int16_t value) {
-    batch.write(section, key, std::to_string(value).c_str());
+    WriteProfileLong(batch, section, key, value);
 }
 
 void WriteProfileLong(ProfileBatch& batch, std::string_view section, std::string_view key,
