@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/waitfor.h"
+
 namespace apptest {
 
 class MeterProcess {
@@ -43,23 +45,7 @@ private:
 std::string SettingsText(const std::filesystem::path& dir, const std::string& status,
                          const std::string& moreSections = "");
 
-// Waits up to `seconds` for `condition`, checking every 20 ms.
-template <typename Condition>
-bool waitFor(double seconds, Condition condition);
+// Waits up to `seconds` for a condition, checking every 20 ms.
+using testsupport::waitFor;
 
 }  // namespace apptest
-
-#include <chrono>
-#include <thread>
-
-template <typename Condition>
-bool apptest::waitFor(double seconds, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 extern char** environ;
 
@@ -156,14 +157,7 @@ void Keyboard::replaceText(xcb_window_t window, const std::string& text) {
 }
 
 bool waitUntil(double seconds, const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return testsupport::waitFor(seconds, condition);
 }
 
 }  // namespace setupapptest
