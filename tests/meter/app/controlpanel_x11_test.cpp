@@ -88,6 +88,14 @@ public:
         xcb_flush(c_);
     }
 
+    // The window that has the keyboard.
+    xcb_window_t focus() {
+        auto* reply = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t window = reply ? reply->focus : XCB_NONE;
+        std::free(reply);
+        return window;
+    }
+
 private:
     xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
 
@@ -215,6 +223,61 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
         }
         return user.windows(kTitle) == std::vector<xcb_window_t>{readout};
     })) << meter.errors();
+
+    apptest::MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
+}
+
+// Without a window manager nobody hands the keyboard back when a dialog
+// closes: the dialog that opened it must take it again, or its mnemonics are dead.
+TEST(ControlPanelOnX11, TheKeyboardComesBackToThePanelWhenStatusCloses) {
+    if (!testsupport::Xvfb::installed()) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home(dir.path());
+    testsupport::writeFile(home.configDir() / "Kronodex.ini",
+                           apptest::SettingsText(dir.path(), "CarrierDetect=1\nSeekAddress=0\n"));
+    testsupport::Xvfb server("1024x768x24");
+    ASSERT_TRUE(server.running());
+    apptest::MeterProcess meter(dir.path(), {},
+                                {{"DISPLAY", server.displayName()}, {"QT_QPA_PLATFORM", "xcb"}});
+    X11User user(server.displayName());
+    ASSERT_TRUE(user.connected());
+
+    xcb_window_t readout = 0;
+    ASSERT_TRUE(apptest::waitFor(30, [&] {
+        const auto found = user.windows(kTitle);
+        readout = found.empty() ? 0 : found.front();
+        return readout != 0;
+    })) << meter.errors();
+    xcb_window_t display = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        user.click(readout, 0.5, 0.3, 2);
+        for (const xcb_window_t w : user.windows(kTitle)) {
+            display = w != readout ? w : display;
+        }
+        return display != 0;
+    })) << meter.errors();
+
+    xcb_window_t status = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Kronodex\xC2\xA9 Status").empty()) {
+            user.pressAlt(display, 't');  // "S&tatus"
+        }
+        const auto found = user.windows("Kronodex\xC2\xA9 Status");
+        status = found.empty() ? 0 : found.front();
+        return status != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (!user.windows("Kronodex\xC2\xA9 Status").empty()) {
+            user.pressAlt(status, 'o');  // "&OK"
+        }
+        return user.windows("Kronodex\xC2\xA9 Status").empty();
+    })) << meter.errors();
+    EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focus() == display; }))
+        << "the keyboard is at window " << user.focus() << ", the panel is " << display;
 
     apptest::MeterProcess quit(dir.path(), {"quit"});
     EXPECT_EQ(meter.wait(20), 0) << meter.errors();
