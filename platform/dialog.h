@@ -46,6 +46,7 @@ enum ControlStyle : unsigned {
     StyleHScroll = 1u << 9,
     StyleRule = 1u << 10,  // Shade: a line instead of a frame
     StyleSunken = 1u << 11,
+    StyleNoIntegralHeight = 1u << 12,  // ListBox: keep the template's height exactly
 };
 
 struct ControlTemplate {

@@ -11,15 +11,19 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/historywindow/historywindow.h"
 #include "meter/panel/controlpanel.h"
 #include "meter/report/reportcommand.h"
+#include "meter/report/reportinput.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "platform/directories.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/linuxnetworkinterfaces.h"
 #include "platform/posix/linuxsysteminfo.h"
@@ -98,9 +102,16 @@ struct MeterProgram::Faces {
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
     platform::DBusNotifications notifications;
+    // Desktop alerts: the notification service, else the tray icon's message, else
+    // (no tray either) one line on standard error, so none is lost silently.
+    platform::DBusNotifications alertNotifications;
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};
+    std::unique_ptr<HistoryWindow> history;  // made when first asked for
+    // While the meter waits for the carrier no one searches for windows; what the
+    // X server tells meanwhile is read every few seconds so it cannot pile up.
+    QTimer xEvents;
     std::function<void()> endSession = [this] {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
@@ -115,7 +126,30 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
     f.meter.sys.notifications = &f.notifications;
+    QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
+    f.xEvents.start(10000);
     f.meter.sys.interfaces = &f.interfaces;
+    f.alertNotifications.setFallback([this](std::string_view summary, std::string_view body) {
+        auto& window = faces_->window;
+        const QString title =
+            QString::fromUtf8(summary.data(), static_cast<qsizetype>(summary.size()));
+        const QString text = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()));
+        if (!window.showTrayMessage(title, text)) {
+            platform::ReportFailure(std::string(summary) + ": " + std::string(body));
+        }
+    });
+    f.meter.sys.alerts = &f.alertNotifications;
+    f.window.setTrayActions([this] {
+        auto& history = faces_->history;
+        if (!history) {
+            history = std::make_unique<HistoryWindow>(DefaultLogPath(),
+                                                      platform::settingsDirectory().string());
+        }
+        history->reload();
+        history->show();
+        history->raise();
+        history->activateWindow();
+    });
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -166,6 +200,21 @@ int RunMeter(int argc, char** argv) {
     if (IsQuitCommand(argc, argv)) {
         QuitRunningMeter();
         return 0;
+    }
+    // `kronodex history`: the history window alone, beside a running meter or not.
+    const bool historyOnly = argc == 2 && platform::upperCased(argv[1]) == "HISTORY";
+    if (historyOnly) {
+        if (!DisplayNamed()) {
+            platform::ReportFailure(
+                "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+            return 1;
+        }
+        qInstallMessageHandler(FailWithoutDisplay);
+        QApplication app(argc, argv);
+        qInstallMessageHandler(nullptr);
+        HistoryWindow window(DefaultLogPath(), platform::settingsDirectory().string());
+        window.show();
+        return QApplication::exec();
     }
     platform::InstanceLock instance(kProgramName);
     if (instance.heldElsewhere()) {

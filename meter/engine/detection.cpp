@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "platform/dialog.h"
@@ -126,6 +127,7 @@ void LogOnWithoutAddress(Meter& meter) {
     ShowInMainDisplay(meter, kStateControl, "Internet Active");
     meter.SetTitle("<Internet Active>");
     LogSessionEvent(meter, meter.lastTick, true);
+    CheckAlerts(meter, meter.lastTick);  // arms them with the balance the session starts with
 }
 
 void LogOff(Meter& meter) {
@@ -222,6 +224,7 @@ void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lPara
     ShowInMainDisplay(meter, kAddressControl, meter.ipText);
     ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
     LogSessionEvent(meter, meter.lastTick, true);
+    CheckAlerts(meter, meter.lastTick);
     meter.sys.timers.setTimer(kDetectTimer, 1000);
     StopLookups(meter);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
@@ -83,6 +84,9 @@ public:
     std::int16_t freeNow = 0;
     // A counter has reached its largest value and stopped there; said once a run.
     bool counterLimitReported = false;
+
+    // Desktop alerts: which have fired.
+    AlertState alerts;
 
     // Detection state.
     std::int16_t carrierSeen = 0;

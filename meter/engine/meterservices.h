@@ -44,6 +44,9 @@ struct MeterServices {
     // The network interfaces a trigger "<interface NAME>" watches; null: none is
     // ever up.
     platform::NetworkInterfaces* interfaces = nullptr;
+    // Desktop alerts (low balance, debit, free time ending), through a face that
+    // falls back to what the desktop has; null: none are shown.
+    platform::Notifications* alerts = nullptr;
 };
 
 }  // namespace meter

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
@@ -180,6 +181,7 @@ void OnClockTick(Meter& meter) {
             }
             UpdateGreying(meter);
             RefreshReadouts(meter);
+            CheckAlerts(meter, now);
         }
     }
     if (!meter.titleDisplay) {

@@ -175,11 +175,17 @@ std::string FormatReportText(const Report& r) {
         r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
     if (left > 0) {
         line("");
-        line("Left out of the log: " + std::to_string(r.skippedLines) +
-             " lines that are no entries, " + std::to_string(r.unmatchedLogOffs) +
-             " LOGOFF entries without a LOGON, " + std::to_string(r.unclosedLogOns) +
-             " LOGON entries without a LOGOFF, " + std::to_string(r.futureSessions) +
-             " sessions dated in the future");
+        std::string parts;
+        const auto part = [&parts](std::size_t n, const char* what) {
+            if (n > 0) {
+                parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+            }
+        };
+        part(r.skippedLines, "line(s) that are no entries");
+        part(r.unmatchedLogOffs, "LOGOFF(s) without a LOGON");
+        part(r.unclosedLogOns, "LOGON(s) without a LOGOFF");
+        part(r.futureSessions, "session(s) dated in the future");
+        line("Left out of the log: " + parts);
     }
     return out;
 }

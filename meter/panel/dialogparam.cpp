@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "meter/engine/detection.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/sessionlog.h"
@@ -201,6 +202,10 @@ void DialogParamProc::FillTriggerList(DialogWindow& dialog) {
     }
     dialog.addItem(kTrigger, kTriggerSeparator);
     for (const char* title : kBuiltInTriggers) {
+        dialog.addItem(kTrigger, title);
+    }
+    // A link that is a network interface (ppp0, usb0, wwan0), loopback left out.
+    for (const std::string& title : InterfaceTriggerTitles(meter_)) {
         dialog.addItem(kTrigger, title);
     }
     dialog.setSelection(kTrigger, 0);

@@ -1,31 +1,28 @@
 #include "meter/report/reportcommand.h"
 
-#include <unistd.h>
 #include <cerrno>
-#include <cstring>
-#include <ctime>
+#include <cstdlib>
 
-#include "meter/engine/metersettings.h"
-#include "meter/engine/sessionlog.h"
-#include "meter/engine/settingsfile.h"
+#include <QGuiApplication>
+
 #include "meter/history/report.h"
-#include "platform/regularfile.h"
+#include "meter/report/historychart.h"
+#include "meter/report/reportinput.h"
 
 namespace meter {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kronodex report [--csv | --json] [--period N] [--log FILE]\n";
-// Larger logs are read from their end: the newest entries are the ones a report needs.
-constexpr std::size_t kMostLogBytes = 256u << 20;
+    "usage: kronodex report [--csv | --json] [--period N] [--log FILE] [--chart FILE.png]\n";
 
 enum class Format { Text, Csv, Json };
 
 struct Options {
     Format format = Format::Text;
     int periodsBack = 0;
-    std::string logPath = kLogFile;
+    std::string logPath = DefaultLogPath();
+    std::string chartPath;  // "" for no picture
 };
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -35,10 +32,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.format = Format::Csv;
         } else if (a == "--json") {
             options.format = Format::Json;
-        } else if ((a == "--period" || a == "--log") && i + 1 < args.size()) {
+        } else if ((a == "--period" || a == "--log" || a == "--chart") && i + 1 < args.size()) {
             const std::string& value = args[++i];
             if (a == "--log") {
                 options.logPath = value;
+                continue;
+            }
+            if (a == "--chart") {
+                options.chartPath = value;
                 continue;
             }
             char* end = nullptr;
@@ -57,68 +58,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     return true;
 }
 
-// The log's bytes; empty when it is absent. `note` says what went wrong otherwise.
-std::string readLog(const std::string& path, std::string& note) {
-    const int fd = platform::openRegularFile(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            note = path + ": " + std::strerror(errno);
-        }
-        return {};
-    }
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    const off_t from = size > static_cast<off_t>(kMostLogBytes) ? size - kMostLogBytes : 0;
-    if (from > 0) {
-        note = path + ": only its last " + std::to_string(kMostLogBytes >> 20) + " MiB are read";
-    }
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size - from : 0), '\0');
-    std::size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + have, bytes.size() - have, from + static_cast<off_t>(have));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        have += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    bytes.resize(have);
-    return bytes;
-}
-
-std::int64_t readSeconds(const char* section, const char* hours, const char* minutes,
-                         const char* seconds, int defaultHours) {
-    return std::int64_t{ReadProfileInt16(section, hours, defaultHours)} * 3600 +
-           ReadProfileInt16(section, minutes, 0) * 60 + ReadProfileInt16(section, seconds, 0);
-}
-
-history::ReportSettings readSettings() {
-    history::ReportSettings s;
-    s.iDayOfMonth = ReadProfileInt16("Service", "iDayOfMonth", 1);
-    s.iMonthIndex = ReadProfileInt16("Service", "iMonthIndex", 0);
-    s.iYear = ReadProfileInt16("Service", "iYear", 1995);
-    s.iDaysInMonth = ReadProfileInt16("Service", "iDaysInMonth", 31);
-    s.iHourPerMonth = ReadProfileInt16("Service", "iHourPerMonth", 50);
-    // The options as the meter reads them at its start: the rules in force.
-    MeterSettings options;
-    LoadStartupOptions(options);
-    s.unlimited = options.NoTimeLimit == 1;
-    s.rules = {options.FreeTime == 1, options.FromTo == 1, options.freeFromMinute,
-               options.freeToMinute,  options.Daily == 1,  options.dailyFreeMinutes};
-    s.cumulativeSeconds = readSeconds("CumulTime", "nOrgHours", "nOrgMinutes", "nOrgSeconds", 0);
-    s.balanceSeconds = readSeconds("LeftTime", "nLeftHours", "nLeftMinutes", "nLeftSeconds", 35);
-    s.debit = ReadProfileInt16("LeftTime", "DebitMode", 0) == 1;
-    return s;
-}
-
-history::LocalTime localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    return static_cast<history::LocalTime>(now) + local.tm_gmtoff;
+// Draws the chart into `path` as PNG on Qt's offscreen platform, so no display is
+// needed. Returns whether the file was written.
+bool writeChart(const history::Report& report, const std::string& path) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "kronodex";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    return RenderHistoryChart(report).save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace
@@ -131,15 +79,21 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
         return 2;
     }
     std::string note;
-    const std::string bytes = readLog(options.logPath, note);
+    const history::Report report = LoadReport(options.logPath, options.periodsBack, note);
     if (!note.empty()) {
         std::fprintf(errors, "kronodex: %s\n", note.c_str());
     }
-    const history::Report report = history::BuildReport(
-        readSettings(), history::ReadSessionLog(bytes), localNow(), options.periodsBack);
     const std::string text = options.format == Format::Json  ? history::FormatReportJson(report)
                              : options.format == Format::Csv ? history::FormatReportCsv(report)
                                                              : history::FormatReportText(report);
+    if (!options.chartPath.empty()) {
+        if (!writeChart(report, options.chartPath)) {
+            std::fprintf(errors, "kronodex: cannot write the chart to %s\n",
+                         options.chartPath.c_str());
+            return 1;
+        }
+        return 0;
+    }
     std::fwrite(text.data(), 1, text.size(), out);
     return std::fflush(out) == 0 ? 0 : 1;
 }

@@ -18,7 +18,7 @@ const platform::DialogTemplate& LogReadDialog() {
         d.controls = {
             {kLogText, ControlKind::Edit, "", 11, 17, 219, 79,
              platform::StyleMultiLine | platform::StyleVScroll | platform::StyleHScroll},
-            {kOk, ControlKind::DefPushButton, "OK", 102, 129, 37, 25, platform::StyleNone},
+            {kOk, ControlKind::DefPushButton, "", 102, 129, 37, 25, platform::StyleNone},
             {-1, ControlKind::GroupBox, " Entries ", 6, 6, 230, 111, platform::StyleNone},
             {kDateLine, ControlKind::Static, "Mon June 24 1995", 37, 106, 154, 8,
              platform::StyleCentre},

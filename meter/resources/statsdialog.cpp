@@ -27,7 +27,7 @@ const platform::DialogTemplate& StatsDialog() {
              platform::StyleNone},
             {-1, ControlKind::Shade, "", 2, 3, 167, 106, platform::StyleNone},
             {-1, ControlKind::Shade, "", 64, 114, 43, 29, platform::StyleNone},
-            {kOk, ControlKind::DefPushButton, "OK", 67, 116, 37, 25, platform::StyleNone},
+            {kOk, ControlKind::DefPushButton, "", 67, 116, 37, 25, platform::StyleNone},
         };
         return d;
     }();

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QVariantMap>
 
@@ -68,6 +69,9 @@ bool DBusNotifications::connect() {
 
 void DBusNotifications::notify(std::string_view summary, std::string_view body) {
     if (!connect()) {
+        if (fallback_) {
+            fallback_(summary, body);
+        }
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -76,7 +80,20 @@ void DBusNotifications::notify(std::string_view summary, std::string_view body) 
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << QStringLiteral("Kronodex") << 0u << QString() << qText(summary) << qText(body)
          << QStringList() << QVariantMap() << -1;
+    // Answered calls are dropped, so a meter that runs for months keeps none.
+    std::erase_if(sent_, [](const QDBusPendingCall& sent) { return sent.isFinished(); });
     sent_.push_back(bus_->asyncCall(call, kDeliveryWaitMs));
+    if (fallback_) {
+        auto* watcher = new QDBusPendingCallWatcher(sent_.back());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                         [fallback = fallback_, s = std::string(summary),
+                          b = std::string(body)](QDBusPendingCallWatcher* done) {
+                             if (done->isError()) {
+                                 fallback(s, b);
+                             }
+                             done->deleteLater();
+                         });
+    }
 }
 
 }  // namespace platform

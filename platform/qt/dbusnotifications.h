@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusPendingCall>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,11 @@ public:
 
     void notify(std::string_view summary, std::string_view body) override;
 
+    // What to do with a notification that no service took (no bus, or the call came
+    // back with an error): by default nothing.
+    using Fallback = std::function<void(std::string_view summary, std::string_view body)>;
+    void setFallback(Fallback fallback) { fallback_ = std::move(fallback); }
+
     static constexpr int kDeliveryWaitMs = 1000;
 
 private:
@@ -33,7 +39,8 @@ private:
 
     bool tried_ = false;
     std::unique_ptr<QDBusConnection> bus_;
-    std::vector<QDBusPendingCall> sent_;
+    std::vector<QDBusPendingCall> sent_;  // not yet answered
+    Fallback fallback_;
 };
 
 }  // namespace platform

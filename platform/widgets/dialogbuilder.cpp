@@ -21,6 +21,7 @@
 #include "platform/widgets/buttonface.h"
 #include "platform/widgets/controlclasses.h"
 #include "platform/widgets/groupframe.h"
+#include "platform/widgets/listbox.h"
 #include "platform/widgets/multilineedit.h"
 #include "platform/widgets/picturebutton.h"
 #include "platform/widgets/staticlabel.h"
@@ -182,8 +183,7 @@ QWidget* DialogBuilder::makeWidget(const ControlTemplate& control, QDialog& dial
             widget = new GroupFrame(qText(control.text), &dialog);
             break;
         case ControlKind::ListBox:
-            widget = makeList(control, dialog);
-            break;
+            return makeList(control, dialog);
         case ControlKind::DropDownList:
             return makeDropDown(control, dialog);
         case ControlKind::ArrowPair:
@@ -261,7 +261,7 @@ QWidget* DialogBuilder::makeEdit(const ControlTemplate& control, QDialog& dialog
 }
 
 QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog) const {
-    auto* list = new QListWidget(&dialog);
+    auto* list = new ListBox(&dialog);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setItemDelegate(new TabStopDelegate(list));
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -281,6 +281,8 @@ QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog
         QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, &dialog, scrolled);
         QObject::connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, &dialog, scrolled);
     }
+    list->placeIn(units_.toPixels(control.x, control.y, control.width, control.height),
+                  !(control.style & StyleNoIntegralHeight));
     return list;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/widgets/dialogunits.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 
@@ -25,9 +27,26 @@ DialogUnits::DialogUnits(const QFont& font) {
     baseHeight_ = metrics.height();
 }
 
+namespace {
+
+// The classic dialog faces are bitmap fonts whose smallest size is 8 point: a
+// template asking for less ("Helv" 6) is drawn, and measured, at 8 point.
+int dialogPointSize(const QString& family, int pointSize) {
+    constexpr int kSmallestBitmapSize = 8;
+    const bool bitmapFace =
+        family.compare(QLatin1String("Helv"), Qt::CaseInsensitive) == 0 ||
+        family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0;
+    if (pointSize <= 0) {
+        return kSmallestBitmapSize;
+    }
+    return bitmapFace ? std::max(pointSize, kSmallestBitmapSize) : pointSize;
+}
+
+}  // namespace
+
 QFont DialogUnits::dialogFont(const std::string& family, int pointSize) {
-    const int size = pointSize > 0 ? pointSize : 8;
     const QString name = QString::fromStdString(family);
+    const int size = dialogPointSize(name, pointSize);
     if (!name.isEmpty() && QFontDatabase::hasFamily(name)) {
         QFont font(name);
         font.setPointSize(size);

@@ -15,7 +15,8 @@ public:
     explicit DialogUnits(const QFont& font);
 
     // The template's font; a sans font of the same point size when the family is
-    // not installed (templates name "MS Sans Serif" and "Helv").
+    // not installed (templates name "MS Sans Serif" and "Helv"). Those two bitmap
+    // faces come in 8 point and larger, so a smaller size is raised to 8.
     static QFont dialogFont(const std::string& family, int pointSize);
 
     int baseWidth() const { return baseWidth_; }

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include "platform/messages.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/widgets/systemmenuview.h"
 
@@ -62,8 +63,9 @@ QtAppWindow::QtAppWindow(WindowEvents* events)
 }
 
 QtAppWindow::~QtAppWindow() {
-    // The tray refers to the menu; let it go first.
+    // The tray refers to the menus; let it go first.
     tray_.reset();
+    trayMenu_.reset();
 }
 
 void QtAppWindow::setEvents(WindowEvents* events) {
@@ -111,6 +113,36 @@ void QtAppWindow::setTitle(std::string_view title) {
     if (tray_) {
         tray_->setToolTip(text);
     }
+}
+
+void QtAppWindow::setTrayActions(std::function<void()> openHistory) {
+    trayMenu_ = std::make_unique<QMenu>();
+    QObject::connect(trayMenu_->addAction(QStringLiteral("&Open panel")), &QAction::triggered,
+                     readout_.get(), [this] { requestOpen(); });
+    QObject::connect(trayMenu_->addAction(QStringLiteral("&History\u2026")), &QAction::triggered,
+                     readout_.get(), [this, openHistory] {
+                         if (acceptsUser()) {
+                             openHistory();
+                         }
+                     });
+    trayMenu_->addSeparator();
+    QObject::connect(trayMenu_->addAction(QStringLiteral("&Quit")), &QAction::triggered,
+                     readout_.get(), [this] {
+                         if (events_ && acceptsUser()) {
+                             events_->systemCommand(SC_CLOSE);
+                         }
+                     });
+    if (tray_) {
+        tray_->setContextMenu(trayMenu_.get());
+    }
+}
+
+bool QtAppWindow::showTrayMessage(const QString& title, const QString& text) {
+    if (!tray_ || !tray_->isVisible()) {
+        return false;
+    }
+    tray_->showMessage(title, text, QSystemTrayIcon::Warning);
+    return true;
 }
 
 void QtAppWindow::setTopmost(bool topmost) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QIcon>
@@ -28,6 +29,12 @@ public:
 
     void setEvents(WindowEvents* events);
     void setTrayIcon(const QIcon& icon);
+    // Gives the tray icon a menu of its own: "Open panel" (the control panel, as a
+    // double click), "History…" (`openHistory`) and "Quit" (the Close command, with
+    // its question). Without it the tray's menu is the system menu.
+    void setTrayActions(std::function<void()> openHistory);
+    // Shows `text` as the tray icon's balloon message; false where there is no tray.
+    bool showTrayMessage(const QString& title, const QString& text);
 
     // The readout, which owns the program's dialogs and message boxes, and its menu.
     ReadoutWidget& readout() const { return *readout_; }
@@ -58,6 +65,7 @@ private:
     SystemMenu systemMenu_ = SystemMenu::standard();
     std::unique_ptr<ReadoutWidget> readout_;
     std::unique_ptr<SystemMenuView> menuView_;
+    std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
 };
 

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -135,6 +136,22 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Gives each widget every colour of `palette` as its own, so a coloured parent's
+// colours do not reach it.
+void keepDialogColours(const QList<QScrollBar*>& widgets, const QPalette& palette) {
+    QPalette own;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            own.setBrush(g, r, palette.brush(g, r));
+        }
+    }
+    for (QScrollBar* widget : widgets) {
+        widget->setPalette(own);
+    }
+}
 
 QListWidget* listOf(const BuiltControl* control) {
     return control ? qobject_cast<QListWidget*>(control->widget) : nullptr;
@@ -646,6 +663,8 @@ void QtDialogWindow::setControlColors(int id, long textRgb, long backgroundRgb) 
     }
     control->widget->setPalette(palette);
     control->widget->setAutoFillBackground(true);
+    // The colours are the control's face only: its scroll bars keep the dialog's.
+    keepDialogColours(control->widget->findChildren<QScrollBar*>(), dialog_->palette());
 }
 
 void QtDialogWindow::setCaption(std::string_view caption) {

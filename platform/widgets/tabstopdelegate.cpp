@@ -57,7 +57,13 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     size.setWidth(std::max(textWidth(item, item.text) + 2 * kTextMargin, extent_));
+    size.setHeight(rowHeight(option.fontMetrics));
     return size;
+}
+
+int TabStopDelegate::rowHeight(const QFontMetrics& metrics) {
+    // One font line and a pixel above and below it for the selection bar.
+    return metrics.height() + 2;
 }
 
 }  // namespace platform

@@ -22,6 +22,9 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Every row's height: a list box's rows are one font line each.
+    static int rowHeight(const QFontMetrics& metrics);
+
 private:
     int textWidth(const QStyleOptionViewItem& option, const QString& text) const;
 

@@ -204,6 +204,13 @@ std::vector<std::string> X11Windows::titles() {
     return result;
 }
 
+void X11Windows::takePendingEvents() {
+    SigpipeGuard guard(!sigpipeIgnored_);
+    if (connection_ && !xcb_connection_has_error(connection_->xcb) && takeChanges()) {
+        connection_->snapshot.reset();
+    }
+}
+
 // Reads every event the server has sent since the last search (so the queue
 // cannot grow for months) and tells whether one of them may change the titles.
 // Events that come while a search runs are read at the next one, which then

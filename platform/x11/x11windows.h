@@ -34,6 +34,12 @@ public:
     bool findWindow(const std::string& title) override;
     std::vector<std::string> titles() override;
     bool available() const override;
+    // Reads what the server has told since the last search, keeping in mind
+    // whether the titles may have changed. No round trip. The server tells of
+    // changes as long as the connection lives, also while no one searches (the
+    // meter waiting for the carrier): calling this every few seconds keeps what
+    // it sends from piling up meanwhile.
+    void takePendingEvents();
     // Empty while connected; otherwise one line telling the user why trigger
     // windows cannot be seen.
     std::string statusText() const;

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include <QApplication>
 #include <QStyle>
@@ -17,8 +20,13 @@
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "setup/driver/bindversionlibrary.h"
-#include "setup/driver/progmanseam.h"
 #include "setup/driver/setupdriver.h"
+#include "setup/manifest/autostart.h"
+#include "setup/manifest/installrecord.h"
+#include "setup/manifest/uninstall.h"
+#include "setup/progman/addprogmangroup.h"
+#include "setup/progman/menuchannel.h"
+#include "setup/unattended/unattendedfaces.h"
 
 namespace setup {
 
@@ -77,10 +85,155 @@ bool displayNamed() {
     return false;
 }
 
+// What the command line asks for.
+struct CommandLine {
+    bool unattended = false;  // --dest DIR --yes
+    std::string destination;
+    bool autostart = false;
+    bool uninstall = false;  // --uninstall DIR [--purge]
+    bool purge = false;
+    bool valid = true;
+};
+
+CommandLine parseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    bool yes = false;
+    bool destGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--dest" || arg == "--uninstall") && i + 1 < argc) {
+            line.destination = argv[++i];
+            (arg == "--dest" ? destGiven : line.uninstall) = true;
+        } else if (arg == "--yes") {
+            yes = true;
+        } else if (arg == "--autostart") {
+            line.autostart = true;
+        } else if (arg == "--purge") {
+            line.purge = true;
+        } else {
+            line.valid = false;
+        }
+    }
+    line.unattended = destGiven && yes;
+    // Either nothing, or an unattended install, or an uninstall: never a mix.
+    if (destGiven != yes || (line.uninstall && (destGiven || line.autostart)) ||
+        (line.purge && !line.uninstall) || (line.autostart && !line.unattended) ||
+        line.destination.size() > static_cast<std::size_t>(kPathFieldLimit)) {
+        line.valid = false;
+    }
+    return line;
+}
+
+struct InstallOutcome {
+    bool copied = false;  // every file installed
+    bool added = false;   // and the menu entries made
+    bool autostartWritten = false;
+};
+
+// The main sequence with the menu step, the manifest and the autostart entry.
+// `askAutostart` says whether the meter should start with the desktop session.
+InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
+                               const std::function<bool()>& askAutostart) {
+    InstallOutcome outcome;
+    InstallRecord record(DesktopMenu::ForUser(), platform::systemDirectory());
+    record.noteSystemDirectory();
+
+    SetupProgram program;
+    program.programDirectory = platform::programDirectory().string();
+    program.loadMeterLibrary = loadMeterLibrary;
+    program.bindVersionLibrary = [](const std::string& sourceRoot,
+                                    const VersionEntryPoints*& library) {
+        const platform::ModuleHandle handle = BindVersionLibrary(sourceRoot);
+        library = platform::isLoadError(handle) ? nullptr : &versionEntryPoints;
+        return handle;
+    };
+    program.freeLibrary = platform::FreeLibrary;
+    program.registerDdeClientClass = RegisterDdeClientClass;
+    program.beforeDestTree = [&record](const SetupSession& s) {
+        record.noteDestination(s.inf, s.DestDir);
+    };
+    // The menu server of the disk stands in for Program Manager; it is started
+    // when none answers.
+    const std::filesystem::path menuServer =
+        std::filesystem::path(program.programDirectory) / "kronodex-menu";
+    program.addProgmanGroup = [&, menuServer](const SetupInf& inf) {
+        outcome.copied = true;
+        ProgmanOptions options;
+        options.socketDirectory = MenuSocketDirectory();
+        options.startServer = [menuServer] {
+            return StartMenuServer(menuServer, std::chrono::seconds(5));
+        };
+        outcome.added = AddProgmanGroup(inf, options);
+        std::string why;
+        if (!record.write(inf, why)) {
+            platform::ReportFailure("cannot record the installation: " + why);
+        }
+        return outcome.added;
+    };
+    RunSetup(session, program, anotherInstanceRuns);
+
+    // The first menu item's program is the one that may start with the session;
+    // without one there is nothing to ask.
+    std::string itemText, path, why;
+    for (std::size_t i = 0; i < session.inf.GetPmInfoCount() && path.empty(); ++i) {
+        if (session.inf.GetPmItem(i, itemText, path) < 0) {
+            path.clear();
+        }
+    }
+    if (!outcome.copied || path.empty() || !askAutostart()) {
+        return outcome;
+    }
+    std::filesystem::path written;
+    if (!WriteAutostartEntry(InstallPlaces::ForUser().configHome, path,
+                             itemText.substr(0, itemText.find(',')), written, why)) {
+        platform::ReportFailure("cannot write the autostart entry: " + why);
+    } else {
+        outcome.autostartWritten = true;
+        record.addFile(written);
+        if (!record.write(session.inf, why)) {
+            platform::ReportFailure("cannot record the installation: " + why);
+        }
+    }
+    return outcome;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: setup                          install, asking in windows\n"
+                 "       setup --dest DIR --yes [--autostart]\n"
+                 "                                      install into DIR, asking nothing\n"
+                 "       setup --uninstall DIR [--purge]\n"
+                 "                                      remove what setup installed in DIR\n");
+    return 2;
+}
+
 }  // namespace
 
 int RunSetupProgram(int argc, char** argv) {
+    const CommandLine line = parseCommandLine(argc, argv);
+    if (!line.valid) {
+        return usage();
+    }
+    if (line.uninstall) {
+        return UninstallFrom(line.destination, line.purge, InstallPlaces::ForUser(),
+                             [](const std::string& text) { platform::ReportFailure(text); });
+    }
     platform::InstanceLock instance("kronodex-setup");
+    if (line.unattended) {
+        UnattendedDialogHost dialogs(line.destination);
+        UnattendedMessageBoxes boxes;
+        platform::StatvfsFreeSpace space;
+        SetupSession session(SetupServices{dialogs, boxes, space});
+        session.homeDirectory = platform::homeDirectory().string();
+        const InstallOutcome outcome =
+            runInstallation(session, !instance.acquired(), [&] { return line.autostart; });
+        const bool done = outcome.copied && outcome.added && !dialogs.unanswered() &&
+                          (!line.autostart || outcome.autostartWritten);
+        if (!instance.acquired()) {
+            platform::ReportFailure("another setup is running");
+        }
+        return done ? 0 : 1;
+    }
     if (!displayNamed()) {
         platform::ReportFailure(
             "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
@@ -95,20 +248,13 @@ int RunSetupProgram(int argc, char** argv) {
     platform::StatvfsFreeSpace space;
     SetupSession session(SetupServices{dialogs, boxes, space});
     session.homeDirectory = platform::homeDirectory().string();
-
-    SetupProgram program;
-    program.programDirectory = platform::programDirectory().string();
-    program.loadMeterLibrary = loadMeterLibrary;
-    program.bindVersionLibrary = [](const std::string& sourceRoot,
-                                    const VersionEntryPoints*& library) {
-        const platform::ModuleHandle handle = BindVersionLibrary(sourceRoot);
-        library = platform::isLoadError(handle) ? nullptr : &versionEntryPoints;
-        return handle;
-    };
-    program.freeLibrary = platform::FreeLibrary;
-    program.registerDdeClientClass = RegisterDdeClientClassNotYetBuilt;
-    program.addProgmanGroup = AddProgmanGroupNotYetBuilt;
-    return RunSetup(session, program, !instance.acquired());
+    runInstallation(session, !instance.acquired(), [&] {
+        const std::string question =
+            "Start " + session.inf.GetAppName() + " whenever you log in to the desktop?";
+        return boxes.show(false, question, "Setup",
+                          platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
+    });
+    return 0;
 }
 
 }  // namespace setup

@@ -42,7 +42,8 @@ struct LoadedLibraries {
 enum class Destination { Chosen, Cancelled };
 
 // Asks for the destination until one has room and its tree could be made.
-Destination chooseDestination(SetupSession& session, platform::DialogWindow& progress) {
+Destination chooseDestination(SetupSession& session, const SetupProgram& program,
+                              platform::DialogWindow& progress) {
     for (;;) {
         DestDirDialogBehaviour prompt(session);
         if (session.services.dialogs.runModal(DestDirDialog(), prompt) != platform::IDOK) {
@@ -63,6 +64,9 @@ Destination chooseDestination(SetupSession& session, platform::DialogWindow& pro
         if (const auto escaping = FindEscapingDestination(session.inf, session.DestDir)) {
             ShowSetupMessage(session, nullptr, kUnsafeDestination, kClosingStyle, {*escaping});
             continue;
+        }
+        if (program.beforeDestTree) {
+            program.beforeDestTree(session);
         }
         if (CreateDestTree(session, progress)) {
             return Destination::Chosen;
@@ -130,7 +134,7 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
         ShowSetupMessage(session, nullptr, kNotInstalled, kClosingStyle);
         return 0;
     }
-    if (chooseDestination(session, *progress) == Destination::Cancelled) {
+    if (chooseDestination(session, program, *progress) == Destination::Cancelled) {
         return 0;
     }
     if (::chdir(session.DestDir.c_str()) != 0) {

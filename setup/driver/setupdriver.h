@@ -22,6 +22,9 @@ struct SetupProgram {
     std::function<void(platform::ModuleHandle)> freeLibrary;
     std::function<bool()> registerDdeClientClass;
     std::function<bool(const SetupInf&)> addProgmanGroup;
+    // Called once a destination has room, just before its tree is made (the
+    // manifest notes what exists before anything is written).
+    std::function<void(const SetupSession&)> beforeDestTree;
 };
 
 // The installer's main sequence: start-up checks, the libraries, SETUP.INF, the

@@ -99,7 +99,7 @@ int SetupInf::GetPmItem(std::size_t index, std::string& itemText, std::string& p
         if (!endsInSeparator(path)) {
             path += '/';
         }
-        path += item.fileName;
+        path += entry.dstFile;  // the installed file's own spelling
         return item.itemNumber;
     }
     return -1;

@@ -84,8 +84,8 @@ public:
 
     // The index-th item's text and the full path of its installed file (the file's
     // installed directory, a "/" unless it already ends in "/" or "\", and the item's
-    // file name as written). Returns the item number (0 to 65,535), or -1 when the
-    // item names no [Files] entry, that file was not installed, or index is past the end.
+    // installed file's name as [Files] spells it). Returns the item number (0 to 65,535), or -1
+    // when the item names no [Files] entry, that file was not installed, or index is past the end.
     int GetPmItem(std::size_t index, std::string& itemText, std::string& path) const;
 
     // Frees every entry and returns to the empty store.

@@ -24,6 +24,7 @@
 #include "setup/resources/destdirdialog.h"
 #include "setup/resources/initializingdialog.h"
 #include "setup/resources/progressdialogids.h"
+#include "setup/resources/versionconflictdialogids.h"
 #include "setup/session/metermessages.h"
 #include "setup/verlib/verlib.h"
 
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
     VersionConflictDialogBehaviour versions(session, conflict);
     ok &= picture(VersionConflictDialogTemplate(), versions, out / "setup-dialog7.png",
                   [](platform::DialogWindow& d) {
-                      d.setSelection(101, 2);
-                      d.setSelection(102, 2);
+                      d.setSelection(resources::kExistingList, 2);
+                      d.setSelection(resources::kNewList, 2);
                   });
     platform::FreeLibrary(meter);
     return ok ? 0 : 1;

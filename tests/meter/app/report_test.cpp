@@ -1,12 +1,14 @@
 // `kronodex report` run as a user runs it, on a home made by the engine itself.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
 
 #include "meter/engine/hmstime.h"
+#include "meter/engine/sessionlog.h"
 #include "tests/meter/engine/meterfixture.h"
 
 namespace {
@@ -105,6 +107,44 @@ TEST_F(ReportBlackBox, JsonFiguresAreTheEnginesCounters) {
     EXPECT_NE(runReport(dir.path(), "")
                   .find("Used        " + meter::FormatHms(meter->counters.cumulativeTime)),
               std::string::npos);
+}
+
+// The chart of a period that began 20 days ago, written where KRONODEX_PICTURES_DIR
+// says (docs/pictures for the documentation), else in the test's folder.
+TEST_F(ReportBlackBox, ChartIsAPicture) {
+    const platform::CalendarTime now = std::time(nullptr);
+    const platform::CalendarTime start = now - 20 * 86400;
+    std::tm first{};
+    gmtime_r(&start, &first);
+    std::string log;
+    std::int64_t used = 0;
+    for (int day = 0; day <= 20; ++day) {
+        const platform::CalendarTime midnight = start - start % 86400 + day * 86400;
+        const int length = 1800 + (day * 2711) % 7200;
+        const platform::CalendarTime on = midnight + 20 * 3600 + (day % 3) * 3600;
+        if (on + length > now) {
+            break;
+        }
+        log += meter::FormatLogOnEntry(on, nullptr) +
+               meter::FormatLogOffEntry(on + length, std::to_string(on));
+        used += length;
+    }
+    testsupport::writeFile(dir.path() / "Kronodex.DAT", log);
+    writeSettings("[Service]\niYear=" + std::to_string(first.tm_year + 1900) + "\niMonthIndex=" +
+                  std::to_string(first.tm_mon) + "\niDayOfMonth=" + std::to_string(first.tm_mday) +
+                  "\niDaysInMonth=30\niHourPerMonth=40\nFromHour=22\nToHour=6\n"
+                  "[Status]\nFreeTime=1\nFromTo=1\n[CumulTime]\nnOrgHours=" +
+                  std::to_string(used / 3600) +
+                  "\n[LeftTime]\nnLeftHours=" + std::to_string(40 - used / 3600) + "\n");
+    const char* env = std::getenv("KRONODEX_PICTURES_DIR");
+    const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : dir.path();
+    const std::filesystem::path picture = folder / "historychart.png";
+    int status = -1;
+    runReport(dir.path(), "--chart '" + picture.string() + "'", &status);
+    ASSERT_EQ(status, 0);
+    const QImage image(QString::fromStdString(picture.string()));
+    EXPECT_EQ(image.size(), QSize(900, 480));
+    EXPECT_EQ((runReport(dir.path(), "--chart /nonexistent/dir/x.png", &status), status), 1);
 }
 
 TEST_F(ReportBlackBox, BadInputIsReportedNeverFatal) {

@@ -3,6 +3,7 @@
 
 #include "meter/engine/settingsfile.h"
 #include "meter/resources/dialogoption2ids.h"
+#include "platform/simulated/simulatednetworkinterfaces.h"
 #include "tests/meter/panel/setupfixture.h"
 
 using namespace setuptest;
@@ -306,6 +307,20 @@ TEST_F(DialogParamTest, RiskyCombinationIsAskedOnEachOfItsControls) {
             EXPECT_EQ(boxes.beeps(), beeps + 1) << c.name;
         }
     }
+}
+
+TEST_F(DialogParamTest, PresentNetworkInterfacesFollowTheBuiltInTitles) {
+    platform::SimulatedNetworkInterfaces interfaces;
+    interfaces.interfaces = {{"lo", true, true, true, false, {{127, 0, 0, 1}}},
+                             {"usb0", true, true, false, false, {}},
+                             {"wwan0", false, false, false, true, {}}};
+    meter->sys.interfaces = &interfaces;
+    runSetup([](RecordingDialog&) {});
+    const auto items = lastSetup().atInit.find(setup::kTrigger)->items;
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(items.end() - 3, items.end()),
+              (std::vector<std::string>{"Connected To Varnex", "<interface usb0>",
+                                        "<interface wwan0>"}));
 }
 
 TEST_F(DialogParamTest, ChoosingATriggerSetsTheSecondTitle) {

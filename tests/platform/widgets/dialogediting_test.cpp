@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -201,6 +202,11 @@ TEST_F(DialogEditing, ControlColoursAndAMessageBoxOwnedByTheDialog) {
         EXPECT_EQ(e->palette().color(QPalette::Base), QColor(0, 0, 128));
         EXPECT_EQ(e->palette().color(QPalette::Text), QColor(0, 255, 255));
         EXPECT_NE(control(dialog, kButton)->palette().color(QPalette::Button), QColor(0, 0, 128));
+        // The scroll bar keeps the dialog's colours.
+        EXPECT_EQ(e->verticalScrollBar()->palette().color(QPalette::WindowText),
+                  dialog.palette().color(QPalette::WindowText));
+        EXPECT_EQ(e->verticalScrollBar()->palette().color(QPalette::Window),
+                  dialog.palette().color(QPalette::Window));
         QWidget* parentSeen = nullptr;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

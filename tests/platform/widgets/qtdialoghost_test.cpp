@@ -1,4 +1,5 @@
 #include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/dialogunits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,9 +143,9 @@ TEST_F(QtDialogHostTest, ConvertsDialogUnitsWithTheDialogFont) {
         EXPECT_FALSE(QFontDatabase::hasFamily("MS Sans Serif"));
         EXPECT_TRUE(QFontDatabase::hasFamily(QFontInfo(dialog.font()).family()));
         const QFontMetrics metrics(dialog.font());
-        const QRect list = control(dialog, 140)->geometry();  // 130,100 60x40
-        EXPECT_NEAR(double(list.x()) / list.width(), 130.0 / 60.0, 0.05);
-        EXPECT_NEAR(double(list.y()) / list.height(), 100.0 / 40.0, 0.05);
+        const QRect multiLine = control(dialog, 111)->geometry();  // 4,40 100x30
+        EXPECT_NEAR(double(multiLine.width()) / multiLine.x(), 100.0 / 4.0, 2.0);
+        EXPECT_NEAR(double(multiLine.y()) / multiLine.height(), 40.0 / 30.0, 0.05);
         // 8 vertical units are one line of the font; 4 horizontal units one average letter.
         const QRect edit = control(dialog, 110)->geometry();  // 48,4 80x12
         EXPECT_NEAR(edit.height(), metrics.height() * 12 / 8.0, 1.0);
@@ -155,6 +156,23 @@ TEST_F(QtDialogHostTest, ConvertsDialogUnitsWithTheDialogFont) {
         EXPECT_NEAR(double(dialog.width()) / dialog.height(),
                     (240.0 * edit.width() / 80) / (200.0 * edit.height() / 12), 0.05);
     });
+}
+
+// The classic bitmap faces have no size under 8 points; other families keep
+// the size the template asks for.
+TEST(DialogFont, BitmapFacesAreNeverSmallerThanEightPoints) {
+    const struct {
+        const char* family;
+        int asked;
+        int drawn;
+    } cases[] = {
+        {"Helv", 6, 8},        {"helv", 6, 8}, {"MS Sans Serif", 7, 8}, {"MS Sans Serif", 10, 10},
+        {"DejaVu Sans", 6, 6}, {"", 0, 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DialogUnits::dialogFont(c.family, c.asked).pointSize(), c.drawn)
+            << c.family << " " << c.asked;
+    }
 }
 
 TEST_F(QtDialogHostTest, MultiLineEditKeepsTheLineBreaksItWasGiven) {

@@ -144,6 +144,8 @@ TEST_F(X11, ChangesAfterASearchAreSeenAtTheNextOne) {
     client->setText(client->window(), "WM_NAME", "STRING", "New");
     EXPECT_EQ(titlesNow(), (std::vector<std::string>{"After", "Frame", "New"}));
     client->destroy(dialer);
+    client->sync();
+    windows.takePendingEvents();  // read between searches, the change is kept
     EXPECT_EQ(titlesNow(), (std::vector<std::string>{"Frame", "New"})) << "a window gone";
 
     const xcb_window_t check = client->window();

@@ -73,7 +73,7 @@ protected:
         const xcb_window_t box = keyboard->waitFor("messageBox");
         ASSERT_NE(box, 0u) << setup.errors();
         ASSERT_TRUE(waitUntil(5, [&] { return !setup.messages().empty(); }));
-        EXPECT_EQ(setup.messages().back(), text);
+        EXPECT_EQ(setup.messages().back(), text) << setup.errors();
         keyboard->press(box, keys::kReturn);
         EXPECT_EQ(setup.wait(20), 0) << setup.errors();
     }
@@ -134,12 +134,13 @@ TEST_F(SetupBlackBox, InstallsEveryFileWhereSetupInfSaysFromBothDisks) {
     EXPECT_EQ(modeOf(dest / "bin" / "run.sh"), 0755u);
     EXPECT_EQ(modeOf(dest / "DATA.BIN"), 0644u);
     EXPECT_EQ(modeOf(dest / "docs" / "more" / "ReadMe.txt"), 0644u);
-    // Nothing else was left in the tree (no temporary files).
+    // Nothing else was left in the tree (no temporary files), only the manifest.
+    EXPECT_TRUE(fs::exists(dest / "kronodex-setup.manifest"));
     std::size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dest)) {
         files += entry.is_regular_file() ? 1 : 0;
     }
-    EXPECT_EQ(files, 4u);
+    EXPECT_EQ(files, 5u);
 }
 
 }  // namespace
@@ -202,7 +203,8 @@ TEST_F(SetupVersions, KeepExistingFileLeavesItAndNoTemporaryCopy) {
     keyboard->press(conflict, 'k', true);
     closingMessage(*setup, kInstalled);
     EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("newer"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+    // The file and the installation's manifest.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
 }
 
 TEST_F(SetupVersions, AbortSetupAsksAndNoKeepsTheDialog) {
@@ -309,7 +311,8 @@ TEST_F(SetupBlackBox, TheLargestTablesAndLongestLinesInstall) {
     auto setup = start();
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
     closingMessage(*setup, kInstalled);
-    EXPECT_EQ(std::distance(fs::directory_iterator(home / "dest"), fs::directory_iterator()), 250);
+    // Every file and the installation's manifest.
+    EXPECT_EQ(std::distance(fs::directory_iterator(home / "dest"), fs::directory_iterator()), 251);
     EXPECT_EQ(readFile(home / "dest" / "F249.TXT"), "file number 249 of the distribution\n");
 
     // One more file, or a line of 100 characters, and the description is refused.
@@ -387,7 +390,7 @@ TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
     if (confirm) {
         EXPECT_LT(installed, 250);
     } else {
-        EXPECT_EQ(installed, 250);
+        EXPECT_EQ(installed, 251);  // with the manifest
     }
 }
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 fs::path MakeDistribution(const fs::path& dir) {
     fs::create_directories(dir);
-    for (const char* name : {"setup", "Meter.DLL", "VER.DLL", "LZExpand.DLL"}) {
+    for (const char* name : {"setup", "Meter.DLL", "VER.DLL", "LZExpand.DLL", "kronodex-menu"}) {
         fs::copy_file(fs::path(KX_BIN_DIR) / name, dir / name,
                       fs::copy_options::overwrite_existing);
     }
@@ -51,7 +51,8 @@ SetupProcess::SetupProcess(const fs::path& program, const fs::path& home,
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
         if (name != "DISPLAY" && name != "HOME" && name != "XDG_RUNTIME_DIR" &&
-            name != "QT_QPA_PLATFORM" && name != "XDG_CONFIG_HOME" && name != "WAYLAND_DISPLAY") {
+            name != "QT_QPA_PLATFORM" && name != "XDG_CONFIG_HOME" && name != "WAYLAND_DISPLAY" &&
+            name != "XDG_DATA_HOME") {
             env.push_back(entry);
         }
     }
@@ -59,6 +60,7 @@ SetupProcess::SetupProcess(const fs::path& program, const fs::path& home,
     env.push_back("HOME=" + home.string());
     env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("QT_QPA_PLATFORM=xcb");
     std::vector<char*> envp;
     for (std::string& entry : env) {

@@ -512,7 +512,7 @@ TEST(SetupInf, PmItemPathNeedsAnInstalledFile) {
     EXPECT_FALSE(inf.SetFileInstalledDir(2, "/x"));
 }
 
-TEST(SetupInf, PmItemMatchesFileNameWithoutCaseAndKeepsItsSpelling) {
+TEST(SetupInf, PmItemMatchesFileNameWithoutCaseAndTakesTheInstalledSpelling) {
     SetupInf inf;
     ASSERT_EQ(parse({"[Files]", "Main, 1 - 1: A.EX_, 1: DEMO.EXE, N", "[PM Info]",
                      "demo.exe, Demo, 65535", "UNKNOWN.EXE, Other", "[End]"},
@@ -522,7 +522,9 @@ TEST(SetupInf, PmItemMatchesFileNameWithoutCaseAndKeepsItsSpelling) {
     std::string text, path;
     // The highest item number stays distinct from the failure value.
     EXPECT_EQ(inf.GetPmItem(0, text, path), 65535);
-    EXPECT_EQ(path, "/opt/demo/demo.exe");
+    // The path names the file as it was installed, which a case-sensitive
+    // file system needs.
+    EXPECT_EQ(path, "/opt/demo/DEMO.EXE");
     EXPECT_EQ(inf.GetPmItem(1, text, path), -1);
 }
 

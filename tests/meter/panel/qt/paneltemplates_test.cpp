@@ -30,6 +30,7 @@
 #include "platform/widgets/qtdialoghost.h"
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/platform/widgets/dialogtesting.h"
+#include "tests/platform/widgets/textsfit.h"
 #include "tests/support/probebehaviour.h"
 
 namespace {
@@ -78,36 +79,9 @@ void ExpectControls(QWidget& dialog, const std::multimap<int, Kind>& expected) {
     }
 }
 
-QString Plain(QString text) {
-    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
-        .remove(QLatin1Char('&'))
-        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
-}
-
 // What a user would find cut off: a text wider than its control.
 void ExpectNothingClipped(QWidget& dialog) {
-    for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        const QFontMetrics metrics(w->font());
-        const std::string name = w->objectName().toStdString();
-        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
-            for (const QString& line : Plain(label->text()).split(QLatin1Char('\n'))) {
-                EXPECT_LE(metrics.horizontalAdvance(line), label->width())
-                    << name << " \"" << line.toStdString() << "\"";
-            }
-            EXPECT_LE(metrics.height(), label->height()) << name;
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w);
-                   button && !button->text().isEmpty()) {
-            EXPECT_LE(button->sizeHint().width() - (qobject_cast<QPushButton*>(w) ? 16 : 0),
-                      button->width())
-                << name << " \"" << button->text().toStdString() << "\"";
-        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            EXPECT_LE(metrics.horizontalAdvance(edit->text()) + 6, edit->width())
-                << name << " \"" << edit->text().toStdString() << "\"";
-        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-            EXPECT_LE(metrics.horizontalAdvance(group->title()) + 12, group->width())
-                << group->title().toStdString();
-        }
-    }
+    testsupport::ExpectTextsFit(dialog, dialog.objectName().toStdString());
 }
 
 void SavePicture(QWidget& dialog, const char* file) {
@@ -277,26 +251,17 @@ namespace {
 // Dialog units follow the font, so nothing is clipped at larger desktop fonts
 // either, with the longest texts the behaviour writes.
 TEST(PanelTemplatesAtLargerFonts, NothingIsClipped) {
-    platform::QtDialogHost host;
-    for (const auto* dialogTemplate :
-         {&meter::resources::DialogMain(), &meter::resources::DialogParam()}) {
-        for (const int points : {10, 12}) {
-            platform::DialogTemplate larger = *dialogTemplate;
-            larger.pointSize = points;
-            testsupport::ProbeBehaviour probe;
-            probe.init = [](platform::DialogWindow& d) {
-                d.setText(ids::dialogmain::kCumulative, "32767:59:59");
-                d.setText(ids::dialogmain::kBalance, "32767:59:59");
-                d.setText(ids::dialogmain::kConnectionStatus, "Internet Active");
-                d.setText(ids::dialogmain::kHostAddress, "255.255.255.255");
-                d.setText(ids::dialogparam::kMonth, "September");
-                d.setText(ids::dialogparam::kHoursPerMonth, "744");
-                d.setText(ids::dialogparam::kClockLine, "Wed Sep 29 23:59:59 2027\n");
-            };
-            testsupport::runOpen(host, larger, probe,
-                                 [&](QDialog& dialog) { ExpectNothingClipped(dialog); });
-        }
-    }
+    const auto longestTexts = [](platform::DialogWindow& d) {
+        d.setText(ids::dialogmain::kCumulative, "32767:59:59");
+        d.setText(ids::dialogmain::kBalance, "32767:59:59");
+        d.setText(ids::dialogmain::kConnectionStatus, "Internet Active");
+        d.setText(ids::dialogmain::kHostAddress, "255.255.255.255");
+        d.setText(ids::dialogparam::kMonth, "September");
+        d.setText(ids::dialogparam::kHoursPerMonth, "744");
+        d.setText(ids::dialogparam::kClockLine, "Wed Sep 29 23:59:59 2027\n");
+    };
+    testsupport::ExpectTemplateTextsFit(meter::resources::DialogMain(), longestTexts);
+    testsupport::ExpectTemplateTextsFit(meter::resources::DialogParam(), longestTexts);
 }
 
 }  // namespace

@@ -34,10 +34,17 @@
 #include "meter/resources/aboutdialogids.h"
 #include "meter/resources/dialogbackup.h"
 #include "meter/resources/dialogbackupids.h"
+#include "meter/resources/dialogmain.h"
 #include "meter/resources/dialogoption2.h"
 #include "meter/resources/dialogoption2ids.h"
+#include "meter/resources/dialogparam.h"
 #include "meter/resources/dialogstatus.h"
 #include "meter/resources/dialogstatusids.h"
+#include "meter/resources/dialogupdate.h"
+#include "meter/resources/logreaddialog.h"
+#include "meter/resources/logreaddialogids.h"
+#include "meter/resources/statsdialog.h"
+#include "meter/resources/statsdialogids.h"
 #include "platform/posix/library.h"
 #include "platform/simulated/fixedsysteminfo.h"
 #include "platform/widgets/arrowpair.h"
@@ -46,6 +53,7 @@
 #include "platform/widgets/staticlabel.h"
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/platform/widgets/dialogtesting.h"
+#include "tests/platform/widgets/textsfit.h"
 #include "tests/support/probebehaviour.h"
 
 using platform::ControlKind;
@@ -57,6 +65,8 @@ namespace option2 = meter::resources::option2ids;
 namespace backup = meter::resources::backupids;
 namespace status = meter::resources::statusids;
 namespace about = meter::resources::aboutids;
+namespace stats = meter::resources::stats;
+namespace logread = meter::resources::logread;
 
 // The Qt widget each kind of control becomes.
 bool HasKind(QWidget& dialog, int id, ControlKind kind) {
@@ -144,38 +154,7 @@ TEST(PanelTemplates, EveryControlTheBehaviourAddressesExistsWithItsKind) {
     }
 }
 
-// Texts that fit: a one-line label's text in its width, a wrapping label's
-// lines in its height, a button's face in its size, a group box's title.
-void ExpectTextsFit(QDialog& dialog, const std::string& name) {
-    for (auto* label : dialog.findChildren<platform::StaticLabel*>()) {
-        const QFontMetrics metrics(label->font());
-        const QString text = label->text();
-        if (label->height() < 2 * metrics.height()) {
-            EXPECT_LE(metrics.horizontalAdvance(text), label->contentsRect().width())
-                << name << ": \"" << text.toStdString() << "\" is cut";
-            EXPECT_LE(metrics.height(), label->height()) << name << ": " << text.toStdString();
-        } else {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                << name << ": \"" << text.toStdString() << "\" is cut";
-        }
-    }
-    for (auto* button : dialog.findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QToolButton*>(button)) {
-            continue;  // the arrows
-        }
-        EXPECT_LE(button->sizeHint().width(), button->width())
-            << name << ": \"" << button->text().toStdString() << "\" is cut";
-    }
-    for (auto* group : dialog.findChildren<QGroupBox*>()) {
-        EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(group->title()) + 16,
-                  group->width())
-            << name;
-    }
-    for (auto* edit : dialog.findChildren<QLineEdit*>()) {
-        EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 6, edit->width())
-            << name << ": \"" << edit->text().toStdString() << "\" is cut";
-    }
-}
+using testsupport::ExpectTextsFit;
 
 // Every help page is reached from the contents, and every link leads to a page.
 TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
@@ -205,20 +184,25 @@ TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
 }
 
 // Dialog units follow the font, so the template texts fit at larger desktop
-// fonts too.
+// fonts too: the panel's dialogs (the main display and the setup are tried with
+// their longest texts on the Qt panel tests) and the views.
 TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
-    platform::QtDialogHost host;
     for (auto* dialogTemplate : {meter::resources::DialogOption2, meter::resources::DialogBackup,
-                                 meter::resources::DialogStatus, meter::resources::AboutDialog}) {
-        for (const int points : {10, 12}) {
-            platform::DialogTemplate larger = dialogTemplate();
-            larger.pointSize = points;
-            testsupport::ProbeBehaviour probe;
-            testsupport::runOpen(host, larger, probe, [&](QDialog& dialog) {
-                ExpectTextsFit(dialog, larger.name + " at " + std::to_string(points) + " pt");
-            });
-        }
+                                 meter::resources::DialogStatus, meter::resources::AboutDialog,
+                                 meter::resources::DialogUpdate}) {
+        testsupport::ExpectTemplateTextsFit(dialogTemplate());
     }
+    // The views with the longest texts they write: a full month of the largest
+    // allowance, the widest date.
+    testsupport::ExpectTemplateTextsFit(meter::resources::StatsDialog(),
+                                        [](platform::DialogWindow& d) {
+                                            d.setText(stats::kHoursText, "744/744   (100%)");
+                                            d.setText(stats::kDaysText, "31/31   (100%)");
+                                        });
+    testsupport::ExpectTemplateTextsFit(
+        meter::resources::LogReadDialog(), [](platform::DialogWindow& d) {
+            d.setText(logread::kDateLine, "Wed Sep 29 23:59:59 2027\n");
+        });
 }
 
 void SavePicture(QWidget& window, const std::string& name) {

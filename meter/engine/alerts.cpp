@@ -1,0 +1,102 @@
+#include "meter/engine/alerts.h"
+
+#include <ctime>
+
+#include "meter/engine/hmstime.h"
+#include "meter/engine/meter.h"
+#include "meter/engine/settingsfile.h"
+#include "platform/notifications.h"
+
+namespace meter {
+
+namespace {
+
+std::int64_t minutesUntilWindowEnds(const MeterSettings& s, const std::tm& local) {
+    const int minute = local.tm_hour * 60 + local.tm_min;
+    const bool across = s.freeFromMinute > s.freeToMinute;
+    const bool inside = across ? (minute >= s.freeFromMinute || minute < s.freeToMinute)
+                               : (s.freeFromMinute <= minute && minute < s.freeToMinute);
+    if (!inside) {
+        return -1;
+    }
+    const int untilEnd = (s.freeToMinute - minute + 24 * 60) % (24 * 60);
+    return untilEnd;
+}
+
+void send(Meter& meter, const std::string& summary, const std::string& body) {
+    if (meter.sys.alerts != nullptr) {
+        meter.sys.alerts->notify(summary, body);
+    }
+}
+
+}  // namespace
+
+AlertSettings ReadAlertSettings() {
+    AlertSettings a;
+    a.enabled = ReadProfileInt16(kAlertsSection, "Enabled", 1) != 0;
+    a.lowBalanceMinutes = ReadProfileInt16(kAlertsSection, "LowBalanceMinutes", 60);
+    a.debit = ReadProfileInt16(kAlertsSection, "Debit", 1) != 0;
+    a.freeTimeEndingMinutes = ReadProfileInt16(kAlertsSection, "FreeTimeEndingMinutes", 5);
+    return a;
+}
+
+void CheckAlerts(Meter& meter, platform::CalendarTime now) {
+    AlertState& state = meter.alerts;
+    const auto& c = meter.counters;
+    const std::int64_t balance =
+        c.DebitMode == 1 ? -TotalSeconds(c.monthlyBalance) : TotalSeconds(c.monthlyBalance);
+    const std::int64_t threshold = std::int64_t{state.settings.lowBalanceMinutes} * 60;
+    if (!state.loaded) {
+        state.settings = ReadAlertSettings();
+        state.loaded = true;
+        const std::int64_t limit = std::int64_t{state.settings.lowBalanceMinutes} * 60;
+        state.lowBalanceArmed = balance >= limit;
+        state.debitArmed = c.DebitMode != 1;
+        if (!state.settings.enabled) {
+            return;
+        }
+        return CheckAlerts(meter, now);
+    }
+    if (!state.settings.enabled) {
+        return;
+    }
+
+    if (state.settings.lowBalanceMinutes > 0) {
+        if (balance >= threshold) {
+            state.lowBalanceArmed = true;
+        } else if (state.lowBalanceArmed && balance >= 0) {
+            state.lowBalanceArmed = false;
+            send(meter, "Kronodex\xC2\xA9: balance low",
+                 "Only " + FormatHms(c.monthlyBalance) + " of your allowance is left.");
+        }
+    }
+    if (state.settings.debit) {
+        if (c.DebitMode != 1) {
+            state.debitArmed = true;
+        } else if (state.debitArmed) {
+            state.debitArmed = false;
+            state.lowBalanceArmed = false;
+            send(meter, "Kronodex\xC2\xA9: allowance used up",
+                 "Your allowance is used up: the meter now counts the time beyond it.");
+        }
+    }
+    const auto& s = meter.settings;
+    if (state.settings.freeTimeEndingMinutes > 0 && s.FreeTime == 1 && s.FromTo == 1 &&
+        s.freeFromMinute != s.freeToMinute) {
+        std::tm local{};
+        if (platform::toLocalTime(now, local)) {
+            const std::int64_t left = minutesUntilWindowEnds(s, local);
+            // The end as a minute count of the local calendar, to warn once per window.
+            const std::int64_t endKey = (now / 60) + left;
+            if (left >= 0 && left <= state.settings.freeTimeEndingMinutes &&
+                state.freeEndWarned < endKey - 1) {
+                state.freeEndWarned = endKey;
+                send(meter, "Kronodex\xC2\xA9: free time ends soon",
+                     "Free time ends in " + std::to_string(left) +
+                         " minute(s); from then on the time is charged.");
+            }
+        }
+    }
+}
+
+}  // namespace meter

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace meter {
+
+class Meter;
+
+// The settings section of the desktop alerts. The original meter knows nothing of
+// it, so it keeps it as it is and never reads it.
+inline constexpr const char* kAlertsSection = "Alerts";
+
+// What the alerts watch, from [Alerts]: Enabled (1; 0 turns every alert off),
+// LowBalanceMinutes (60: the balance falling below this many minutes; 0 off),
+// Debit (1: debit beginning), FreeTimeEndingMinutes (5: the free window ending
+// within this many minutes while a session runs; 0 off).
+struct AlertSettings {
+    bool enabled = true;
+    int lowBalanceMinutes = 60;
+    bool debit = true;
+    int freeTimeEndingMinutes = 5;
+};
+
+AlertSettings ReadAlertSettings();
+
+// Where the alerts stand: each fires once per crossing and is armed again only
+// once its condition has gone away (the balance back above the threshold after a
+// month reset, debit cleared, the next free window).
+struct AlertState {
+    bool loaded = false;
+    AlertSettings settings;
+    bool lowBalanceArmed = false;
+    bool debitArmed = false;
+    std::int64_t freeEndWarned = -1;  // the window end already warned of (local minute)
+};
+
+// Checks the alerts after the counters moved at `now` (during a session). A
+// condition that already holds at the first check is no crossing: a meter started
+// in debit does not announce it again.
+void CheckAlerts(Meter& meter, platform::CalendarTime now);
+
+}  // namespace meter

@@ -1,0 +1,163 @@
+#include "setup/manifest/uninstall.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/directories.h"
+#include "setup/manifest/manifest.h"
+
+namespace setup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path xdgDirectory(const char* variable, const fs::path& home, const char* fallback) {
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? fs::path(value) : home / fallback;
+}
+
+bool inside(const fs::path& path, const fs::path& root) {
+    // Strictly below: neither the root itself nor outside it.
+    const fs::path relative = path.lexically_relative(root);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The places, each with whether a file there must have one of our names.
+struct Root {
+    fs::path path;
+    bool ourNamesOnly;
+};
+
+std::vector<Root> rootsOf(const fs::path& destination, const InstallPlaces& places) {
+    return {{destination, false},
+            {places.systemDirectory, false},
+            {places.dataHome / "applications", true},
+            {places.dataHome / "desktop-directories", true},
+            {places.dataHome / "icons/hicolor", true},
+            {places.configHome / "menus/applications-merged", true},
+            {places.configHome / "autostart", true}};
+}
+
+// Whether the manifest may name `entry`.
+bool allowed(const ManifestEntry& entry, const fs::path& destination, const InstallPlaces& places) {
+    const fs::path& path = entry.path;
+    if (!path.is_absolute() || path != path.lexically_normal() || !path.has_filename()) {
+        return false;
+    }
+    for (const fs::path& part : path) {
+        if (part == "..") {
+            return false;
+        }
+    }
+    for (const Root& root : rootsOf(destination, places)) {
+        // Directories are removed only when empty: any inside a place, and those
+        // above one up to (not including) the home, which the install made for it.
+        if (entry.directory && (path == root.path || inside(path, root.path) ||
+                                (inside(root.path, path) && inside(path, places.home)))) {
+            return true;
+        }
+        if (inside(path, root.path) &&
+            (!root.ourNamesOnly || startsWith(path.filename().string(), "kronodex-"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// No symbolic link on the way: the real path of the parent is the path written.
+bool reachedDirectly(const fs::path& path) {
+    std::error_code error;
+    const fs::path parent = path.parent_path();
+    if (!fs::exists(parent, error)) {
+        return true;
+    }
+    return fs::canonical(parent, error) == parent && !fs::is_symlink(path, error);
+}
+
+}  // namespace
+
+InstallPlaces InstallPlaces::ForUser() {
+    InstallPlaces places;
+    places.home = platform::homeDirectory();
+    places.dataHome = xdgDirectory("XDG_DATA_HOME", places.home, ".local/share");
+    places.configHome = xdgDirectory("XDG_CONFIG_HOME", places.home, ".config");
+    places.systemDirectory = platform::systemDirectory();
+    places.settingsDirectory = platform::settingsDirectory();
+    return places;
+}
+
+int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPlaces& places,
+                  const std::function<void(const std::string&)>& say) {
+    std::error_code error;
+    const fs::path destination = fs::canonical(destinationGiven, error);
+    if (error) {
+        say("cannot find " + destinationGiven.string());
+        return 1;
+    }
+    std::string why;
+    auto entries = ReadManifest(destination, why);
+    if (!entries) {
+        say(why + "; nothing was removed");
+        return 1;
+    }
+    for (const ManifestEntry& entry : *entries) {
+        if (!allowed(entry, destination, places) || !reachedDirectly(entry.path)) {
+            say("the manifest names " + entry.path.string() +
+                ", which Setup did not install; nothing was removed");
+            return 1;
+        }
+    }
+    int status = 0;
+    for (const ManifestEntry& entry : *entries) {
+        if (entry.directory || !fs::exists(fs::symlink_status(entry.path, error))) {
+            continue;
+        }
+        const auto now = DescribeFile(entry.path);
+        if (!now || now->size != entry.size || now->sha256 != entry.sha256) {
+            say("kept " + entry.path.string() + ": it was changed since it was installed");
+            status = 1;
+        } else if (!fs::remove(entry.path, error)) {
+            say("cannot remove " + entry.path.string() + ": " + error.message());
+            status = 1;
+        }
+    }
+    if (purge) {
+        for (const fs::path& file :
+             {destination / "Kronodex.DAT", places.settingsDirectory / "Kronodex.ini"}) {
+            fs::remove(file, error);
+        }
+        fs::remove(places.settingsDirectory, error);  // only when it is left empty
+    }
+    fs::remove(destination / kManifestName, error);
+    // Directories deepest first, each only when nothing is left in it.
+    std::vector<fs::path> directories;
+    for (const ManifestEntry& entry : *entries) {
+        if (entry.directory) {
+            directories.push_back(entry.path);
+        }
+    }
+    std::sort(directories.begin(), directories.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
+    for (const fs::path& directory : directories) {
+        if (!fs::is_directory(fs::symlink_status(directory, error))) {
+            continue;
+        }
+        if (!fs::is_empty(directory, error)) {
+            if (directory == destination || inside(directory, destination)) {
+                say("kept " + directory.string() + ": it still holds files");
+            }
+            continue;
+        }
+        fs::remove(directory, error);
+    }
+    return status;
+}
+
+}  // namespace setup

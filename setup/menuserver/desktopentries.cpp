@@ -1,0 +1,212 @@
+#include "setup/menuserver/desktopentries.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/directories.h"
+#include "setup/menuserver/desktoptext.h"
+
+namespace setup {
+
+namespace {
+
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+
+std::filesystem::path xdgDirectory(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/') {
+        return value;
+    }
+    return platform::homeDirectory() / fallback;
+}
+
+bool makeDirectories(const std::filesystem::path& directory, std::string& why) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error || !std::filesystem::is_directory(directory)) {
+        why = "cannot create " + directory.string() + ": " +
+              (error ? error.message() : std::string("not a directory"));
+        return false;
+    }
+    return true;
+}
+
+// The PNG's size when it is square and one of the icon theme's sizes, else 0.
+int pngIconSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+        return 0;
+    }
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(header, signature, 8) != 0) {
+        return 0;
+    }
+    const auto be32 = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    const int width = be32(16), height = be32(20);
+    for (const int size : kIconSizes) {
+        if (width == size && height == size) {
+            return size;
+        }
+    }
+    return 0;
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string& why) {
+    if (!makeDirectories(path.parent_path(), why)) {
+        return false;
+    }
+    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot write in " + path.parent_path().string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = ::fchmod(fd, 0644) == 0;
+    std::size_t done = 0;
+    while (written && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        why = "cannot write " + path.string() + ": " + std::strerror(written ? errno : savedErrno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+DesktopMenu::DesktopMenu(std::filesystem::path dataHome, std::filesystem::path configHome)
+    : dataHome_(std::move(dataHome)), configHome_(std::move(configHome)) {}
+
+DesktopMenu DesktopMenu::ForUser() {
+    return DesktopMenu(xdgDirectory("XDG_DATA_HOME", ".local/share"),
+                       xdgDirectory("XDG_CONFIG_HOME", ".config"));
+}
+
+bool DesktopMenu::createGroup(std::string_view name, std::string_view file, std::string& why) {
+    const std::string id = groupIdOf(name, file);
+    const std::string entry =
+        "[Desktop Entry]\nType=Directory\nName=" + DesktopDisplayText(name) + "\nIcon=folder\n";
+    if (!WriteFileAtomically(dataHome_ / "desktop-directories" / (id + ".directory"), entry, why)) {
+        return false;
+    }
+    groupId_ = id;
+    return writeMenuFile(why);
+}
+
+bool DesktopMenu::addItem(std::string_view program, const std::vector<std::string>& fields,
+                          std::string& why) {
+    if (groupId_.empty()) {
+        why = "AddItem before CreateGroup";
+        return false;
+    }
+    const std::filesystem::path path(program);
+    const auto exec = DesktopExecValue(program);
+    const auto directory = DesktopPathValue(path.parent_path().string());
+    if (!path.is_absolute() || !path.has_filename() || !exec || !directory) {
+        why = "the item's program is not an absolute path a desktop entry can hold";
+        return false;
+    }
+    const std::string itemId = itemIdOf(groupId_, path);
+    const std::string name =
+        fields.empty() || fields[0].empty() ? path.filename().string() : fields[0];
+    std::string entry = "[Desktop Entry]\nType=Application\nName=" + DesktopDisplayText(name) +
+                        "\nExec=" + *exec + "\nPath=" + *directory + "\nTerminal=false\n";
+
+    std::filesystem::path iconSource = path;
+    iconSource.replace_extension(".png");
+    if (const int size = pngIconSize(iconSource); size > 0) {
+        const std::string sizeDir = std::to_string(size) + "x" + std::to_string(size);
+        const auto icon = dataHome_ / "icons/hicolor" / sizeDir / "apps" / (itemId + ".png");
+        if (!WriteFileAtomically(icon, readWhole(iconSource), why)) {
+            return false;
+        }
+        entry += "Icon=" + itemId + "\n";
+    }
+    if (!WriteFileAtomically(dataHome_ / "applications" / (itemId + ".desktop"), entry, why)) {
+        return false;
+    }
+    return writeMenuFile(why);
+}
+
+std::string DesktopMenu::groupIdOf(std::string_view name, std::string_view file) {
+    return "kronodex-" + DesktopIdPart(file.empty() ? name : file);
+}
+
+std::string DesktopMenu::itemIdOf(const std::string& groupId,
+                                  const std::filesystem::path& program) {
+    return groupId + "-" + DesktopIdPart(program.filename().string());
+}
+
+std::vector<std::filesystem::path> DesktopMenu::entryFiles(
+    std::string_view groupName, std::string_view groupFile,
+    const std::vector<std::filesystem::path>& programs) const {
+    const std::string groupId = groupIdOf(groupName, groupFile);
+    std::vector<std::filesystem::path> files = {
+        dataHome_ / "desktop-directories" / (groupId + ".directory"),
+        configHome_ / "menus/applications-merged" / (groupId + ".menu")};
+    for (const auto& program : programs) {
+        const std::string itemId = itemIdOf(groupId, program);
+        files.push_back(dataHome_ / "applications" / (itemId + ".desktop"));
+        for (const int size : kIconSizes) {
+            const std::string sizeDir = std::to_string(size) + "x" + std::to_string(size);
+            files.push_back(dataHome_ / "icons/hicolor" / sizeDir / "apps" / (itemId + ".png"));
+        }
+    }
+    return files;
+}
+
+bool DesktopMenu::writeMenuFile(std::string& why) {
+    // The group holds every item entry of its own: those written now and earlier.
+    std::vector<std::string> items;
+    std::error_code error;
+    const std::string prefix = groupId_ + "-";
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dataHome_ / "applications", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".desktop") {
+            items.push_back(name);
+        }
+    }
+    std::sort(items.begin(), items.end());
+    std::string menu =
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+        "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" +
+        groupId_ + "</Name>\n    <Directory>" + groupId_ +
+        ".directory</Directory>\n    <Include>\n";
+    for (const std::string& item : items) {
+        menu += "      <Filename>" + item + "</Filename>\n";
+    }
+    menu += "    </Include>\n  </Menu>\n</Menu>\n";
+    return WriteFileAtomically(configHome_ / "menus/applications-merged" / (groupId_ + ".menu"),
+                               menu, why);
+}
+
+}  // namespace setup

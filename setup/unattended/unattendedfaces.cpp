@@ -1,0 +1,75 @@
+#include "setup/unattended/unattendedfaces.h"
+
+#include <cstdio>
+
+#include "platform/diagnostics.h"
+#include "platform/simulated/recordingdialog.h"
+#include "setup/resources/destdirdialogids.h"
+#include "setup/resources/versionconflictdialogids.h"
+
+namespace setup {
+
+using namespace resources;
+
+int UnattendedDialogHost::runModal(const platform::DialogTemplate& dialogTemplate,
+                                   platform::DialogBehaviour& behaviour) {
+    platform::RecordingDialog dialog(dialogTemplate, behaviour);
+    behaviour.onInit(dialog);
+    const std::string name = dialogTemplate.name;
+    if (!dialog.ended()) {
+        if (name == "DestDirDialog" && destinationPrompts_++ == 0) {
+            dialog.type(kDestDirEdit, destination_);
+            dialog.click(kDestDirOk);
+        } else if (name == "VersionConflictDialog") {
+            platform::ReportFailure("a newer or different file is installed: kept it");
+            dialog.click(kKeepExistingButton);
+        } else {
+            unanswered_ = true;
+        }
+    }
+    if (!dialog.ended()) {
+        dialog.pressEscape();
+    }
+    if (!dialog.ended()) {
+        dialog.end(platform::IDCANCEL);
+    }
+    behaviour.onDestroy(dialog);
+    return dialog.result();
+}
+
+std::unique_ptr<platform::DialogWindow> UnattendedDialogHost::createModeless(
+    const platform::DialogTemplate& dialogTemplate, platform::DialogBehaviour& behaviour,
+    bool visible) {
+    auto dialog = std::make_unique<platform::RecordingDialog>(dialogTemplate, behaviour);
+    dialog->makeModeless([] {});
+    behaviour.onInit(*dialog);
+    if (visible) {
+        dialog->show();
+    }
+    return dialog;
+}
+
+int UnattendedMessageBoxes::show(bool, std::string_view text, std::string_view, unsigned style) {
+    last_ = std::string(text);
+    std::fprintf(stderr, "setup: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    switch (style & 0x0f) {
+        case platform::MB_YESNO:
+        case platform::MB_YESNOCANCEL:
+            return platform::IDNO;
+        case platform::MB_ABORTRETRYIGNORE:
+            return platform::IDABORT;
+        case platform::MB_OKCANCEL:
+        case platform::MB_RETRYCANCEL:
+            return platform::IDCANCEL_BOX;
+        default:
+            return platform::IDOK_BOX;
+    }
+}
+
+int UnattendedMessageBoxes::showOwnedBy(platform::DialogWindow&, std::string_view text,
+                                        std::string_view caption, unsigned style) {
+    return show(true, text, caption, style);
+}
+
+}  // namespace setup

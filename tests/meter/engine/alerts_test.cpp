@@ -1,0 +1,83 @@
+// Desktop alerts told as stories on virtual time.
+#include "meter/engine/alerts.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/simulated/recordingnotifications.h"
+#include "tests/meter/engine/meterfixture.h"
+
+namespace {
+
+class AlertsTest : public metertest::MeterTest {
+protected:
+    // A session from the first second, the balance at `left`.
+    void startSession(const std::string& left, const std::string& more = "",
+                      std::initializer_list<std::string> keys = {}) {
+        writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n" + more + "[LeftTime]\n" +
+                             left);
+        setKeys(keys);
+        start();
+        meter->sys.alerts = &notifier;
+        scheduler.advanceSeconds(1);
+        ASSERT_TRUE(meter->connected);
+    }
+    std::vector<std::string> summaries() const {
+        std::vector<std::string> out;
+        for (const auto& a : notifier.shown()) {
+            out.push_back(a.summary);
+        }
+        return out;
+    }
+    platform::RecordingNotifications notifier;
+};
+
+TEST_F(AlertsTest, LowBalanceOnceAsItCrossesThenDebitOnce) {
+    startSession("nLeftHours=1\nnLeftMinutes=0\nnLeftSeconds=20\n");
+    scheduler.advanceSeconds(15);  // 1:00:05 left
+    EXPECT_TRUE(notifier.shown().empty());
+    scheduler.advanceSeconds(15);  // 0:59:50: below one hour
+    ASSERT_EQ(summaries(), std::vector<std::string>{"Kronodex\xC2\xA9: balance low"});
+    EXPECT_NE(notifier.shown()[0].body.find("00:59:5"), std::string::npos);
+    scheduler.advanceSeconds(3600);  // on into debit
+    EXPECT_EQ(summaries(), (std::vector<std::string>{"Kronodex\xC2\xA9: balance low",
+                                                     "Kronodex\xC2\xA9: allowance used up"}));
+    EXPECT_EQ(meter->counters.DebitMode, 1);
+}
+
+struct QuietCase {
+    const char* what;
+    const char* left;
+    const char* more;
+};
+
+class QuietAlerts : public AlertsTest, public testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietAlerts, NoCrossingNoAlert) {
+    startSession(GetParam().left, GetParam().more);
+    scheduler.advanceSeconds(120);
+    EXPECT_TRUE(notifier.shown().empty()) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuietAlerts,
+    testing::Values(QuietCase{"AlreadyBelow", "nLeftHours=0\nnLeftMinutes=30\n", ""},
+                    QuietCase{"AlreadyInDebit", "nLeftHours=0\nnLeftMinutes=5\nDebitMode=1\n", ""},
+                    QuietCase{"TurnedOff", "nLeftHours=1\nnLeftSeconds=10\n",
+                              "[Alerts]\nEnabled=0\n"},
+                    QuietCase{"ThresholdZero", "nLeftHours=1\nnLeftSeconds=10\n",
+                              "[Alerts]\nLowBalanceMinutes=0\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(AlertsTest, FreeTimeEndingWithinFiveMinutesOncePerWindow) {
+    clock.setCalendar(metertest::Local(2026, 3, 10, 6, 50, 0));
+    startSession("nLeftHours=20\n", "FreeTime=1\nFromTo=1\n",
+                 {"Service/FromHour=23", "Service/ToHour=7"});
+    scheduler.advanceSeconds(4 * 60);  // 06:54: six minutes left
+    EXPECT_TRUE(notifier.shown().empty());
+    scheduler.advanceSeconds(2 * 60);  // 06:56
+    ASSERT_EQ(summaries(), std::vector<std::string>{"Kronodex\xC2\xA9: free time ends soon"});
+    scheduler.advanceSeconds(10 * 60);  // charged time now; no repeat
+    EXPECT_EQ(notifier.shown().size(), 1u);
+}
+
+}  // namespace

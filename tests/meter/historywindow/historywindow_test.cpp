@@ -1,0 +1,67 @@
+// The history window on Qt's offscreen platform, following a log that grows.
+#include "meter/historywindow/historywindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <ctime>
+
+#include "meter/engine/sessionlog.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+std::string session(platform::CalendarTime on, int seconds) {
+    return meter::FormatLogOnEntry(on, nullptr) +
+           meter::FormatLogOffEntry(on + seconds, std::to_string(on));
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    QDeadlineTimer bound(10000);
+    while (!done() && !bound.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return done();
+}
+
+TEST(HistoryWindow, ShowsThePeriodAndFollowsTheLog) {
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+    const platform::CalendarTime now = std::time(nullptr);
+    const platform::CalendarTime start = now - 12 * 86400;
+    std::tm first{};
+    gmtime_r(&start, &first);
+    testsupport::writeFile(home.configDir() / "Kronodex.ini",
+                           "[Service]\niYear=" + std::to_string(first.tm_year + 1900) +
+                               "\niMonthIndex=" + std::to_string(first.tm_mon) +
+                               "\niDayOfMonth=" + std::to_string(first.tm_mday) +
+                               "\niDaysInMonth=30\niHourPerMonth=30\n[CumulTime]\nnOrgHours=9\n"
+                               "[LeftTime]\nnLeftHours=21\n");
+    std::string log;
+    for (int day = 0; day < 12; ++day) {
+        log += session(start - start % 86400 + day * 86400 + 19 * 3600, 1800 + day * 500);
+    }
+    const auto logPath = dir.path() / "Kronodex.DAT";
+    testsupport::writeFile(logPath, log);
+
+    meter::HistoryWindow window(logPath.string(), home.configDir().string());
+    window.show();
+    EXPECT_NE(window.figures().indexOf("Used        09:00:00"), -1)
+        << window.figures().toStdString();
+    EXPECT_NE(window.figures().indexOf("Runs out"), -1);
+
+    // A session appended by the meter, and a line of noise: the window follows.
+    testsupport::writeFile(logPath, log + session(now - 600, 300) + "noise\r\n");
+    EXPECT_TRUE(waitUntil([&] {
+        return window.figures().contains("1 line(s) that are no entries");
+    })) << window.figures().toStdString();
+
+    const char* env = std::getenv("KRONODEX_PICTURES_DIR");
+    const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : dir.path();
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        window.grab().save(QString::fromStdString((folder / "historywindow.png").string())));
+}
+
+}  // namespace
