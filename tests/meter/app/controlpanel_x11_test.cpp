@@ -88,6 +88,15 @@ public:
         xcb_flush(c_);
     }
 
+    // A key without modifiers, with the keyboard given to `window`.
+    void press(xcb_window_t window, xcb_keysym_t sym) {
+        const xcb_keycode_t key = keycode(sym);
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_test_fake_input(c_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c_);
+    }
+
     // The window that has the keyboard.
     xcb_window_t focus() {
         auto* reply = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
@@ -230,7 +239,7 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
 
 // Without a window manager nobody hands the keyboard back when a dialog
 // closes: the dialog that opened it must take it again, or its mnemonics are dead.
-TEST(ControlPanelOnX11, TheKeyboardComesBackToThePanelWhenStatusCloses) {
+TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
     if (!testsupport::Xvfb::installed()) {
         GTEST_SKIP() << "Xvfb is not installed";
     }
@@ -278,6 +287,37 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackToThePanelWhenStatusCloses) {
     })) << meter.errors();
     EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focus() == display; }))
         << "the keyboard is at window " << user.focus() << ", the panel is " << display;
+
+    // The same when the log viewer's question box is cancelled.
+    xcb_window_t viewer = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Internet Daily Log").empty()) {
+            user.pressAlt(display, 'r');  // "&Read Log"
+        }
+        const auto found = user.windows("Internet Daily Log");
+        viewer = found.empty() ? 0 : found.front();
+        return viewer != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    user.press(viewer, 'x');  // a change, so leaving asks whether to save it
+    xcb_window_t question = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Warning").empty()) {
+            user.pressAlt(viewer, 'o');
+        }
+        const auto found = user.windows("Warning");
+        question = found.empty() ? 0 : found.front();
+        return question != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (!user.windows("Warning").empty()) {
+            user.press(question, 0xff1b);  // Escape: Cancel, back to the text
+        }
+        return user.windows("Warning").empty();
+    })) << meter.errors();
+    EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focus() == viewer; }))
+        << "the keyboard is at window " << user.focus() << ", the viewer is " << viewer;
 
     apptest::MeterProcess quit(dir.path(), {"quit"});
     EXPECT_EQ(meter.wait(20), 0) << meter.errors();
