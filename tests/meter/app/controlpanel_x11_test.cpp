@@ -279,6 +279,25 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
         return status != 0;
     })) << meter.errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Its help, closed with "C&lose", hands the keyboard back to it.
+    xcb_window_t help = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Kronodex\xC2\xA9 Help").empty()) {
+            user.pressAlt(status, 'h');  // "&Help"
+        }
+        const auto found = user.windows("Kronodex\xC2\xA9 Help");
+        help = found.empty() ? 0 : found.front();
+        return help != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (!user.windows("Kronodex\xC2\xA9 Help").empty()) {
+            user.pressAlt(help, 'l');
+        }
+        return user.windows("Kronodex\xC2\xA9 Help").empty();
+    })) << meter.errors();
+    EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focus() == status; }))
+        << "the keyboard is at window " << user.focus() << ", Status is " << status;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
         if (!user.windows("Kronodex\xC2\xA9 Status").empty()) {
             user.pressAlt(status, 'o');  // "&OK"
