@@ -15,6 +15,11 @@ SystemMenu SystemMenu::standard() {
     menu.append(SC_CLOSE, "&Close");
     menu.insertSeparatorAt(menu.items_.size());
     menu.append(SC_TASKLIST, "S&witch To...");
+    // Greyed, as on a minimized window: the readout has a fixed size, and there
+    // is no task list to switch through.
+    for (MenuItem& item : menu.items_) {
+        item.enabled = item.command != SC_SIZE && item.command != SC_TASKLIST;
+    }
     return menu;
 }
 

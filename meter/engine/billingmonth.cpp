@@ -62,7 +62,9 @@ void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDe
     c.cumulativeTime = {};
     c.monthlyBalance = {s.iHourPerMonth, 0, 0};
 
-    // One rewrite: a crash leaves the old period or the whole new one.
+    // One rewrite: a crash leaves the old period or the whole new one, with its
+    // renewed counters (else a crash before the first save carries the old
+    // period's used time and balance into the new one).
     platform::ProfileBatch batch(kSettingsFile);
     WriteProfileInt16(batch, "Service", "iDayOfMonth", s.iDayOfMonth);
     WriteProfileInt16(batch, "Service", "iMonthIndex", s.iMonthIndex);
@@ -71,6 +73,7 @@ void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDe
     WriteProfileInt16(batch, "Service", "iYear", s.iYear);
     c.DebitMode = 0;
     WriteProfileInt16(batch, "LeftTime", "DebitMode", 0);
+    WriteCounters(batch, c);
     batch.commit();
 }
 

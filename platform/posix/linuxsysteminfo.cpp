@@ -1,5 +1,6 @@
 #include "platform/posix/linuxsysteminfo.h"
 
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -131,7 +132,16 @@ std::string LinuxSystemInfo::programFile() const {
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
         return {};
     }
-    return std::string(buffer.data(), static_cast<std::size_t>(length));
+    std::string path(buffer.data(), static_cast<std::size_t>(length));
+    // An upgrade may have removed or replaced the file since the start: then the
+    // running program is reached only through the link itself.
+    struct stat named {
+    }, running{};
+    if (::stat(path.c_str(), &named) != 0 || ::stat("/proc/self/exe", &running) != 0 ||
+        named.st_dev != running.st_dev || named.st_ino != running.st_ino) {
+        return "/proc/self/exe";
+    }
+    return path;
 }
 
 }  // namespace platform

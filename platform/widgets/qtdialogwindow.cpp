@@ -184,6 +184,7 @@ int QtDialogWindow::run() {
         running_ = true;
         const int result = dialog_->exec();
         running_ = false;
+        returnKeyboardToOwner();
         if (!ended_) {
             // Ended from outside the behaviour (the dialog's parent went away).
             ended_ = true;
@@ -192,6 +193,15 @@ int QtDialogWindow::run() {
     }
     behaviour_.onDestroy(*this);
     return result_;
+}
+
+// Without a window manager nobody hands the keyboard back when a dialog closes;
+// the dialog that opened it takes it again, so its mnemonics keep working.
+void QtDialogWindow::returnKeyboardToOwner() {
+    QWidget* owner = dialog_ ? dialog_->parentWidget() : nullptr;
+    if (owner && qobject_cast<DialogWidget*>(owner->window()) && owner->window()->isVisible()) {
+        owner->window()->activateWindow();
+    }
 }
 
 BuiltControl* QtDialogWindow::find(int id) {

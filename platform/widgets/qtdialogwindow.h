@@ -89,6 +89,7 @@ private:
     void pressEscape();
     bool enabledAt(std::size_t index) const;
     void deliver(KeyOutcome outcome);
+    void returnKeyboardToOwner();
     // The template's menu bar above the controls, which move down to make room.
     void buildMenuBar(int dialogWidth);
     QAction* menuItem(int id) const;

@@ -36,6 +36,15 @@ void QtHelpWindow::create(QWidget* owner) {
     QObject::connect(back, &QPushButton::clicked, browser, &QTextBrowser::backward);
     QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
+    if (owner) {
+        // Without a window manager nobody hands the keyboard back when the help
+        // closes: the dialog that asked for it takes it again.
+        QObject::connect(window, &QObject::destroyed, owner, [owner] {
+            if (owner->isVisible()) {
+                owner->activateWindow();
+            }
+        });
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(contents);

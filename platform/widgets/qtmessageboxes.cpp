@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <vector>
 
 #include "platform/widgets/classicmessagebox.h"
+#include "platform/widgets/dialogwidget.h"
 #include "platform/widgets/qtdialogwindow.h"
 
 namespace platform {
@@ -104,8 +106,15 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
         box.setEscapeAllowed(false);
     }
     open_.emplace_back(&box);
+    const QPointer<QWidget> boxOwner(owner);
     box.exec();
     open_.pop_back();
+    // Without a window manager nobody hands the keyboard back when the box
+    // closes: the dialog that owns it takes it again.
+    if (boxOwner && qobject_cast<DialogWidget*>(boxOwner->window()) &&
+        boxOwner->window()->isVisible()) {
+        boxOwner->window()->activateWindow();
+    }
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Button& button : buttons) {
         if (button.qt == pressed) {

@@ -136,6 +136,13 @@ void X11Driver::focus(xcb_window_t w) {
     xcb_flush(c_);
 }
 
+xcb_window_t X11Driver::focusedWindow() {
+    auto* reply = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    const xcb_window_t w = reply ? reply->focus : xcb_window_t{XCB_NONE};
+    std::free(reply);
+    return w;
+}
+
 void X11Driver::typeKey(xcb_keysym_t sym) {
     const xcb_keycode_t code = keycode(sym);
     fake(XCB_KEY_PRESS, code);

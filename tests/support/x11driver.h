@@ -57,6 +57,11 @@ public:
     // Gives `w` the keyboard and presses the keys, the first held while the
     // others are pressed when `chord` is set.
     void keys(xcb_window_t w, const std::vector<xcb_keysym_t>& syms, bool chord = false);
+    // One key, or Alt and a letter, with the keyboard given to `w`.
+    void press(xcb_window_t w, xcb_keysym_t sym) { keys(w, {sym}); }
+    void pressAlt(xcb_window_t w, xcb_keysym_t letter) { keys(w, {keysym::kAlt, letter}, true); }
+    // The window that has the keyboard.
+    xcb_window_t focusedWindow();
     // The keycode that carries `sym` in any column of the map, or 0.
     xcb_keycode_t keycode(xcb_keysym_t sym);
 

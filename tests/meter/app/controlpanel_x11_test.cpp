@@ -81,14 +81,14 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
         return question != 0;
     })) << meter.errors();
 
-    EXPECT_TRUE(apptest::waitFor(
-        20,
-        [&] {
-            if (!user.windows("Warning!").empty()) {
-                user.keys(question, {testsupport::keysym::kAlt, 'y'}, true);  // "&Yes"
-            }
-            return key("iDayOfMonth") == expectedDay && user.windows("Parameter Setup").empty();
-        }))
+    EXPECT_TRUE(apptest::waitFor(20,
+                                 [&] {
+                                     if (!user.windows("Warning!").empty()) {
+                                         user.pressAlt(question, 'y');  // "&Yes"
+                                     }
+                                     return key("iDayOfMonth") == expectedDay &&
+                                            user.windows("Parameter Setup").empty();
+                                 }))
         << meter.errors() << " day " << key("iDayOfMonth");
 
     EXPECT_TRUE(apptest::waitFor(20, [&] {
@@ -97,6 +97,110 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
         }
         return user.windows(kTitle) == std::vector<xcb_window_t>{readout};
     })) << meter.errors();
+
+    apptest::MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
+}
+
+// Without a window manager nobody hands the keyboard back when a dialog
+// closes: the dialog that opened it must take it again, or its mnemonics are dead.
+TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
+    if (!testsupport::Xvfb::installed()) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home(dir.path());
+    testsupport::writeFile(home.configDir() / "Kronodex.ini",
+                           apptest::SettingsText(dir.path(), "CarrierDetect=1\nSeekAddress=0\n"));
+    testsupport::Xvfb server("1024x768x24");
+    ASSERT_TRUE(server.running());
+    apptest::MeterProcess meter(dir.path(), {},
+                                {{"DISPLAY", server.displayName()}, {"QT_QPA_PLATFORM", "xcb"}});
+    testsupport::X11Driver user(server.displayName());
+    ASSERT_TRUE(user.connected());
+
+    xcb_window_t readout = 0;
+    ASSERT_TRUE(apptest::waitFor(30, [&] {
+        readout = user.window(kTitle);
+        return readout != 0;
+    })) << meter.errors();
+    xcb_window_t display = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        user.click(readout, 0.5, 0.3, 2);
+        for (const xcb_window_t w : user.windows(kTitle)) {
+            display = w != readout ? w : display;
+        }
+        return display != 0;
+    })) << meter.errors();
+
+    xcb_window_t status = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Kronodex\xC2\xA9 Status").empty()) {
+            user.pressAlt(display, 't');  // "S&tatus"
+        }
+        const auto found = user.windows("Kronodex\xC2\xA9 Status");
+        status = found.empty() ? 0 : found.front();
+        return status != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Its help, closed with "C&lose", hands the keyboard back to it.
+    xcb_window_t help = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Kronodex\xC2\xA9 Help").empty()) {
+            user.pressAlt(status, 'h');  // "&Help"
+        }
+        const auto found = user.windows("Kronodex\xC2\xA9 Help");
+        help = found.empty() ? 0 : found.front();
+        return help != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (!user.windows("Kronodex\xC2\xA9 Help").empty()) {
+            user.pressAlt(help, 'l');
+        }
+        return user.windows("Kronodex\xC2\xA9 Help").empty();
+    })) << meter.errors();
+    EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == status; }))
+        << "the keyboard is at window " << user.focusedWindow() << ", Status is " << status;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (!user.windows("Kronodex\xC2\xA9 Status").empty()) {
+            user.pressAlt(status, 'o');  // "&OK"
+        }
+        return user.windows("Kronodex\xC2\xA9 Status").empty();
+    })) << meter.errors();
+    EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == display; }))
+        << "the keyboard is at window " << user.focusedWindow() << ", the panel is " << display;
+
+    // The same when the log viewer's question box is cancelled.
+    xcb_window_t viewer = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Internet Daily Log").empty()) {
+            user.pressAlt(display, 'r');  // "&Read Log"
+        }
+        const auto found = user.windows("Internet Daily Log");
+        viewer = found.empty() ? 0 : found.front();
+        return viewer != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    user.press(viewer, 'x');  // a change, so leaving asks whether to save it
+    xcb_window_t question = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Warning").empty()) {
+            user.pressAlt(viewer, 'o');
+        }
+        const auto found = user.windows("Warning");
+        question = found.empty() ? 0 : found.front();
+        return question != 0;
+    })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (!user.windows("Warning").empty()) {
+            user.press(question, testsupport::keysym::kEscape);  // Escape: Cancel, back to the text
+        }
+        return user.windows("Warning").empty();
+    })) << meter.errors();
+    EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == viewer; }))
+        << "the keyboard is at window " << user.focusedWindow() << ", the viewer is " << viewer;
 
     apptest::MeterProcess quit(dir.path(), {"quit"});
     EXPECT_EQ(meter.wait(20), 0) << meter.errors();

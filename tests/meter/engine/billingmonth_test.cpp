@@ -97,6 +97,20 @@ TEST_F(BillingTest, ResetRenewsTheAllowanceAndClearsDebit) {
     EXPECT_EQ(meter->settings.nRecentDay, 15);
 }
 
+TEST_F(BillingTest, ResetCountersSurviveACrashBeforeTheFirstSave) {
+    check(Local(2026, 4, 15), Period(15, 2, 2026, 31) +
+                                  "[LeftTime]\nnLeftHours=3\n[CumulTime]\nnOrgHours=37\nnHours=2\n"
+                                  "[Status]\nnRecentDay=15\n");
+    ASSERT_TRUE(reset());
+    // Killed before any backup or close: the next start of the day reads the file alone.
+    clock.setCalendar(Local(2026, 4, 15, 1));
+    meter = std::make_unique<meter::Meter>(services());
+    meter::CheckBillingPeriod(*meter);
+    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{40, 0, 0}));
+    EXPECT_EQ(meter->counters.cumulativeTime, meter::HmsTime{});
+    EXPECT_EQ(meter->counters.dailySession, meter::HmsTime{});
+}
+
 TEST_F(BillingTest, RunningPeriodLoadsTheCounters) {
     check(Local(2026, 3, 20),
           Period(15, 2, 2026, 31) +

@@ -166,7 +166,7 @@ TEST_F(MeterTest, ConfirmedCloseLogsOffSavesEverythingAndQuits) {
 }
 
 TEST_F(MeterTest, SavedFileMatchesTheGoldenLayout) {
-    start();  // no settings file: the reset writes the Service keys first
+    start();  // no settings file: the reset writes the Service keys and counters first
     boxes.queueAnswer(IDYES);
     meter->dispatch(WM_CLOSE, 0, 0);
     EXPECT_EQ(settings(),
@@ -174,9 +174,9 @@ TEST_F(MeterTest, SavedFileMatchesTheGoldenLayout) {
               "[Service]\niDayOfMonth=10\niMonthIndex=2\niDaysInMonth=31\niYear=2026\n"
               "FromHour=0\nFromMinute=0\nToHour=0\nToMinute=0\nDailyHour=0\nDailyMinute=0\n\n"
               "[LeftTime]\nDebitMode=0\nnLeftHours=50\nnLeftMinutes=0\nnLeftSeconds=0\n\n"
-              "[LastLogON]\nTime=0\nBackupTime=0\n\n"
               "[CumulTime]\nnHours=0\nnMinutes=0\nnSeconds=0\nnOrgHours=0\nnOrgMinutes=0\n"
               "nOrgSeconds=0\n\n"
+              "[LastLogON]\nTime=0\nBackupTime=0\n\n"
               "[Status]\nStayOnTop=1\nSeekAddress=1\nNoTimeLimit=0\nFromTo=0\nDaily=0\n"
               "ShowPresent=0\nTrigger=<None>\nTrigger2=<None>\nCarrierDetect=1\nFreeTime=0\n"
               "nRecentDay=10\nBackup=5\n");
@@ -380,7 +380,7 @@ TEST_F(MeterTest, DamagedSettingsFileLoadsAndKeepsForeignLines) {
                   "\n[Status]\nBackup=9\n[Service]\niMonthIndex=77\niDayOfMonth=-4\n"
                   "iYear=99999\niDaysInMonth=70000\n; a comment\n[Mine]\nkeep=this\n");
     start();
-    EXPECT_EQ(meter->settings.Backup, 0);  // not a number: 0
+    EXPECT_EQ(meter->settings.Backup, 0);                       // not a number: 0
     EXPECT_EQ(meter->settings.Trigger, std::string(127, 'T'));  // the trigger's width
     boxes.queueAnswer(IDYES);
     meter->dispatch(WM_CLOSE, 0, 0);
