@@ -151,11 +151,13 @@ void X11Driver::typeKey(xcb_keysym_t sym) {
 }
 
 void X11Driver::keys(xcb_window_t w, const std::vector<xcb_keysym_t>& syms, bool chord) {
-    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+    // The keycodes first: their look-ups wait for the server, and the focus
+    // then goes with the keys in one flush.
     std::vector<xcb_keycode_t> codes;
     for (const xcb_keysym_t sym : syms) {
         codes.push_back(keycode(sym));
     }
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     if (chord && !codes.empty()) {
         fake(XCB_KEY_PRESS, codes.front());
     }
