@@ -50,7 +50,9 @@ std::vector<std::pair<int, std::string>> StatusTexts(const Meter& meter) {
     return {
         {ids::kStayOnTop, stayOnTop},
         {ids::kSeekAddress, YesNo(s.SeekAddress)},
-        {ids::kModem, Format("Com%d", s.nComPort)},
+        // 99 and 100 are the search's "none answered" and "could not open": no port.
+        {ids::kModem,
+         s.nComPort >= 1 && s.nComPort <= 4 ? Format("Com%d", s.nComPort) : std::string("None")},
         {ids::kSessionDisplay, s.ShowPresent ? "Present" : "Daily"},
         {ids::kCarrierDetect, YesNo(s.CarrierDetect)},
         {ids::kApplication, s.Trigger},

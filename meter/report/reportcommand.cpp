@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include <QGuiApplication>
 
@@ -22,20 +23,29 @@ struct Options {
     Format format = Format::Text;
     int periodsBack = 0;
     std::string logPath = DefaultLogPath();
+    bool logNamed = false;  // a log named with --log must exist; the default may not yet
     std::string chartPath;  // "" for no picture
 };
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    bool formatChosen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--csv") {
-            options.format = Format::Csv;
-        } else if (a == "--json") {
-            options.format = Format::Json;
-        } else if ((a == "--period" || a == "--log" || a == "--chart") && i + 1 < args.size()) {
+        if (a == "--csv" || a == "--json") {
+            if (formatChosen) {
+                error = "--csv and --json exclude each other";
+                return false;
+            }
+            formatChosen = true;
+            options.format = a == "--csv" ? Format::Csv : Format::Json;
+        } else if ((a == "--period" || a == "--log" || a == "--chart") && i + 1 >= args.size()) {
+            error = a + (a == "--period" ? " needs a number" : " needs a file name");
+            return false;
+        } else if (a == "--period" || a == "--log" || a == "--chart") {
             const std::string& value = args[++i];
             if (a == "--log") {
                 options.logPath = value;
+                options.logNamed = true;
                 continue;
             }
             if (a == "--chart") {
@@ -77,6 +87,10 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     if (!parseOptions(args, options, error)) {
         std::fprintf(errors, "kronodex: %s\n%s", error.c_str(), kUsage);
         return 2;
+    }
+    if (options.logNamed && !std::filesystem::exists(options.logPath)) {
+        std::fprintf(errors, "kronodex: %s: no such file\n", options.logPath.c_str());
+        return 1;
     }
     std::string note;
     const history::Report report = LoadReport(options.logPath, options.periodsBack, note);

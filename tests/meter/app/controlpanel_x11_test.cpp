@@ -102,6 +102,24 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     EXPECT_EQ(meter.wait(20), 0) << meter.errors();
 }
 
+// Presses `press` until no window is titled `title`, at most every two seconds:
+// a key given to a window that is closing would take the keyboard from the one
+// that should get it back.
+template <typename Press>
+bool CloseWindow(testsupport::X11Driver& user, const std::string& title, Press press) {
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    return apptest::waitFor(20, [&] {
+        if (user.windows(title).empty()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() - last > std::chrono::seconds(2)) {
+            last = std::chrono::steady_clock::now();
+            press();
+        }
+        return false;
+    });
+}
+
 // Without a window manager nobody hands the keyboard back when a dialog
 // closes: the dialog that opened it must take it again, or its mnemonics are dead.
 TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
@@ -154,20 +172,12 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
         return help != 0;
     })) << meter.errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (!user.windows("Kronodex\xC2\xA9 Help").empty()) {
-            user.pressAlt(help, 'l');
-        }
-        return user.windows("Kronodex\xC2\xA9 Help").empty();
-    })) << meter.errors();
+    ASSERT_TRUE(CloseWindow(user, "Kronodex\xC2\xA9 Help", [&] { user.pressAlt(help, 'l'); }))
+        << meter.errors();
     EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == status; }))
         << "the keyboard is at window " << user.focusedWindow() << ", Status is " << status;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (!user.windows("Kronodex\xC2\xA9 Status").empty()) {
-            user.pressAlt(status, 'o');  // "&OK"
-        }
-        return user.windows("Kronodex\xC2\xA9 Status").empty();
-    })) << meter.errors();
+    ASSERT_TRUE(CloseWindow(user, "Kronodex\xC2\xA9 Status", [&] { user.pressAlt(status, 'o'); }))
+        << meter.errors();
     EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == display; }))
         << "the keyboard is at window " << user.focusedWindow() << ", the panel is " << display;
 
@@ -193,11 +203,9 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
         return question != 0;
     })) << meter.errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (!user.windows("Warning").empty()) {
-            user.press(question, testsupport::keysym::kEscape);  // Escape: Cancel, back to the text
-        }
-        return user.windows("Warning").empty();
+    // Escape: Cancel, back to the text.
+    ASSERT_TRUE(CloseWindow(user, "Warning", [&] {
+        user.press(question, testsupport::keysym::kEscape);
     })) << meter.errors();
     EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == viewer; }))
         << "the keyboard is at window " << user.focusedWindow() << ", the viewer is " << viewer;

@@ -164,8 +164,17 @@ TEST_F(ReportBlackBox, BadInputIsReportedNeverFatal) {
     EXPECT_TRUE(testsupport::readFile(dir.path() / "Kronodex.DAT") == badLog)
         << "the report writes nothing";
 
-    EXPECT_EQ((runReport(dir.path(), "--period x", &status), status), 2);
-    EXPECT_EQ((runReport(dir.path(), "--bogus", &status), status), 2);
+    // Arguments the report cannot follow, and a log named but absent: a failure status.
+    for (const auto& [arguments, expected] : std::vector<std::pair<std::string, int>>{
+             {"--period x", 2},
+             {"--bogus", 2},
+             {"--log", 2},
+             {"--json --csv", 2},
+             {"--log /nonexistent/Kronodex.DAT", 1},
+         }) {
+        EXPECT_EQ((runReport(dir.path(), arguments + " 2>/dev/null", &status), status), expected)
+            << arguments;
+    }
 }
 
 }  // namespace
