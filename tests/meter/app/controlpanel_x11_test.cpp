@@ -20,6 +20,31 @@ namespace {
 
 constexpr const char* kTitle = "Internet Tickwise\xC2\xA9";
 
+struct Panel {
+    xcb_window_t readout = 0;
+    xcb_window_t display = 0;  // 0 when it did not open
+};
+
+// Waits for the readout and double-clicks it until the main display, a second
+// window of the same title, is there.
+Panel OpenMainDisplay(testsupport::X11Driver& user) {
+    Panel panel;
+    if (!apptest::waitFor(30, [&] {
+            panel.readout = user.window(kTitle);
+            return panel.readout != 0;
+        })) {
+        return panel;
+    }
+    apptest::waitFor(20, [&] {
+        user.click(panel.readout, 0.5, 0.3, 2);
+        for (const xcb_window_t w : user.windows(kTitle)) {
+            panel.display = w != panel.readout ? w : panel.display;
+        }
+        return panel.display != 0;
+    });
+    return panel;
+}
+
 TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     if (!testsupport::Xvfb::installed()) {
         GTEST_SKIP() << "Xvfb is not installed";
@@ -44,21 +69,8 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     testsupport::X11Driver user(server.displayName());
     ASSERT_TRUE(user.connected());
 
-    xcb_window_t readout = 0;
-    ASSERT_TRUE(apptest::waitFor(30, [&] {
-        readout = user.window(kTitle);
-        return readout != 0;
-    })) << meter.errors();
-
-    // The main display: a second window of that title.
-    xcb_window_t display = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        user.click(readout, 0.5, 0.3, 2);
-        for (const xcb_window_t w : user.windows(kTitle)) {
-            display = w != readout ? w : display;
-        }
-        return display != 0;
-    })) << meter.errors();
+    const auto [readout, display] = OpenMainDisplay(user);
+    ASSERT_NE(display, 0u) << meter.errors();
 
     xcb_window_t setup = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
@@ -137,19 +149,8 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
     testsupport::X11Driver user(server.displayName());
     ASSERT_TRUE(user.connected());
 
-    xcb_window_t readout = 0;
-    ASSERT_TRUE(apptest::waitFor(30, [&] {
-        readout = user.window(kTitle);
-        return readout != 0;
-    })) << meter.errors();
-    xcb_window_t display = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        user.click(readout, 0.5, 0.3, 2);
-        for (const xcb_window_t w : user.windows(kTitle)) {
-            display = w != readout ? w : display;
-        }
-        return display != 0;
-    })) << meter.errors();
+    const auto [readout, display] = OpenMainDisplay(user);
+    ASSERT_NE(display, 0u) << meter.errors();
 
     xcb_window_t status = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
