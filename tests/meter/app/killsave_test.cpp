@@ -202,23 +202,37 @@ TEST_F(KillSave, AKillAfterEachWriteOfTheCloseLeavesOneLogOffAndNothingToRecover
     }
 }
 
+// The kill tests that need a private X server: for the dialer's window, or to
+// answer a dialog.
+class KillSaveOnX11 : public KillSave {
+protected:
+    void SetUp() override {
+        if (!testsupport::Xvfb::installed()) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        server = std::make_unique<testsupport::Xvfb>();
+        ASSERT_TRUE(server->running());
+    }
+    // Killed after the log's `sync`th sync and the `renames` renames after it,
+    // on the private server.
+    std::map<std::string, std::string> onServer(int sync, int renames) const {
+        auto env = killAfterLogWrite(sync, renames);
+        env["DISPLAY"] = server->displayName();
+        return env;
+    }
+    std::unique_ptr<testsupport::Xvfb> server;
+};
+
 // The dialer's window closing ends the session: killed after its LOGOFF, and
 // after the rewrite that clears BackupTime.
-TEST_F(KillSave, AKillAfterEachWriteOfALogOffAtTheDialersEndLeavesNothingToRecover) {
-    if (!testsupport::Xvfb::installed()) {
-        GTEST_SKIP() << "Xvfb is not installed";
-    }
-    testsupport::Xvfb server;
-    ASSERT_TRUE(server.running());
+TEST_F(KillSaveOnX11, AKillAfterEachWriteOfALogOffAtTheDialersEndLeavesNothingToRecover) {
     for (int renames = 0; renames <= 1; ++renames) {
         prepare(kDialerTitle);
         const std::string when =
             "killed " + std::to_string(renames) + " rename(s) after the dialer's LOGOFF";
-        auto env = killAfterLogWrite(2, renames);
-        env["DISPLAY"] = server.displayName();
-        MeterProcess meter(dir.path(), {}, env);
+        MeterProcess meter(dir.path(), {}, onServer(2, renames));
         const pid_t dialer =
-            testsupport::OpenWindowInAnotherProcess(server.displayName(), kDialerTitle);
+            testsupport::OpenWindowInAnotherProcess(server->displayName(), kDialerTitle);
         EXPECT_TRUE(waitFor(20, [&] { return log().find("LOGON") != std::string::npos; }))
             << when << meter.errors();
         ::kill(dialer, SIGKILL);  // its window goes with its connection
@@ -232,13 +246,8 @@ TEST_F(KillSave, AKillAfterEachWriteOfALogOffAtTheDialersEndLeavesNothingToRecov
 // The recovery dialog's "&Ok" (Enter, on a private X server) logs the session
 // of a killed run off: killed after that LOGOFF, after BackupTime is cleared,
 // and after LastLogON/Time is.
-TEST_F(KillSave, AKillAfterEachWriteOfTheRecoveryLogOffLeavesNothingToRecover) {
-    if (!testsupport::Xvfb::installed()) {
-        GTEST_SKIP() << "Xvfb is not installed";
-    }
-    testsupport::Xvfb server;
-    ASSERT_TRUE(server.running());
-    testsupport::X11Driver user(server.displayName());
+TEST_F(KillSaveOnX11, AKillAfterEachWriteOfTheRecoveryLogOffLeavesNothingToRecover) {
+    testsupport::X11Driver user(server->displayName());
     ASSERT_TRUE(user.connected());
     testsupport::ScopedZone utc("UTC");  // the program's zone, for the LOGON's date
     const platform::CalendarTime logOn = std::time(nullptr) - 600;
@@ -252,8 +261,7 @@ TEST_F(KillSave, AKillAfterEachWriteOfTheRecoveryLogOffLeavesNothingToRecover) {
                                meter::FormatLogOnEntry(logOn, nullptr));
         const std::string when =
             "killed " + std::to_string(renames) + " rename(s) after the recovery's LOGOFF";
-        auto env = killAfterLogWrite(1, renames);
-        env["DISPLAY"] = server.displayName();
+        auto env = onServer(1, renames);
         env["QT_QPA_PLATFORM"] = "xcb";
         MeterProcess meter(dir.path(), {}, env);
         xcb_window_t dialog = 0;
