@@ -82,8 +82,8 @@ public:
     // Clock state.
     std::int16_t connected = 0;
     TickMark lastTick{sys.clock};
-    // The time of this run's last LOGON that reached the log; none before the
-    // first. A LOGOFF measures its session from it.
+    // The time of this run's last LOGON, also one whose entry could not be
+    // written; none before the first. A LOGOFF measures its session from it.
     std::optional<platform::CalendarTime> logOnTime;
     // The local day (year and day of the year) the daily counter counts.
     int countingDay = -1;

@@ -158,6 +158,11 @@ std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& lo
 }
 
 bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
+    if (isLogOn) {
+        // Held even when the entry cannot be written: the session's LOGOFF is
+        // measured from its own start, never from an earlier session's.
+        meter.logOnTime = when;
+    }
     // Opened first: a log that cannot be opened leaves no trace of the event.
     const int fd = OpenLog();
     if (fd < 0) {
@@ -190,7 +195,6 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
             return false;
         }
         meter.counters.presentSession = {};
-        meter.logOnTime = when;
         return true;
     }
     // The LOGON of this run's session is the time the meter holds: the file's

@@ -308,3 +308,28 @@ TEST_F(SettingsFileTest, ASaveFailureThatRecursAfterASuccessfulSaveIsReportedAga
     }
     EXPECT_EQ(said, 2u) << errors;
 }
+
+// A LOGON whose entry could not be written at all (the log a directory for a
+// while): its session's LOGOFF is still measured from its own start, not from
+// the run's earlier session.
+TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\n");
+    setCarrier(true);
+    start();
+    scheduler.advanceSeconds(11);  // LOGON at 12:00:01
+    setCarrier(false);
+    scheduler.advanceSeconds(1);  // LOGOFF at 12:00:12
+    const auto logPath = dir.path() / "Kronodex.DAT";
+    const std::string first = log();
+    std::filesystem::rename(logPath, dir.path() / "kept");
+    std::filesystem::create_directory(logPath);
+    setCarrier(true);
+    scheduler.advanceSeconds(1);  // LOGON at 12:00:13: "Cannot open data log file!"
+    ASSERT_TRUE(meter->connected);
+    std::filesystem::remove(logPath);
+    std::filesystem::rename(dir.path() / "kept", logPath);
+    scheduler.advanceSeconds(99);
+    setCarrier(false);
+    scheduler.advanceSeconds(1);  // LOGOFF at 12:01:53
+    EXPECT_EQ(log(), first + "LOGOFF -> Tue Mar 10 12:01:53 2026      (00:01:40)\r\n\r\r\n");
+}
