@@ -64,7 +64,9 @@ void CheckAlerts(Meter& meter, platform::CalendarTime now) {
     if (state.settings.lowBalanceMinutes > 0) {
         if (balance >= threshold) {
             state.lowBalanceArmed = true;
-        } else if (state.lowBalanceArmed && balance >= 0) {
+        } else if (state.lowBalanceArmed && c.DebitMode != 1) {
+            // In debit, also at a balance run out to exactly 00:00:00, the debit
+            // alert speaks instead: "Only 00:00:00 left" beside it would say it twice.
             state.lowBalanceArmed = false;
             send(meter, "Kronodex\xC2\xA9: balance low",
                  "Only " + FormatHms(c.monthlyBalance) + " of your allowance is left.");

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/sessionclock.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
@@ -112,6 +113,7 @@ void CheckBillingPeriod(Meter& meter) {
         ResetPeriod(meter, now, today, dayDefaulted);
     }
     s.nRecentDay = static_cast<std::int16_t>(today);
+    meter.countingDay = LocalDayOf(now);  // the clock turns the daily counter over from here
     meter.counters.DebitMode = ReadProfileInt16("LeftTime", "DebitMode", 0);
 }
 

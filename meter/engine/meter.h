@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "meter/engine/alerts.h"
@@ -81,6 +82,11 @@ public:
     // Clock state.
     std::int16_t connected = 0;
     TickMark lastTick{sys.clock};
+    // The time of this run's last LOGON, also one whose entry could not be
+    // written; none before the first. A LOGOFF measures its session from it.
+    std::optional<platform::CalendarTime> logOnTime;
+    // The local day (year and day of the year) the daily counter counts.
+    int countingDay = -1;
     std::int16_t freeNow = 0;
     // A counter has reached its largest value and stopped there; said once a run.
     bool counterLimitReported = false;

@@ -1,5 +1,10 @@
 #include "meter/engine/recovery.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "meter/engine/meter.h"
@@ -14,14 +19,81 @@ namespace meter {
 namespace {
 using namespace resources::dialogupdate;
 
+// How much of the log's end is searched for the interrupted session's entries.
+constexpr off_t kLogTailBytes = 64 * 1024;
+
 std::string ReadLastLogOn(const char* key, std::size_t size) {
     return platform::GetPrivateProfileString("LastLogON", key, "0", size, kSettingsFile);
 }
+
+// The last kLogTailBytes of the log; empty when it cannot be read. Opened
+// without blocking and only as a regular file, as the writer does.
+std::string ReadLogTail() {
+    const int fd = ::open(kLogFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return {};
+    }
+    std::string tail;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t start = std::max<off_t>(0, st.st_size - kLogTailBytes);
+        tail.resize(static_cast<std::size_t>(st.st_size - start));
+        std::size_t done = 0;
+        while (done < tail.size()) {
+            const ssize_t n = ::pread(fd, tail.data() + done, tail.size() - done,
+                                      start + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        tail.resize(done);
+    }
+    ::close(fd);
+    return tail;
+}
+
+bool StartsEntry(const std::string& text, std::size_t at) {
+    return at == 0 || text[at - 1] == '\n';
+}
+
 }  // namespace
+
+bool SessionClosedInLog(platform::CalendarTime logOn) {
+    const std::string tail = ReadLogTail();
+    const std::string entry = "LOGON  -> " + FormatDateText(logOn);
+    std::size_t at = tail.rfind(entry);
+    while (at != std::string::npos && !StartsEntry(tail, at)) {
+        at = at == 0 ? std::string::npos : tail.rfind(entry, at - 1);
+    }
+    if (at == std::string::npos) {
+        return false;
+    }
+    for (const char* next : {"\nLOGON  -> ", "\nLOGOFF -> "}) {
+        if (tail.find(next, at + entry.size()) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void CheckInterruptedSession(Meter& meter) {
     meter.settings.Backup = ReadProfileInt16("Status", "Backup", 5);
     if (ReadLastLogOn("BackupTime", 128).size() > 2) {
+        // A run killed after the session's LOGOFF reached the log and before
+        // BackupTime was cleared: the session is closed already, and a second
+        // LOGOFF (whose estimate may even fall after a later LOGON) would be
+        // wrong. Only the mark is cleared.
+        const std::string logOn = ReadLastLogOn("Time", 12);
+        if (logOn.size() > 2 && SessionClosedInLog(platform::parseProfileNumber(logOn))) {
+            platform::ProfileBatch batch(kSettingsFile);
+            batch.write("LastLogON", "BackupTime", "0");
+            batch.write("LastLogON", "Time", "0");
+            return;
+        }
         bool loggedOff = false;
         if (!meter.closeRequested()) {
             RecoveryDialogProc behaviour(meter);

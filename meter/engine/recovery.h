@@ -9,9 +9,15 @@ class Meter;
 
 // The start-up check for a session the last run left logged on: reads Backup,
 // shows "DialogUpdate" when LastLogON/BackupTime holds a time, and then clears
-// LastLogON/Time. With a close requested (the end of the session) the session
-// is logged off at the estimate without the dialog, as "&Ok" would.
+// LastLogON/Time. When the log already closes that session (the last run was
+// killed between its LOGOFF and the clearing of BackupTime), it only clears
+// both keys: recovery never writes a second LOGOFF. With a close requested (the end of the session)
+// the session is logged off at the estimate without the dialog, as "&Ok" would.
 void CheckInterruptedSession(Meter& meter);
+
+// Whether the log's end already closes the session whose LOGON was at `logOn`:
+// it holds that LOGON's entry with another entry after it.
+bool SessionClosedInLog(platform::CalendarTime logOn);
 
 // The estimated end of the interrupted session: the last backup plus half the
 // backup interval; 0 when no backup time is stored.

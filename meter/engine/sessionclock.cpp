@@ -109,12 +109,57 @@ void CheckCounterLimits(Meter& meter) {
     }
 }
 
+// Seconds of the local day of `now` up to `now`, for a tick that began at
+// `previous` on an earlier day: found by bisection, as the first second of the
+// day need not be 00:00:00 (a zone whose clocks change at midnight). The time of
+// day when the wall clock went back past `previous`.
+std::int64_t SecondsIntoDay(platform::CalendarTime previous, platform::CalendarTime now,
+                            int today) {
+    if (previous < now && LocalDayOf(previous) < today) {
+        platform::CalendarTime before = previous;  // on an earlier day
+        platform::CalendarTime first = now;        // on today
+        while (first - before > 1) {
+            const platform::CalendarTime middle = before + (first - before) / 2;
+            (LocalDayOf(middle) < today ? before : first) = middle;
+        }
+        return now - first;
+    }
+    std::tm local{};
+    platform::toLocalTime(now, local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+// A new local day: the daily counter, and the day it belongs to, start again.
+void TurnTheDay(Meter& meter, platform::CalendarTime now, int today) {
+    std::tm local{};
+    platform::toLocalTime(now, local);
+    meter.countingDay = today;
+    meter.settings.nRecentDay = static_cast<std::int16_t>(local.tm_mday);
+    meter.counters.dailySession = {};
+    if (meter.mainDialog) {
+        meter.mainDialog->setText(kDailyControl, FormatHms(meter.counters.dailySession));
+    }
+}
+
 }  // namespace
 
+int LocalDayOf(platform::CalendarTime t) {
+    std::tm local{};
+    if (!platform::toLocalTime(t, local)) {
+        return -1;
+    }
+    return (local.tm_year + 1900) * 400 + local.tm_yday;
+}
+
 void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime now) {
+    AdvanceCounters(meter, elapsed, now, elapsed);
+}
+
+void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime now,
+                     std::int16_t dailyElapsed) {
     auto& c = meter.counters;
     auto& s = meter.settings;
-    UpCount(c.dailySession, elapsed);
+    UpCount(c.dailySession, dailyElapsed);
 
     // The backup test looks at the minute count before the hour carry, so a
     // present session reaching 60 minutes counts as a multiple of the interval.
@@ -165,18 +210,34 @@ void RefreshReadouts(Meter& meter) {
 }
 
 void OnClockTick(Meter& meter) {
+    const platform::CalendarTime now = meter.sys.clock.now();
+    const int today = LocalDayOf(now);
+    bool newDay = false;
+    if (today >= 0 && today != meter.countingDay) {
+        newDay = meter.countingDay >= 0;  // no day counted yet: nothing to turn over
+        if (newDay) {
+            TurnTheDay(meter, now, today);
+        } else {
+            meter.countingDay = today;
+        }
+    }
     if (meter.connected) {
         // Measured on the monotonic clock: a setting of the wall clock, forward
         // or back, is no connected time and is never counted.
         std::int64_t elapsed = meter.lastTick.elapsedSeconds();
         if (elapsed >= 1) {
-            const platform::CalendarTime now = meter.sys.clock.now();
+            const platform::CalendarTime previous = meter.lastTick;
             meter.lastTick.advance(elapsed, now);
+            // Of a tick across midnight only the part after it is the new day's.
+            std::int64_t beforeToday =
+                newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, today)) : 0;
             // A tick held up for more than 16-bit seconds is counted in parts
             // rather than wrapped and lost.
             while (elapsed > 0) {
                 const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
-                AdvanceCounters(meter, part, now);
+                const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
+                beforeToday -= skipped;
+                AdvanceCounters(meter, part, now, static_cast<std::int16_t>(part - skipped));
                 elapsed -= part;
             }
             UpdateGreying(meter);

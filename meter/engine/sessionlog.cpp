@@ -158,6 +158,11 @@ std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& lo
 }
 
 bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
+    if (isLogOn) {
+        // Held even when the entry cannot be written: the session's LOGOFF is
+        // measured from its own start, never from an earlier session's.
+        meter.logOnTime = when;
+    }
     // Opened first: a log that cannot be opened leaves no trace of the event.
     const int fd = OpenLog();
     if (fd < 0) {
@@ -173,9 +178,12 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
         const std::string oldTime = ReadLastLogOn("Time");
         const std::string oldBackup = ReadLastLogOn("BackupTime");
         {
+            // The counters go with them, DebitMode among them, so that the file
+            // holds a whole state of the counters from the session's first moment.
             platform::ProfileBatch batch(kSettingsFile);
             WriteProfileLong(batch, "LastLogON", "Time", when);
             WriteProfileLong(batch, "LastLogON", "BackupTime", when);
+            WriteCounterGroup(batch, meter.counters);
         }
         const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText : nullptr;
         if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
@@ -189,7 +197,12 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
         meter.counters.presentSession = {};
         return true;
     }
-    if (!AppendToLog(fd, FormatLogOffEntry(when, ReadLastLogOn("Time")))) {
+    // The LOGON of this run's session is the time the meter holds: the file's
+    // copy is missing when its write failed (a read-only file, a full disk). Only
+    // a session of an earlier run, recovered at start-up, is known from the file.
+    const std::string logOnTime =
+        meter.logOnTime ? std::to_string(*meter.logOnTime) : ReadLastLogOn("Time");
+    if (!AppendToLog(fd, FormatLogOffEntry(when, logOnTime))) {
         ShowLogFailure(meter);
         return false;  // BackupTime stays: the next start recovers the session
     }

@@ -22,12 +22,15 @@ std::string FormatLogOnEntry(platform::CalendarTime when, const std::string* ipT
 std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& logOnTime);
 
 // Appends a LOGON or LOGOFF entry to the log as one write, and keeps the
-// LastLogON keys: a LOGON stores its time in Time and BackupTime (one rewrite,
-// before the entry) and zeroes the present session; a LOGOFF clears BackupTime
-// once its entry is on disk. When the log cannot be opened, is no regular file, or
-// the entry cannot be written whole (a full disk: the part written is removed
-// again), the failure is reported on standard error, the user is told, and the
-// event leaves no trace. Returns whether the entry was written.
+// LastLogON keys: a LOGON stores its time in Time and BackupTime with the
+// counter group (one rewrite, before the entry) and zeroes the present session;
+// a LOGOFF clears BackupTime once its entry is on disk. The meter holds the time
+// of each LOGON, also of one whose entry could not be written, and a LOGOFF
+// measures from it (from the file's Time only for a session of an earlier run).
+// When the log cannot be opened, is no regular file, or the entry cannot be
+// written whole (a full disk: the part written is removed again), the failure
+// is reported on standard error, the user is told, and the entry leaves no
+// trace in the files. Returns whether the entry was written.
 bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn);
 
 }  // namespace meter

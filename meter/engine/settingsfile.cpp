@@ -114,10 +114,15 @@ void WriteCounters(ProfileBatch& batch, const UsageCounters& c) {
     }
 }
 
+void WriteCounterGroup(ProfileBatch& batch, const UsageCounters& c) {
+    WriteCounters(batch, c);
+    WriteProfileInt16(batch, "LeftTime", "DebitMode", c.DebitMode);
+}
+
 bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now) {
     ProfileBatch batch(kSettingsFile);
     WriteProfileLong(batch, "LastLogON", "BackupTime", now);
-    WriteCounters(batch, counters);
+    WriteCounterGroup(batch, counters);
     return batch.commit();
 }
 

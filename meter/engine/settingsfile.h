@@ -48,10 +48,14 @@ void LoadStartupOptions(MeterSettings& settings);
 bool SaveAtClose(const MeterSettings& settings, const UsageCounters& counters,
                  bool sessionLoggedOff = true);
 
-// The periodic backup as one rewrite: BackupTime, then the nine counter keys.
+// The periodic backup as one rewrite: BackupTime, then the counter group.
 bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now);
 
 // The nine counter keys of CumulTime and LeftTime, added to `batch`.
 void WriteCounters(platform::ProfileBatch& batch, const UsageCounters& counters);
+
+// The nine counter keys and then DebitMode, which says how to read the balance
+// among them: a balance saved without it reads an overrun as time left.
+void WriteCounterGroup(platform::ProfileBatch& batch, const UsageCounters& counters);
 
 }  // namespace meter

@@ -5,7 +5,7 @@
 namespace platform {
 
 bool VirtualScheduler::setTimer(unsigned id, unsigned periodMs) {
-    if (timersFail_) {
+    if (timersFail_ || failingTimers_.count(id) != 0) {
         return false;
     }
     const unsigned period = std::max(periodMs, 1u);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/simulated/simulatedclock.h"
 #include "platform/timers.h"
@@ -36,7 +37,16 @@ public:
 
     // Makes later setTimer calls fail, as a system out of timers does.
     void setTimersFail(bool fail) { timersFail_ = fail; }
+    // Makes later setTimer calls for timer `id` alone fail.
+    void setTimerFails(unsigned id) { failingTimers_.insert(id); }
     std::optional<int> quitCode() const { return quitCode_; }
+    // A new run of the program after the last one quit or was killed: forgets
+    // the quit, the timers and the messages posted.
+    void startNewRun() {
+        quitCode_.reset();
+        timers_.clear();
+        posted_.clear();
+    }
     unsigned timerPeriod(unsigned id) const;
 
 private:
@@ -56,6 +66,7 @@ private:
     std::multimap<std::int64_t, std::function<void()>> actions_;
     std::deque<Posted> posted_;
     bool timersFail_ = false;
+    std::set<unsigned> failingTimers_;
     std::optional<int> quitCode_;
 };
 

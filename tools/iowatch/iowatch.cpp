@@ -5,7 +5,13 @@
 //   fdatasync of the process, and writes "opens N\nrenames N\nsyncs N\n" to the
 //   file IOWATCH_REPORT when the process exits;
 // - with IOWATCH_KILL_AFTER_RENAME=N, kills the process with SIGKILL right after
-//   its Nth rename onto the file has completed, as a crash at that moment would.
+//   its Nth rename onto the file has completed, as a crash at that moment would;
+// - with IOWATCH_KILL_AFTER_SYNC=N, kills it right after its Nth fsync or
+//   fdatasync of a second file, named in IOWATCH_SYNC_NAME (default
+//   "Kronodex.DAT"), has returned; with IOWATCH_THEN_RENAMES=M as well, only
+//   after the Mth rename onto the watched file that follows that sync. So a
+//   test stops the program after each write of a sequence that begins with an
+//   append to a log.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +22,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -23,6 +30,8 @@ namespace {
 std::atomic<long> opens{0};
 std::atomic<long> renames{0};
 std::atomic<long> syncs{0};
+std::atomic<long> namedSyncs{0};
+std::atomic<long> renamesAfterSync{0};
 
 const char* watchedName() {
     const char* name = getenv("IOWATCH_NAME");
@@ -42,6 +51,44 @@ F real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+long numberFrom(const char* variable) {
+    const char* text = getenv(variable);
+    return text && *text ? atol(text) : -1;
+}
+
+// Whether descriptor `fd` is open on the file IOWATCH_SYNC_NAME.
+bool isSyncWatched(int fd) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) {
+        return false;
+    }
+    path[n] = '\0';
+    const char* wanted = getenv("IOWATCH_SYNC_NAME");
+    const char* slash = strrchr(path, '/');
+    return strcasecmp(slash ? slash + 1 : path, wanted && *wanted ? wanted : "Kronodex.DAT") == 0;
+}
+
+// Once the chosen sync and then the chosen number of renames after it are done.
+void killIfDue() {
+    const long sync = numberFrom("IOWATCH_KILL_AFTER_SYNC");
+    const long then = std::max(0L, numberFrom("IOWATCH_THEN_RENAMES"));
+    if (sync > 0 && namedSyncs.load() == sync && renamesAfterSync.load() == then) {
+        kill(getpid(), SIGKILL);
+    }
+}
+
+void afterSync(int fd) {
+    ++syncs;
+    if (numberFrom("IOWATCH_KILL_AFTER_SYNC") > 0 && isSyncWatched(fd)) {
+        ++namedSyncs;
+        renamesAfterSync = 0;
+        killIfDue();
+    }
+}
+
 void countOpen(const char* path) {
     if (isWatched(path)) {
         ++opens;
@@ -53,9 +100,12 @@ void afterRename(int result, const char* target) {
         return;
     }
     const long n = ++renames;
-    const char* killAt = getenv("IOWATCH_KILL_AFTER_RENAME");
-    if (killAt && atol(killAt) == n) {
+    if (numberFrom("IOWATCH_KILL_AFTER_RENAME") == n) {
         kill(getpid(), SIGKILL);
+    }
+    if (namedSyncs.load() > 0) {
+        ++renamesAfterSync;
+        killIfDue();
     }
 }
 
@@ -135,13 +185,15 @@ extern "C" FILE* fopen64(const char* path, const char* mode) {
 }
 
 extern "C" int fsync(int fd) {
-    ++syncs;
-    return real<int (*)(int)>("fsync")(fd);
+    const int result = real<int (*)(int)>("fsync")(fd);
+    afterSync(fd);
+    return result;
 }
 
 extern "C" int fdatasync(int fd) {
-    ++syncs;
-    return real<int (*)(int)>("fdatasync")(fd);
+    const int result = real<int (*)(int)>("fdatasync")(fd);
+    afterSync(fd);
+    return result;
 }
 
 extern "C" int rename(const char* from, const char* to) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/profile.h"
@@ -29,11 +30,17 @@ TEST(RecoveryOnX11, KilledAfterABackupRecoversWithTheEstimatedLogOff) {
     const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
 
     {
-        apptest::MeterProcess meter(dir.path(), {});
+        // Time runs sixty times faster for the program, so that the first
+        // backup falls a second after the LOGON.
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+        apptest::MeterProcess meter(
+            dir.path(), {},
+            {{"LD_PRELOAD", KX_FAKETIME_LIBRARY}, {"FAKETIME", "+0 x60"}, {"ASAN_OPTIONS", asan}});
         ASSERT_TRUE(apptest::waitFor(20, [&] { return log().find("LOGON") != std::string::npos; }));
         // The first backup falls when the present session reaches a minute,
         // at the clock's tick after that.
-        ASSERT_TRUE(apptest::waitFor(120, [&] { return read("BackupTime") != read("Time"); }))
+        ASSERT_TRUE(apptest::waitFor(30, [&] { return read("BackupTime") != read("Time"); }))
             << meter.errors();
         meter.signal(SIGKILL);
         meter.wait(10);

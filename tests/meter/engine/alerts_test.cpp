@@ -44,6 +44,30 @@ TEST_F(AlertsTest, LowBalanceOnceAsItCrossesThenDebitOnce) {
     EXPECT_EQ(meter->counters.DebitMode, 1);
 }
 
+// One tick from two minutes left, over the one-minute threshold: into the low
+// balance, to exactly 00:00:00 (which is debit), or past it.
+TEST_F(AlertsTest, OneTickAcrossTheThresholdSaysWhereItLanded) {
+    const std::string low = "Kronodex\xC2\xA9: balance low";
+    const std::string debit = "Kronodex\xC2\xA9: allowance used up";
+    const std::pair<int, std::vector<std::string>> cases[] = {
+        {115, {low}},
+        {120, {debit}},
+        {130, {debit}},
+    };
+    for (const auto& [elapsed, said] : cases) {
+        const std::size_t before = notifier.shown().size();
+        startSession("nLeftHours=0\nnLeftMinutes=2\n", "[Alerts]\nLowBalanceMinutes=1\n");
+        scheduler.killTimer(meter::kClockTimer);  // one tick, held up
+        clock.advanceMs(elapsed * 1000);
+        meter->dispatch(platform::WM_TIMER, meter::kClockTimer, 0);
+        EXPECT_EQ(meter->counters.DebitMode, elapsed >= 120 ? 1 : 0) << elapsed;
+        const std::vector<std::string> all = summaries();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
+                  said)
+            << elapsed << " s";
+    }
+}
+
 struct QuietCase {
     const char* what;
     const char* left;

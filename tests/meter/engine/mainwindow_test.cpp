@@ -2,6 +2,8 @@
 // readout and the main display's timer period.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "meter/engine/meter.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -52,14 +54,66 @@ TEST_F(MeterTest, NoSettingsFileStartsAFiftyHourPeriodToday) {
 }
 
 TEST_F(MeterTest, TimersThatCannotBeHadAreReportedAndStartUpGoesOn) {
-    writeCurrentSettings();
-    scheduler.setTimersFail(true);
+    struct Case {
+        const char* name;
+        std::vector<unsigned> failing;
+    };
+    const Case cases[] = {
+        {"both", {meter::kClockTimer, meter::kDetectTimer}},
+        {"the clock alone", {meter::kClockTimer}},
+        {"detection alone", {meter::kDetectTimer}},
+    };
+    for (const Case& c : cases) {
+        writeCurrentSettings();
+        boxes.clear();
+        VirtualScheduler run{clock};
+        for (const unsigned id : c.failing) {
+            run.setTimerFails(id);
+        }
+        meter = std::make_unique<Meter>(
+            meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
+        run.setTarget(meter.get());
+        meter->dispatch(WM_CREATE, 0, 0);
+        ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown()[0].text, "No More Timers Left!") << c.name;
+        EXPECT_EQ(boxes.shown()[0].caption, "Message Internet Tickwork") << c.name;
+        EXPECT_EQ(boxes.shown()[0].style, MB_OK | MB_ICONEXCLAMATION) << c.name;
+        EXPECT_TRUE(boxes.shown()[0].owned) << c.name;
+        for (const unsigned id : {meter::kClockTimer, meter::kDetectTimer}) {
+            const bool fails = std::count(c.failing.begin(), c.failing.end(), id) != 0;
+            EXPECT_EQ(run.timerActive(id), !fails) << c.name << ": timer " << id;
+        }
+        EXPECT_EQ(read("LastLogON", "Time"), "0") << c.name;
+    }
+}
+
+// The modem found on COM4 by the first start's search is stored; the next start
+// sweeps the ports but probes none, and reads the carrier on COM4.
+TEST_F(MeterTest, AModemFoundOnCom4IsStoredAndNotSearchedForAgain) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\n");
+    setKeys({"Comm Port/nComPort=99"});
+    const auto modem = ScriptedSerialPorts::answering("OK\r\n", 0, false);
+    for (int n = 1; n <= 3; ++n) {
+        serial.setPort(n, ScriptedSerialPorts::silent());
+    }
+    serial.setPort(4, modem);
     start();
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "No More Timers Left!");
-    EXPECT_EQ(boxes.shown()[0].caption, "Message Internet Tickwork");
-    EXPECT_TRUE(boxes.shown()[0].owned);
-    EXPECT_EQ(read("LastLogON", "Time"), "0");
+    EXPECT_EQ(read("Comm Port", "nComPort"), "4");
+    EXPECT_EQ(meter->settings.portIndex, 3);
+    meter->dispatch(WM_QUERYENDSESSION, 0, 0);
+    EXPECT_EQ(read("Comm Port", "nComPort"), "4") << "the close keeps it";
+
+    serial.clearCalls();
+    scheduler.startNewRun();
+    start();
+    for (const auto& call : serial.calls()) {
+        EXPECT_NE(call.kind, ScriptedSerialPorts::Call::kWrite) << "COM" << call.port << " probed";
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(meter->settings.portIndex, 3);
+    serial.setCarrier(4, true);
+    scheduler.advanceSeconds(1);
+    EXPECT_TRUE(meter->connected) << "the carrier is read on COM4";
 }
 
 TEST_F(MeterTest, SystemMenuReadsInItsOrder) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "meter/engine/sessionlog.h"
 #include "meter/resources/dialogupdateids.h"
 #include "tests/meter/engine/meterfixture.h"
 
@@ -80,6 +81,47 @@ TEST_F(RecoveryTest, NoDialogAfterANormalEnd) {
     writeCurrentSettings("[LastLogON]\nTime=" + std::to_string(kLogOn) + "\nBackupTime=0\n");
     start();
     EXPECT_TRUE(dialogs.runs().empty());
+}
+
+// A run killed after its LOGOFF reached the log and before BackupTime was
+// cleared: the next start sees the session closed and only clears the mark.
+TEST_F(RecoveryTest, ASessionTheLogAlreadyClosesIsNotRecoveredAgain) {
+    const std::string logOn = meter::FormatLogOnEntry(kLogOn, nullptr);
+    const std::string logOff = meter::FormatLogOffEntry(kLogOn + 600, std::to_string(kLogOn));
+    const std::string older =
+        meter::FormatLogOnEntry(kLogOn - 7200, nullptr) +
+        meter::FormatLogOffEntry(kLogOn - 3600, std::to_string(kLogOn - 7200));
+    struct Case {
+        const char* name;
+        std::string log;
+        bool recovered;
+    };
+    const Case cases[] = {
+        {"its LOGOFF is on disk", older + logOn + logOff, false},
+        {"a later LOGON follows it", logOn + meter::FormatLogOnEntry(kLogOn + 900, nullptr), false},
+        {"it is the log's last entry", older + logOn, true},
+        {"its LOGON never reached the log", older, true},
+        {"only an earlier session is closed", logOff + logOn, true},
+        {"no log", "", true},
+    };
+    for (const Case& c : cases) {
+        interrupted(5, kBackup);
+        std::filesystem::remove(dir.path() / "Kronodex.DAT");
+        if (!c.log.empty()) {
+            testsupport::writeFile(dir.path() / "Kronodex.DAT", c.log);
+        }
+        const std::size_t runsBefore = dialogs.runs().size();
+        if (c.recovered) {
+            answerDialog(platform::IDOK);
+        }
+        start();
+        EXPECT_EQ(dialogs.runs().size() - runsBefore, c.recovered ? 1u : 0u) << c.name;
+        const std::string after = log();
+        EXPECT_EQ(after == c.log, !c.recovered) << c.name << ": " << after;
+        EXPECT_EQ(read("LastLogON", "BackupTime"), "0") << c.name;
+        EXPECT_EQ(read("LastLogON", "Time"), "0") << c.name;
+        meter.reset();
+    }
 }
 
 TEST_F(RecoveryTest, LogThatCannotBeOpenedKeepsTheBackupTime) {

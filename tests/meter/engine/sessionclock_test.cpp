@@ -351,6 +351,86 @@ TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
     EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 0, 42}));
 }
 
+// A session across midnight: the first tick of the new local day starts the
+// daily counter again with the part of the tick after midnight, and the daily
+// free quota is the new day's. Also on the days the clocks change, and where
+// they change at midnight itself (the day then begins at 01:00).
+TEST_F(ClockTest, DailyCounterTurnsOverAtTheFirstTickOfALocalDay) {
+    struct Case {
+        const char* zone;
+        int month, day;   // of 2026: the day before the one that begins
+        int hoursToNoon;  // from the new day's first second to its 12:00
+    };
+    const Case cases[] = {
+        {"UTC", 3, 9, 12},
+        {"Europe/Berlin", 3, 28, 11},    // the 29th loses an hour at 02:00
+        {"Europe/Berlin", 10, 24, 13},   // the 25th gains one at 03:00
+        {"America/Havana", 3, 7, 11},    // the 8th begins at 01:00
+        {"Australia/Sydney", 4, 4, 13},  // the 5th gains one at 03:00
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedZone inZone(c.zone);
+        const std::string where = std::string(c.zone) + " " + std::to_string(c.day + 1);
+        clock.setCalendar(Local(2026, c.month, c.day, 23, 59, 0));
+        writeSettings("[Service]\niMonthIndex=" + std::to_string(c.month - 1) +
+                      "\niDayOfMonth=1\niYear=2026\niDaysInMonth=31\n[Comm Port]\nnComPort=1\n"
+                      "[Status]\nSeekAddress=0\nBackup=0\nFreeTime=1\nDaily=1\nnRecentDay=" +
+                      std::to_string(c.day) + "\n[CumulTime]\nnHours=2\n");
+        setKeys({"Service/DailyHour=1"});
+        setCarrier(true);
+        scheduler.startNewRun();
+        start();
+        ASSERT_EQ(meter->counters.dailySession, (HmsTime{2, 0, 0})) << where;
+        scheduler.advanceSeconds(45);  // LOGON at 23:59:01; ticks charged up to 23:59:45
+        ASSERT_TRUE(meter->connected) << where;
+        EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 0, 44})) << where;
+        scheduler.advanceSeconds(15);  // the tick that ends on the new day's first second
+        EXPECT_EQ(meter->counters.dailySession, HmsTime{}) << where;
+        EXPECT_EQ(meter->settings.nRecentDay, c.day + 1) << where;
+        EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 0, 44}))
+            << where << ": the new day's quota makes the tick free";
+        EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 0, 59})) << where;
+        scheduler.advanceSeconds(c.hoursToNoon * 3600);
+        std::tm t{};
+        platform::toLocalTime(clock.now(), t);
+        EXPECT_EQ(t.tm_hour * 60 + t.tm_min, 12 * 60) << where;
+        EXPECT_EQ(meter->counters.dailySession,
+                  (HmsTime{static_cast<std::int16_t>(c.hoursToNoon), 0, 0}))
+            << where << ": one turnover only";
+        meter.reset();
+    }
+}
+
+// Idle at midnight: the daily counter turns over all the same, the readout
+// shows it, and the close saves the new day with it.
+TEST_F(ClockTest, DailyCounterTurnsOverWithTheMeterIdleAtMidnight) {
+    clock.setCalendar(Local(2026, 3, 9, 23, 59, 30));
+    writeCurrentSettings("[Status]\nnRecentDay=9\n[CumulTime]\nnHours=3\nnMinutes=4\n");
+    start();
+    ASSERT_EQ(window.paint()[0].text, "03:04");
+    scheduler.advanceSeconds(15);  // 23:59:45
+    EXPECT_EQ(meter->counters.dailySession, (HmsTime{3, 4, 0}));
+    scheduler.advanceSeconds(15);  // 00:00:00
+    EXPECT_FALSE(meter->connected);
+    EXPECT_EQ(meter->counters.dailySession, HmsTime{});
+    EXPECT_EQ(window.paint()[0].text, "00:00");
+    meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);
+    EXPECT_EQ(read("Status", "nRecentDay"), "10");
+    EXPECT_EQ(read("CumulTime", "nHours"), "0");
+}
+
+// The backup that follows the balance running out saves DebitMode with the
+// overrun, so that the next start does not read the overrun as time left.
+TEST_F(ClockTest, BackupAfterTheAllowanceRanOutSavesDebitModeWithTheOverrun) {
+    startSession({"Status/Backup=1", "LeftTime/nLeftHours=0", "LeftTime/nLeftSeconds=30"});
+    scheduler.advanceSeconds(135);  // backups at the ticks of 75 and 135 s
+    ASSERT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(read("LeftTime", "DebitMode"), "1");
+    EXPECT_EQ(read("LeftTime", "nLeftSeconds"), "29");  // 119 s counted by the tick of 120 s
+    EXPECT_EQ(read("CumulTime", "nOrgMinutes"), "1");
+    EXPECT_EQ(read("CumulTime", "nOrgSeconds"), "59");
+}
+
 TEST_F(ClockTest, ClockLineOfTheSetupAndLogDialogs) {
     writeCurrentSettings();
     start();

@@ -248,3 +248,88 @@ TEST_F(SettingsFileTest, ASettingsWriteThatFailsWithTheLogIsReportedToo) {
 }
 
 }  // namespace
+
+// The LOGON's keys could not be saved (a read-only file, a full disk), but its
+// entry reached the log: the LOGOFF still measures the session, also once the
+// file can be written again.
+TEST_F(SettingsFileTest, ALogOffMeasuresFromTheLogOnTheMeterHoldsWhenItsSaveFailed) {
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> failures = {
+        {"read-only", [&](bool on) { ::chmod(settingsPath().c_str(), on ? 0444 : 0600); }},
+        {"full disk", [&, full = std::make_shared<std::unique_ptr<FullDisk>>()](
+                          bool on) { *full = on ? std::make_unique<FullDisk>(100) : nullptr; }},
+    };
+    for (const auto& [name, failing] : failures) {
+        clock.setCalendar(Local(2026, 3, 10, 12, 0, 0));
+        std::filesystem::remove(dir.path() / "Kronodex.DAT");
+        writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+        scheduler.startNewRun();
+        start();
+        StderrPipe capture;
+        failing(true);
+        scheduler.advanceSeconds(2);  // LOGON at 12:00:01
+        failing(false);
+        capture.finish();
+        ASSERT_TRUE(meter->connected) << name;
+        ASSERT_EQ(read("LastLogON", "Time"), "0") << name << ": the LOGON's keys were saved";
+        scheduler.advanceSeconds(59);
+        endSession();
+        EXPECT_NE(log().find("LOGOFF -> Tue Mar 10 12:01:01 2026      (00:01:00)"),
+                  std::string::npos)
+            << name << ": " << log();
+    }
+}
+
+// A failure is said once, not at every backup; after a save that succeeded the
+// same failure is news again and is said again.
+TEST_F(SettingsFileTest, ASaveFailureThatRecursAfterASuccessfulSaveIsReportedAgain) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\nBackup=1\n");
+    start();
+    scheduler.advanceSeconds(2);  // LOGON at 1 s; backups at the ticks of 75, 135, 195 s
+    ASSERT_TRUE(meter->connected);
+    int at = 2;
+    const auto backupsUntil = [&](int second, bool full) {
+        std::unique_ptr<FullDisk> disk = full ? std::make_unique<FullDisk>(100) : nullptr;
+        scheduler.advanceSeconds(second - at);
+        at = second;
+    };
+    StderrPipe capture;
+    backupsUntil(80, true);
+    const std::string failed = settings();
+    backupsUntil(140, false);
+    const std::string saved = settings();
+    backupsUntil(200, true);
+    const std::string errors = capture.finish();
+    EXPECT_NE(saved, failed) << "the second backup reached the file";
+    EXPECT_EQ(settings(), saved) << "the old file stays whole";
+    std::size_t said = 0;
+    for (auto at = errors.find("cannot save the settings in"); at != std::string::npos;
+         at = errors.find("cannot save the settings in", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 2u) << errors;
+}
+
+// A LOGON whose entry could not be written at all (the log a directory for a
+// while): its session's LOGOFF is still measured from its own start, not from
+// the run's earlier session.
+TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
+    writeCurrentSettings("[Status]\nSeekAddress=0\n");
+    setCarrier(true);
+    start();
+    scheduler.advanceSeconds(11);  // LOGON at 12:00:01
+    setCarrier(false);
+    scheduler.advanceSeconds(1);  // LOGOFF at 12:00:12
+    const auto logPath = dir.path() / "Kronodex.DAT";
+    const std::string first = log();
+    std::filesystem::rename(logPath, dir.path() / "kept");
+    std::filesystem::create_directory(logPath);
+    setCarrier(true);
+    scheduler.advanceSeconds(1);  // LOGON at 12:00:13: "Cannot open data log file!"
+    ASSERT_TRUE(meter->connected);
+    std::filesystem::remove(logPath);
+    std::filesystem::rename(dir.path() / "kept", logPath);
+    scheduler.advanceSeconds(99);
+    setCarrier(false);
+    scheduler.advanceSeconds(1);  // LOGOFF at 12:01:53
+    EXPECT_EQ(log(), first + "LOGOFF -> Tue Mar 10 12:01:53 2026      (00:01:40)\r\n\r\r\n");
+}
