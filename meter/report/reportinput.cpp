@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "meter/engine/meter.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
@@ -103,13 +104,18 @@ history::ReportSettings readSettings() {
     s.cumulativeSeconds = readSeconds("CumulTime", "nOrgHours", "nOrgMinutes", "nOrgSeconds", 0);
     s.balanceSeconds = readSeconds("LeftTime", "nLeftHours", "nLeftMinutes", "nLeftSeconds", 35);
     s.debit = ReadProfileInt16("LeftTime", "DebitMode", 0) == 1;
-    // A session the running meter has logged on: its LOGON time, and the last
-    // save of the counters (the LOGON's, or a periodic backup's since).
+    // A session the running meter has logged on: its LOGON time, and the moment
+    // up to which the saved counters hold it. A LOGON leaves them as they were
+    // before it; a periodic backup, taken at a tick, saves them as they stood
+    // before that tick (one clock period earlier).
     const auto logOn = readTime("Time");
     const auto backup = readTime("BackupTime");
     if (logOn && backup && platform::InstanceLock::heldByAnyProcess(kMeterLock)) {
         s.meterLogOn = toLocal(*logOn);
-        s.countersSaved = toLocal(std::max(*logOn, *backup));
+        s.countersSaved =
+            *backup > *logOn
+                ? toLocal(std::max<std::time_t>(*logOn, *backup - kClockPeriodMs / 1000))
+                : toLocal(*logOn);
     }
     return s;
 }
