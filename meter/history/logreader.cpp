@@ -65,9 +65,12 @@ std::optional<std::int64_t> parseDuration(std::string_view text) {
         return std::nullopt;
     }
     text = text.substr(1, text.size() - 2);
-    const std::size_t firstColon = text.find(':');
-    if (firstColon == std::string_view::npos || firstColon == 0 || firstColon > 8 ||
-        text.size() != firstColon + 6 || text[firstColon + 3] != ':') {
+    // The colon after the hours: the text is "H...H:MM:SS", so it stands six from the end.
+    if (text.size() > 14) {  // at most eight digits of hours
+        return std::nullopt;
+    }
+    const std::size_t firstColon = text.size() - 6;
+    if (text[firstColon] != ':' || text[firstColon + 3] != ':') {
         return std::nullopt;
     }
     const int hours = number(text, 0, firstColon);
@@ -87,6 +90,17 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
+}
+
+// An address holds no bracket and no entry's arrow: text glued into one is damage.
+bool plausibleAddress(std::string_view address) {
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const char c = address[i];
+        if (c == '<' || c == '>' || (c == '-' && i + 1 < address.size() && address[i + 1] == '>')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isBlank(std::string_view text) {
@@ -238,8 +252,7 @@ bool LogParser::entry(std::string_view text) {
             return false;
         }
         const std::string_view address = tail.substr(1, tail.size() - 2);
-        if (address.find_first_of("<>") != std::string_view::npos ||
-            address.find("-> ") != std::string_view::npos) {
+        if (!plausibleAddress(address)) {
             return false;
         }
         logOnAt(*when, address);
