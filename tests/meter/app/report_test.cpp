@@ -346,6 +346,8 @@ TEST_F(ReportBlackBox, MissingInputsAreSaidAndTheHomeIsLeftAsItWas) {
     writeSettings("[Service]\niYear=2026\niMonthIndex=0\niDayOfMonth=1\n");
     std::filesystem::create_directory(dir.path() / "runtime");  // the session's, as at login
     std::filesystem::permissions(dir.path() / "runtime", std::filesystem::perms::owner_all);
+    // A running meter's rewrite of the settings in progress: not the report's to remove.
+    testsupport::writeFile(dir.path() / "config/kronodex/.Kronodex.ini.a1B2c3", "[Service]\n");
     before = tree(dir.path());
     for (const std::string arguments : {"", "--json", "--csv", "--alert", "--chart c.svg"}) {
         const ReportRun run = report(dir.path(), arguments);
