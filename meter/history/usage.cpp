@@ -93,9 +93,8 @@ void DayTally::addPiece(std::size_t day, LocalTime a, LocalTime b, bool apart) {
     }
     if (ordered_) {
         const LocalTime midnight = days_[day].day;
-        pieces_.push_back(Piece{static_cast<std::uint32_t>(day),
-                                static_cast<std::uint32_t>(a - midnight),
-                                static_cast<std::uint32_t>(b - midnight), apart});
+        pieces_.push_back(Piece{day} << 35 | static_cast<Piece>(a - midnight) << 18 |
+                          static_cast<Piece>(b - midnight) << 1 | Piece{apart});
         return;
     }
     const std::int64_t charged = DayAccount{days_[day], rules_}.add(a, b);
@@ -104,14 +103,14 @@ void DayTally::addPiece(std::size_t day, LocalTime a, LocalTime b, bool apart) {
 
 const std::vector<DayUsage>& DayTally::finish() {
     // The quota is used up in the order the sessions ran, whatever the file's order.
-    std::stable_sort(pieces_.begin(), pieces_.end(), [](const Piece& x, const Piece& y) {
-        return x.day != y.day ? x.day < y.day : x.from < y.from;
-    });
-    for (const Piece& p : pieces_) {
-        DayUsage& usage = days_[p.day];
+    std::sort(pieces_.begin(), pieces_.end());
+    for (const Piece p : pieces_) {
+        DayUsage& usage = days_[static_cast<std::size_t>(p >> 35)];
+        const auto from = static_cast<LocalTime>(p >> 18 & 0x1FFFF);
+        const auto to = static_cast<LocalTime>(p >> 1 & 0x1FFFF);
         const std::int64_t charged =
-            DayAccount{usage, rules_}.add(usage.day + p.from, usage.day + p.to);
-        chargedApart_ += p.apart ? charged : 0;
+            DayAccount{usage, rules_}.add(usage.day + from, usage.day + to);
+        chargedApart_ += (p & 1) != 0 ? charged : 0;
     }
     pieces_.clear();
     pieces_.shrink_to_fit();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "meter/history/localclock.h"
@@ -51,12 +52,10 @@ public:
     static constexpr LocalTime kNever = INT64_MAX;
 
 private:
-    struct Piece {
-        std::uint32_t day;   // index in days_
-        std::uint32_t from;  // seconds of the day
-        std::uint32_t to;
-        bool apart;
-    };
+    // A part of a session within one day, packed so that the numbers order the
+    // parts by day, then start, then end: the day's index (bits 35 on), the
+    // seconds of the day it runs from and to (17 bits each) and the apart flag.
+    using Piece = std::uint64_t;
     void addPiece(std::size_t day, LocalTime a, LocalTime b, bool apart);
 
     FreeTimeRules rules_;
@@ -64,7 +63,7 @@ private:
     LocalTime first_;
     LocalTime to_;
     std::vector<DayUsage> days_;
-    std::vector<Piece> pieces_;
+    std::deque<Piece> pieces_;  // grows without copying, as a log may hold millions
     std::int64_t chargedApart_ = 0;
 };
 
