@@ -1,5 +1,7 @@
 // Reading and reporting a log of 100,000 sessions (about 9 MB), as
-// `kronodex report` does after years of use. Target: at most 0.2 s.
+// `kronodex report` does after years of use: streamed through the report's
+// builder, as the command reads it. The whole command over a 2.28-million-session
+// log is timed by report_bench.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -44,11 +46,12 @@ history::ReportSettings settingsAtTheEnd(history::LocalTime lastEnd) {
 
 void ReadAndReport(benchmark::State& state) {
     const std::string& log = hundredThousandSessions();
+    const history::LocalTime now = history::ReadSessionLog(log).sessions.back().end + 3600;
     for (auto _ : state) {
-        const history::LogReading reading = history::ReadSessionLog(log);
-        const history::LocalTime now = reading.sessions.back().end + 3600;
-        const history::Report report = history::BuildReport(settingsAtTheEnd(now), reading, now, 0);
-        benchmark::DoNotOptimize(history::FormatReportJson(report));
+        history::ReportBuilder builder(settingsAtTheEnd(now), now, 0);
+        history::LogParser parser([&builder](const history::LoggedSession& s) { builder.add(s); });
+        parser.feed(log);
+        benchmark::DoNotOptimize(history::FormatReportJson(builder.finish(parser.finish())));
     }
     state.counters["log_MB"] = static_cast<double>(log.size()) / 1e6;
 }
@@ -57,7 +60,11 @@ BENCHMARK(ReadAndReport)->Unit(benchmark::kMillisecond);
 void ReadOnly(benchmark::State& state) {
     const std::string& log = hundredThousandSessions();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(history::ReadSessionLog(log));
+        std::size_t sessions = 0;
+        history::LogParser parser([&sessions](const history::LoggedSession&) { ++sessions; });
+        parser.feed(log);
+        benchmark::DoNotOptimize(parser.finish());
+        benchmark::DoNotOptimize(sessions);
     }
 }
 BENCHMARK(ReadOnly)->Unit(benchmark::kMillisecond);

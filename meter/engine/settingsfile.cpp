@@ -89,6 +89,10 @@ std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, in
 
 void LoadStartupOptions(MeterSettings& s) {
     platform::RemoveProfileLeftovers(kSettingsFile);
+    ReadStartupOptions(s);
+}
+
+void ReadStartupOptions(MeterSettings& s) {
     // The reader cuts bytes; a cut inside a character is taken back to its start.
     s.Trigger2 = CutAtCharacter(
         GetPrivateProfileString("Status", "Trigger2", "<None>", kTriggerSize + 1, kSettingsFile),

@@ -41,6 +41,8 @@ std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, in
 // nRecentDay is read by the billing check. First removes what a save killed
 // before its rename left behind.
 void LoadStartupOptions(MeterSettings& settings);
+// The same options, only read: touches no file.
+void ReadStartupOptions(MeterSettings& settings);
 
 // Writes everything the close saves, in its order, as one rewrite of the file.
 // BackupTime is cleared only when no session is left without its LOGOFF

@@ -16,6 +16,16 @@ LocalTime monthDay(std::int64_t year, std::int64_t monthIndex, int day) {
     return DaysFromCivil(y, m + 1, day) * kSecondsPerDay;
 }
 
+// The days of [start, end) out of `days`, which begin at `first`.
+std::vector<DayUsage> daysOf(const std::vector<DayUsage>& days, LocalTime first, LocalTime start,
+                             LocalTime end) {
+    const auto index = [&](LocalTime t) {
+        return static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(
+            (t - first) / kSecondsPerDay, 0, static_cast<std::int64_t>(days.size())));
+    };
+    return std::vector<DayUsage>(days.begin() + index(start), days.begin() + index(end));
+}
+
 PeriodUsage tally(const std::vector<DayUsage>& days, LocalTime start, LocalTime end) {
     PeriodUsage usage{start, end, 0, 0, 0};
     for (const DayUsage& d : days) {
@@ -56,6 +66,14 @@ std::string IsoDate(LocalTime t) {
     return text;
 }
 
+std::string IsoDateTime(LocalTime t) {
+    const std::int64_t second = t - StartOfDay(t);
+    char text[32];
+    std::snprintf(text, sizeof text, "T%02lld:%02lld:%02lld", static_cast<long long>(second / 3600),
+                  static_cast<long long>(second / 60 % 60), static_cast<long long>(second % 60));
+    return IsoDate(t) + text;
+}
+
 std::string FormatDuration(std::int64_t seconds) {
     const bool negative = seconds < 0;
     const std::int64_t s = negative ? -seconds : seconds;
@@ -76,39 +94,63 @@ PeriodUsage PeriodBounds(const ReportSettings& settings, int periodsBack) {
     return PeriodUsage{start, end, 0, 0, 0};
 }
 
-Report BuildReport(const ReportSettings& settings, const LogReading& log, LocalTime now,
-                   int periodsBack) {
-    Report r;
-    r.periodsBack = std::max(periodsBack, 0);
-    r.skippedLines = log.skippedLines;
-    r.unmatchedLogOffs = log.unmatchedLogOffs;
-    r.unclosedLogOns = log.unclosedLogOns;
+ReportBuilder::ReportBuilder(const ReportSettings& settings, LocalTime now, int periodsBack)
+    : settings_(settings),
+      now_(now),
+      periodsBack_(std::max(periodsBack, 0)),
+      bounds_(PeriodBounds(settings, periodsBack_)),
+      days_(settings.rules, PeriodBounds(settings, periodsBack_ + kPastPeriodsShown).start,
+            bounds_.end) {}
 
+void ReportBuilder::add(const LoggedSession& s) {
     // Sessions that end after now are dates from a wrong clock or a hand edit.
-    std::vector<LoggedSession> sessions;
-    sessions.reserve(log.sessions.size());
-    for (const LoggedSession& s : log.sessions) {
-        if (s.end > now) {
+    if (s.end > now_) {
+        ++futureSessions_;
+        return;
+    }
+    days_.add(s.start, s.end);
+}
+
+Report ReportBuilder::finish(const LogCounts& counts) {
+    Report r;
+    r.now = now_;
+    r.periodsBack = periodsBack_;
+    r.skippedLines = counts.skippedLines;
+    r.unmatchedLogOffs = counts.unmatchedLogOffs;
+    r.unclosedLogOns = counts.unclosedLogOns;
+    r.futureSessions = futureSessions_;
+    if (counts.openLogOn) {
+        const LocalTime start = *counts.openLogOn;
+        if (settings_.meterLogOn == start && start <= now_) {
+            // The meter's saved counters hold the session up to their save; the
+            // rest is counted here as the meter counts it.
+            const LocalTime saved = std::clamp(settings_.countersSaved, start, now_);
+            days_.add(start, now_, periodsBack_ == 0 ? saved : DayTally::kNever);
+            r.running = RunningSession{start, now_ - start};
+        } else if (start > now_) {
             ++r.futureSessions;
         } else {
-            sessions.push_back(s);
+            ++r.unclosedLogOns;  // its LOGOFF was lost: the meter that wrote it is gone
         }
     }
+    const std::vector<DayUsage>& days = days_.finish();
+    const LocalTime first = PeriodBounds(settings_, periodsBack_ + kPastPeriodsShown).start;
 
-    const PeriodUsage bounds = PeriodBounds(settings, r.periodsBack);
-    r.days = UsagePerDay(sessions, settings.rules, bounds.start, bounds.end);
-    r.period = tally(r.days, bounds.start, bounds.end);
-    r.periodDays = static_cast<int>((bounds.end - bounds.start) / kSecondsPerDay);
-    r.startsInFuture = bounds.start > now;
-    r.unlimited = settings.unlimited;
-    r.allowanceSeconds = std::int64_t{settings.iHourPerMonth} * 3600;
+    r.days = daysOf(days, first, bounds_.start, bounds_.end);
+    r.period = tally(r.days, bounds_.start, bounds_.end);
+    r.periodDays = static_cast<int>((bounds_.end - bounds_.start) / kSecondsPerDay);
+    r.startsInFuture = bounds_.start > now_;
+    r.unlimited = settings_.unlimited;
+    r.allowanceSeconds = std::int64_t{settings_.iHourPerMonth} * 3600;
     if (r.periodsBack == 0) {
-        r.usedSeconds = settings.cumulativeSeconds;
-        r.debit = settings.debit;
-        r.balanceSeconds = settings.debit ? -settings.balanceSeconds : settings.balanceSeconds;
-        const std::int64_t today = StartOfDay(now);
+        const std::int64_t sinceSaved = days_.chargedApart();
+        r.usedSeconds = settings_.cumulativeSeconds + sinceSaved;
+        r.balanceSeconds =
+            (settings_.debit ? -settings_.balanceSeconds : settings_.balanceSeconds) - sinceSaved;
+        r.debit = settings_.debit || r.balanceSeconds < 0;
+        const std::int64_t today = StartOfDay(now_);
         r.daysLeft = static_cast<int>(std::clamp<std::int64_t>(
-            (bounds.end - std::max(today, bounds.start)) / kSecondsPerDay, 0, r.periodDays));
+            (bounds_.end - std::max(today, bounds_.start)) / kSecondsPerDay, 0, r.periodDays));
     } else {
         r.usedSeconds = r.period.charged;
         r.balanceSeconds = r.allowanceSeconds - r.usedSeconds;
@@ -118,14 +160,23 @@ Report BuildReport(const ReportSettings& settings, const LogReading& log, LocalT
         r.fairSharePerDay = r.balanceSeconds / r.daysLeft;
     }
     if (r.periodsBack == 0) {
-        r.forecastRunOut = forecast(r, now);
+        r.forecastRunOut = forecast(r, now_);
     }
     for (int back = r.periodsBack + 1; back <= r.periodsBack + kPastPeriodsShown; ++back) {
-        const PeriodUsage past = PeriodBounds(settings, back);
-        r.pastPeriods.push_back(tally(UsagePerDay(sessions, settings.rules, past.start, past.end),
-                                      past.start, past.end));
+        const PeriodUsage past = PeriodBounds(settings_, back);
+        r.pastPeriods.push_back(
+            tally(daysOf(days, first, past.start, past.end), past.start, past.end));
     }
     return r;
+}
+
+Report BuildReport(const ReportSettings& settings, const LogReading& log, LocalTime now,
+                   int periodsBack) {
+    ReportBuilder builder(settings, now, periodsBack);
+    for (const LoggedSession& s : log.sessions) {
+        builder.add(s);
+    }
+    return builder.finish(log);
 }
 
 std::string FormatReportText(const Report& r) {
@@ -153,23 +204,29 @@ std::string FormatReportText(const Report& r) {
                                               : "not at this pace";
         line("  Runs out    " + runOut);
     }
-    line("");
-    line("Per day                connected   charged  sessions");
-    for (const DayUsage& d : r.days) {
-        char text[96];
-        std::snprintf(text, sizeof text, "  %s  %12s %9s  %8d", IsoDate(d.day).c_str(),
-                      FormatDuration(d.seconds).c_str(), FormatDuration(d.charged).c_str(),
-                      d.sessions);
+    if (r.running) {
+        line("  Running     " + FormatDuration(r.running->seconds) + " since " +
+             IsoDate(r.running->start) + " " + IsoDateTime(r.running->start).substr(11));
+    }
+    // Each heading ends where its column's figures end.
+    const auto row = [&line](const std::string& label, const std::string& connected,
+                             const std::string& charged, const std::string& sessions) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%-26s  %11s  %11s  %8s", label.c_str(), connected.c_str(),
+                      charged.c_str(), sessions.c_str());
         line(text);
+    };
+    line("");
+    row("Per day", "connected", "charged", "sessions");
+    for (const DayUsage& d : r.days) {
+        row("  " + IsoDate(d.day), FormatDuration(d.seconds), FormatDuration(d.charged),
+            std::to_string(d.sessions));
     }
     line("");
-    line("Earlier periods                      connected   charged  sessions");
+    row("Earlier periods", "connected", "charged", "sessions");
     for (const PeriodUsage& p : r.pastPeriods) {
-        char text[128];
-        std::snprintf(text, sizeof text, "  %s to %s  %12s %9s  %8d", IsoDate(p.start).c_str(),
-                      IsoDate(p.end - 1).c_str(), FormatDuration(p.seconds).c_str(),
-                      FormatDuration(p.charged).c_str(), p.sessions);
-        line(text);
+        row("  " + IsoDate(p.start) + " to " + IsoDate(p.end - 1), FormatDuration(p.seconds),
+            FormatDuration(p.charged), std::to_string(p.sessions));
     }
     const std::size_t left =
         r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
@@ -191,9 +248,14 @@ std::string FormatReportText(const Report& r) {
 }
 
 std::string FormatReportCsv(const Report& r) {
+    // The first twelve columns are those of the first version; what came later
+    // follows them, so that scripts that read by position keep working.
     std::string out =
         "kind,start,end,seconds,charged_seconds,sessions,allowance_seconds,used_seconds,"
-        "balance_seconds,debit,forecast_runout,skipped_lines\n";
+        "balance_seconds,debit,forecast_runout,skipped_lines,version,days,days_left,"
+        "periods_back,unlimited,fair_share_seconds_per_day,unmatched_logoffs,unclosed_logons,"
+        "future_sessions,running_start,running_seconds\n";
+    constexpr const char* kNoPeriodFigures = ",,,,,,,,,,,,,,,,";
     const auto row = [&out](const std::string& kind, LocalTime start, LocalTime end,
                             std::int64_t seconds, std::int64_t charged, int sessions,
                             const std::string& rest) {
@@ -201,23 +263,33 @@ std::string FormatReportCsv(const Report& r) {
                std::to_string(seconds) + "," + std::to_string(charged) + "," +
                std::to_string(sessions) + "," + rest + "\n";
     };
+    const auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     row("period", r.period.start, r.period.end, r.period.seconds, r.period.charged,
         r.period.sessions,
         std::to_string(r.allowanceSeconds) + "," + std::to_string(r.usedSeconds) + "," +
-            std::to_string(r.balanceSeconds) + "," + (r.debit ? "true" : "false") + "," +
+            std::to_string(r.balanceSeconds) + "," + flag(r.debit) + "," +
             (r.forecastRunOut ? IsoDate(*r.forecastRunOut) : "") + "," +
-            std::to_string(r.skippedLines));
+            std::to_string(r.skippedLines) + "," + std::to_string(kReportFormatVersion) + "," +
+            std::to_string(r.periodDays) + "," + std::to_string(r.daysLeft) + "," +
+            std::to_string(r.periodsBack) + "," + flag(r.unlimited) + "," +
+            (r.fairSharePerDay ? std::to_string(*r.fairSharePerDay) : "") + "," +
+            std::to_string(r.unmatchedLogOffs) + "," + std::to_string(r.unclosedLogOns) + "," +
+            std::to_string(r.futureSessions) + "," +
+            (r.running ? IsoDateTime(r.running->start) + "," + std::to_string(r.running->seconds)
+                       : ","));
     for (const DayUsage& d : r.days) {
-        row("day", d.day, d.day + kSecondsPerDay, d.seconds, d.charged, d.sessions, ",,,,,");
+        row("day", d.day, d.day + kSecondsPerDay, d.seconds, d.charged, d.sessions,
+            kNoPeriodFigures);
     }
     for (const PeriodUsage& p : r.pastPeriods) {
-        row("past_period", p.start, p.end, p.seconds, p.charged, p.sessions, ",,,,,");
+        row("past_period", p.start, p.end, p.seconds, p.charged, p.sessions, kNoPeriodFigures);
     }
     return out;
 }
 
 std::string FormatReportJson(const Report& r) {
     std::string out = "{\n";
+    out += "  \"version\": " + std::to_string(kReportFormatVersion) + ",\n";
     out += "  \"period\": {\"start\": \"" + IsoDate(r.period.start) + "\", \"end\": \"" +
            IsoDate(r.period.end - 1) + "\", \"days\": " + std::to_string(r.periodDays) +
            ", \"days_left\": " + std::to_string(r.daysLeft) +
@@ -231,6 +303,11 @@ std::string FormatReportJson(const Report& r) {
            (r.fairSharePerDay ? std::to_string(*r.fairSharePerDay) : "null") + ",\n";
     out += "  \"forecast_runout\": " + jsonDateOrNull(r.forecastRunOut) + ",\n";
     out += "  \"connected_seconds\": " + std::to_string(r.period.seconds) + ",\n";
+    out += "  \"running_session\": " +
+           (r.running ? "{\"start\": \"" + IsoDateTime(r.running->start) +
+                            "\", \"seconds\": " + std::to_string(r.running->seconds) + "}"
+                      : std::string("null")) +
+           ",\n";
     out += "  \"days\": [";
     for (std::size_t i = 0; i < r.days.size(); ++i) {
         const DayUsage& d = r.days[i];

@@ -24,6 +24,18 @@ struct ReportSettings {
     std::int64_t cumulativeSeconds = 0;  // CumulTime nOrg*: charged so far
     std::int64_t balanceSeconds = 0;     // LeftTime nLeft*: left, or the overrun in debit
     bool debit = false;
+    // While a meter holds its lock: the time of its session's LOGON (LastLogON
+    // Time), and when it saved the counters above last (BackupTime: that LOGON or
+    // a periodic backup since). A LOGON at the log's end at that time is the
+    // session running now.
+    std::optional<LocalTime> meterLogOn;
+    LocalTime countersSaved = 0;
+};
+
+// The session running now, counted up to now.
+struct RunningSession {
+    LocalTime start = 0;
+    std::int64_t seconds = 0;
 };
 
 struct PeriodUsage {
@@ -35,6 +47,7 @@ struct PeriodUsage {
 };
 
 struct Report {
+    LocalTime now = 0;    // the moment the report describes
     int periodsBack = 0;  // 0: the period the settings file records
     PeriodUsage period;
     int periodDays = 0;
@@ -53,6 +66,25 @@ struct Report {
     std::size_t unmatchedLogOffs = 0;
     std::size_t unclosedLogOns = 0;
     std::size_t futureSessions = 0;  // sessions that end after `now`, left out
+    std::optional<RunningSession> running;
+};
+
+// Builds the report of a log read as a stream: takes one session at a time and
+// keeps only the figures of the days the report shows.
+class ReportBuilder {
+public:
+    ReportBuilder(const ReportSettings& settings, LocalTime now, int periodsBack);
+    void add(const LoggedSession& session);
+    // The report, with what the reader left out and how the log ends.
+    Report finish(const LogCounts& counts);
+
+private:
+    ReportSettings settings_;
+    LocalTime now_;
+    int periodsBack_;
+    PeriodUsage bounds_;
+    DayTally days_;
+    std::size_t futureSessions_ = 0;
 };
 
 // The billing period `periodsBack` periods before the one the settings record:
@@ -62,8 +94,11 @@ struct Report {
 PeriodUsage PeriodBounds(const ReportSettings& settings, int periodsBack);
 
 // The figures of the report at local time `now`. For the recorded period the used
-// time, the balance and debit are the meter's own counters; for an earlier one
-// they are worked out from the log under the free-time rules in force.
+// time, the balance and debit are the meter's own counters, with the charged time
+// of a running session since the meter saved them; for an earlier one they are
+// worked out from the log under the free-time rules in force. A LOGON left open at
+// the log's end is the running session when it is the meter's (see ReportSettings),
+// and otherwise an unclosed LOGON.
 //
 // The forecast takes the pace of the period so far (charged time over the time
 // elapsed, at least one day) and gives the day on which the allowance would be
@@ -77,8 +112,13 @@ std::string FormatReportText(const Report& report);
 std::string FormatReportCsv(const Report& report);
 std::string FormatReportJson(const Report& report);
 
+// The version of the JSON and CSV forms, raised when a field changes or goes.
+inline constexpr int kReportFormatVersion = 2;
+
 // "2026-03-15" of the day of `t`.
 std::string IsoDate(LocalTime t);
+// "2026-03-15T22:40:00".
+std::string IsoDateTime(LocalTime t);
 // "12:34:56", hours unbounded; a minus sign before a negative duration.
 std::string FormatDuration(std::int64_t seconds);
 

@@ -24,12 +24,13 @@ struct DayAccount {
     DayUsage& usage;
     const FreeTimeRules& rules;
 
-    // Adds [a, b), both inside the day.
-    void add(LocalTime a, LocalTime b) {
+    // Adds [a, b), both inside the day; returns the charged part.
+    std::int64_t add(LocalTime a, LocalTime b) {
+        const std::int64_t chargedBefore = usage.charged;
         if (!rules.freeTime) {
             usage.seconds += b - a;
             usage.charged += b - a;
-            return;
+            return b - a;
         }
         // The window state changes only at its two bounds: cut the piece there.
         std::array<std::int64_t, 4> cuts = {0, std::int64_t{rules.fromMinute} * 60,
@@ -42,6 +43,7 @@ struct DayAccount {
                 addUniform(from, to, inWindow(rules, from - usage.day));
             }
         }
+        return usage.charged - chargedBefore;
     }
 
     void addUniform(LocalTime a, LocalTime b, bool window) {
@@ -58,41 +60,61 @@ struct DayAccount {
 
 }  // namespace
 
-std::vector<DayUsage> UsagePerDay(const std::vector<LoggedSession>& sessions,
-                                  const FreeTimeRules& rules, LocalTime from, LocalTime to) {
-    std::vector<DayUsage> days;
-    const LocalTime first = StartOfDay(from);
-    if (to <= from) {
-        return days;
+DayTally::DayTally(const FreeTimeRules& rules, LocalTime from, LocalTime to)
+    : rules_(rules),
+      ordered_(rules.freeTime && rules.daily && rules.dailyMinutes > 0),
+      first_(StartOfDay(from)),
+      to_(to) {
+    for (LocalTime day = first_; day < to; day += kSecondsPerDay) {
+        days_.push_back(DayUsage{day, 0, 0, 0});
     }
-    for (LocalTime day = first; day < to; day += kSecondsPerDay) {
-        days.push_back(DayUsage{day, 0, 0, 0});
+}
+
+void DayTally::add(LocalTime start, LocalTime end, LocalTime apartFrom) {
+    const LocalTime a = std::max(start, first_);
+    const LocalTime b = std::min(end, to_);
+    if (start >= first_ && start < to_) {
+        ++days_[static_cast<std::size_t>((StartOfDay(start) - first_) / kSecondsPerDay)].sessions;
     }
-    std::vector<const LoggedSession*> inSpan;
-    for (const LoggedSession& s : sessions) {
-        if (s.end > from && s.start < to) {
-            inSpan.push_back(&s);
-        }
+    for (LocalTime t = a; t < b;) {
+        const LocalTime midnight = StartOfDay(t);
+        const LocalTime dayEnd = std::min(b, midnight + kSecondsPerDay);
+        const auto day = static_cast<std::size_t>((midnight - first_) / kSecondsPerDay);
+        const LocalTime cut = std::clamp(apartFrom, t, dayEnd);
+        addPiece(day, t, cut, false);
+        addPiece(day, cut, dayEnd, true);
+        t = dayEnd;
     }
+}
+
+void DayTally::addPiece(std::size_t day, LocalTime a, LocalTime b, bool apart) {
+    if (a >= b) {
+        return;
+    }
+    if (ordered_) {
+        const LocalTime midnight = days_[day].day;
+        pieces_.push_back(Piece{day} << 35 | static_cast<Piece>(a - midnight) << 18 |
+                          static_cast<Piece>(b - midnight) << 1 | Piece{apart});
+        return;
+    }
+    const std::int64_t charged = DayAccount{days_[day], rules_}.add(a, b);
+    chargedApart_ += apart ? charged : 0;
+}
+
+const std::vector<DayUsage>& DayTally::finish() {
     // The quota is used up in the order the sessions ran, whatever the file's order.
-    std::stable_sort(inSpan.begin(), inSpan.end(),
-                     [](const auto* x, const auto* y) { return x->start < y->start; });
-    for (const LoggedSession* s : inSpan) {
-        const LocalTime a = std::max(s->start, from);
-        const LocalTime b = std::min(s->end, to);
-        if (s->start >= from) {
-            ++days[static_cast<std::size_t>((StartOfDay(s->start) - first) / kSecondsPerDay)]
-                  .sessions;
-        }
-        for (LocalTime t = a; t < b;) {
-            const LocalTime midnight = StartOfDay(t);
-            const LocalTime pieceEnd = std::min(b, midnight + kSecondsPerDay);
-            DayUsage& usage = days[static_cast<std::size_t>((midnight - first) / kSecondsPerDay)];
-            DayAccount{usage, rules}.add(t, pieceEnd);
-            t = pieceEnd;
-        }
+    std::sort(pieces_.begin(), pieces_.end());
+    for (const Piece p : pieces_) {
+        DayUsage& usage = days_[static_cast<std::size_t>(p >> 35)];
+        const auto from = static_cast<LocalTime>(p >> 18 & 0x1FFFF);
+        const auto to = static_cast<LocalTime>(p >> 1 & 0x1FFFF);
+        const std::int64_t charged =
+            DayAccount{usage, rules_}.add(usage.day + from, usage.day + to);
+        chargedApart_ += (p & 1) != 0 ? charged : 0;
     }
-    return days;
+    pieces_.clear();
+    pieces_.shrink_to_fit();
+    return days_;
 }
 
 }  // namespace history

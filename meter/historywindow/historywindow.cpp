@@ -14,6 +14,8 @@ namespace meter {
 
 namespace {
 constexpr int kSettleMs = 300;
+// While a session runs its time grows without a change of either file.
+constexpr int kRunningRedrawMs = 15000;
 }  // namespace
 
 HistoryWindow::HistoryWindow(std::string logPath, std::string settingsDirectory, QWidget* parent)
@@ -35,23 +37,36 @@ HistoryWindow::HistoryWindow(std::string logPath, std::string settingsDirectory,
     connect(&watcher_, &QFileSystemWatcher::fileChanged, &settle_, qOverload<>(&QTimer::start));
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, &settle_,
             qOverload<>(&QTimer::start));
+    running_.setInterval(kRunningRedrawMs);
+    connect(&running_, &QTimer::timeout, this, &HistoryWindow::reload);
     reload();
 }
 
 void HistoryWindow::reload() {
-    std::string note;
-    const history::Report report = LoadReport(logPath_, 0, note);
-    chart_->setPixmap(QPixmap::fromImage(RenderHistoryChart(report)));
-    // The summary lines of the text report; the per-day table is the chart.
-    const std::string full = history::FormatReportText(report);
-    const auto perDay = full.find("\nPer day");
-    QString text = QString::fromStdString(full.substr(0, perDay));
-    if (!note.empty()) {
-        text += QStringLiteral("\n") + QString::fromStdString(note);
+    const LoadedReport loaded = LoadReport(logPath_, 0);
+    QString text;
+    if (!loaded.failure.empty()) {
+        chart_->clear();
+        text = QString::fromStdString(loaded.failure);
+        running_.stop();
+    } else {
+        const history::Report& report = loaded.report;
+        chart_->setPixmap(QPixmap::fromImage(RenderHistoryChart(report)));
+        // The summary lines of the text report; the per-day table is the chart.
+        const std::string full = history::FormatReportText(report);
+        text = QString::fromStdString(full.substr(0, full.find("\nPer day")));
+        const auto left = full.find("Left out of the log");
+        if (left != std::string::npos) {
+            text += QStringLiteral("\n") + QString::fromStdString(full.substr(left)).trimmed();
+        }
+        if (report.running) {
+            running_.start();
+        } else {
+            running_.stop();
+        }
     }
-    const auto left = full.find("Left out of the log");
-    if (left != std::string::npos) {
-        text += QStringLiteral("\n") + QString::fromStdString(full.substr(left)).trimmed();
+    for (const std::string& note : loaded.notes) {
+        text += QStringLiteral("\n") + QString::fromStdString(note);
     }
     figures_ = text;
     text_->setText(text);

@@ -11,8 +11,8 @@ namespace meter {
 // The usage history on screen: the chart of the billing period (as `kronodex
 // report --chart` draws it) with the text figures under it. It follows the log and
 // the settings while it is open: a change of either (the files or the folders
-// that hold them, since both are replaced by rename) redraws it a moment later.
-// Reads only.
+// that hold them, since both are replaced by rename) redraws it a moment later,
+// and while a session runs it is redrawn every 15 seconds. Reads only.
 class HistoryWindow final : public QWidget {
     Q_OBJECT
 
@@ -33,7 +33,8 @@ private:
     QLabel* text_;
     QString figures_;
     QFileSystemWatcher watcher_;
-    QTimer settle_;  // gathers a burst of changes into one redraw
+    QTimer settle_;   // gathers a burst of changes into one redraw
+    QTimer running_;  // redraws while a session runs
 };
 
 }  // namespace meter

@@ -1,9 +1,13 @@
 #include "meter/report/historychart.h"
 
+#include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QString>
+#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +21,7 @@ const QColor kPace(0xD0, 0x7A, 0x00);
 const QColor kForecast(0xC0, 0x20, 0x20);
 const QColor kGrid(0xDD, 0xDD, 0xDD);
 const QColor kText(0x20, 0x20, 0x20);
+const QColor kToday(0x2A, 0x9D, 0x3F);
 
 // "HH:MM" of an axis mark.
 QString hours(std::int64_t seconds) {
@@ -73,6 +78,17 @@ void drawDays(QPainter& p, const QRectF& area, const history::Report& r) {
                        QString::number(date.day));
         }
     }
+    const history::LocalTime day = history::StartOfDay(r.now);
+    if (day >= r.period.start && day < r.period.end) {
+        // Today: a frame around its slot, its date in bold under it.
+        const double index = static_cast<double>(day - r.period.start) / history::kSecondsPerDay;
+        const double x = area.left() + slot * index;
+        p.setPen(QPen(kToday, 2));
+        p.drawRect(QRectF(x + 1, area.top(), slot - 2, area.height()));
+        p.setFont(QFont(p.font().family(), 7, QFont::Bold));
+        p.drawText(QRectF(x - 12, area.top() - 15, slot + 24, 14), Qt::AlignCenter,
+                   QStringLiteral("today"));
+    }
     if (!r.unlimited && pace > 0) {
         p.setPen(QPen(kPace, 2, Qt::DashLine));
         p.drawLine(QPointF(area.left(), yOf(pace)), QPointF(area.right(), yOf(pace)));
@@ -94,7 +110,7 @@ void drawDays(QPainter& p, const QRectF& area, const history::Report& r) {
 }
 
 void drawPastPeriods(QPainter& p, const QRectF& area, const history::Report& r) {
-    const std::size_t shown = std::min<std::size_t>(r.pastPeriods.size(), 6);
+    const std::size_t shown = r.pastPeriods.size();
     std::int64_t most = r.unlimited ? 0 : r.allowanceSeconds;
     for (std::size_t i = 0; i < shown; ++i) {
         most = std::max(most, r.pastPeriods[i].charged);
@@ -111,12 +127,17 @@ void drawPastPeriods(QPainter& p, const QRectF& area, const history::Report& r) 
         const double w = slot * 0.6;
         const double y = yOf(static_cast<double>(period.charged));
         p.fillRect(QRectF(x, y, w, area.bottom() - y), kCharged);
-        const history::CivilDate date =
-            history::CivilFromDays(period.start / history::kSecondsPerDay);
-        p.setPen(kText);
-        p.drawText(
-            QRectF(x - 10, area.bottom() + 2, w + 20, 14), Qt::AlignCenter,
-            QString::asprintf("%02d/%02lld", date.month, static_cast<long long>(date.year % 100)));
+        // "MM/YY" under every bar where there is room, else under every other one,
+        // counted from the newest.
+        const bool labelled = slot >= 30 || (shown - 1 - i) % 2 == 0;
+        if (labelled) {
+            const history::CivilDate date =
+                history::CivilFromDays(period.start / history::kSecondsPerDay);
+            p.setPen(kText);
+            p.drawText(QRectF(x + w / 2 - 18, area.bottom() + 2, 36, 14), Qt::AlignCenter,
+                       QString::asprintf("%02d/%02lld", date.month,
+                                         static_cast<long long>(date.year % 100)));
+        }
     }
     if (!r.unlimited) {
         p.setPen(QPen(kPace, 2, Qt::DashLine));
@@ -144,10 +165,8 @@ QString summary(const history::Report& r) {
 
 }  // namespace
 
-QImage RenderHistoryChart(const history::Report& r, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
+void PaintHistoryChart(QPainter& p, const history::Report& r, QSize size) {
+    p.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::white);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = size.width();
     const double h = size.height();
@@ -182,11 +201,18 @@ QImage RenderHistoryChart(const history::Report& r, QSize size) {
         p.setPen(kText);
         p.drawText(QRectF(x + 24, y, 200, 14), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
-    key(60, kCharged, false, QStringLiteral("charged"));
-    key(160, kFree, false, QStringLiteral("free time"));
-    key(270, kPace, true, QStringLiteral("pace of the allowance"));
+    double x = 60;
+    const auto next = [&](const QColor& colour, bool line, const QString& text) {
+        key(x, colour, line, text);
+        x += 24 + QFontMetricsF(p.font()).horizontalAdvance(text) + 24;
+    };
+    next(kCharged, false, QStringLiteral("charged"));
+    next(kFree, false, QStringLiteral("free time"));
+    if (!r.unlimited) {
+        next(kPace, true, QStringLiteral("pace of the allowance"));
+    }
     if (r.forecastRunOut) {
-        key(450, kForecast, true, QStringLiteral("forecast run-out"));
+        next(kForecast, true, QStringLiteral("forecast run-out"));
     }
     const std::size_t left =
         r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
@@ -194,8 +220,53 @@ QImage RenderHistoryChart(const history::Report& r, QSize size) {
         p.drawText(QRectF(600, y, w - 612, 14), Qt::AlignRight | Qt::AlignVCenter,
                    QStringLiteral("%1 log line(s) left out").arg(left));
     }
+}
+
+QImage RenderHistoryChart(const history::Report& report, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    PaintHistoryChart(p, report, size);
     p.end();
     return image;
+}
+
+QString ChartFormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("svg")) {
+        return suffix;
+    }
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
+        return QStringLiteral("jpeg");
+    }
+    return {};
+}
+
+QString WriteHistoryChart(const history::Report& report, const QString& path,
+                          const QString& format) {
+    // Written beside the file and renamed over it: a failure leaves no half picture.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    const QSize size(900, 480);
+    if (format == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Kronodex usage report"));
+        QPainter p(&svg);
+        PaintHistoryChart(p, report, size);
+        p.end();
+    } else if (!RenderHistoryChart(report, size)
+                    .save(&file, format == QLatin1String("png") ? "PNG" : "JPEG")) {
+        file.cancelWriting();
+        return QStringLiteral("the picture could not be encoded");
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return {};
 }
 
 }  // namespace meter

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
+#include "meter/engine/meter.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
+#include "platform/posix/instance.h"
+#include "platform/profile.h"
 #include "platform/regularfile.h"
 
 namespace meter {
@@ -16,44 +21,71 @@ namespace meter {
 namespace {
 
 // Larger logs are read from their end: the newest entries are the ones a report needs.
-constexpr std::size_t kMostLogBytes = 256u << 20;
+constexpr off_t kMostLogBytes = off_t{256} << 20;
+constexpr std::size_t kReadSize = 1u << 20;
+// The lock a running meter holds (meter/app).
+constexpr const char* kMeterLock = "kronodex";
 
-// The log's bytes; empty when it is absent. `note` says what went wrong otherwise.
-std::string readLog(const std::string& path, std::string& note) {
+history::LocalTime toLocal(std::time_t t) {
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return static_cast<history::LocalTime>(t) + local.tm_gmtoff;
+}
+
+// Feeds the log at `path` to `parser` from its last kMostLogBytes on. Returns
+// false with `failure` set when it is there but cannot be read as a log.
+bool readLog(const std::string& path, bool named, history::LogParser& parser, LoadedReport& out) {
     const int fd = platform::openRegularFile(path.c_str(), O_RDONLY);
     if (fd < 0) {
-        if (errno != ENOENT) {
-            note = path + ": " + std::strerror(errno);
+        if (errno == ENOENT && !named) {
+            out.notes.push_back(path + ": no session log yet, so no sessions");
+            return true;
         }
-        return {};
+        out.failure = path + ": " +
+                      (errno == EISDIR || errno == EINVAL ? std::string("not a regular file")
+                                                          : std::strerror(errno));
+        return false;
     }
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    const off_t from = size > static_cast<off_t>(kMostLogBytes) ? size - kMostLogBytes : 0;
-    if (from > 0) {
-        note = path + ": only its last " + std::to_string(kMostLogBytes >> 20) + " MiB are read";
+    struct stat info {};
+    const off_t size = ::fstat(fd, &info) == 0 ? info.st_size : 0;
+    off_t at = size > kMostLogBytes ? size - kMostLogBytes : 0;
+    if (at > 0) {
+        out.notes.push_back(path + ": only its last " + std::to_string(kMostLogBytes >> 20) +
+                            " MiB are read");
     }
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size - from : 0), '\0');
-    std::size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + have, bytes.size() - have, from + static_cast<off_t>(have));
+    ::posix_fadvise(fd, at, 0, POSIX_FADV_SEQUENTIAL);
+    const auto buffer = std::make_unique<char[]>(kReadSize);
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.get(), kReadSize, at);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
+        if (got < 0) {
+            out.failure = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) {
             break;
         }
-        have += static_cast<std::size_t>(got);
+        parser.feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+        at += got;
     }
     ::close(fd);
-    bytes.resize(have);
-    return bytes;
+    return true;
 }
 
 std::int64_t readSeconds(const char* section, const char* hours, const char* minutes,
                          const char* seconds, int defaultHours) {
     return std::int64_t{ReadProfileInt16(section, hours, defaultHours)} * 3600 +
            ReadProfileInt16(section, minutes, 0) * 60 + ReadProfileInt16(section, seconds, 0);
+}
+
+std::optional<std::time_t> readTime(const char* key) {
+    const std::string text =
+        platform::GetPrivateProfileString("LastLogON", key, "0", 12, kSettingsFile);
+    const long long value = platform::parseProfileNumber(text);
+    return text.size() > 2 && value > 0 ? std::optional<std::time_t>(value) : std::nullopt;
 }
 
 history::ReportSettings readSettings() {
@@ -65,21 +97,44 @@ history::ReportSettings readSettings() {
     s.iHourPerMonth = ReadProfileInt16("Service", "iHourPerMonth", 50);
     // The options as the meter reads them at its start: the rules in force.
     MeterSettings options;
-    LoadStartupOptions(options);
+    ReadStartupOptions(options);
     s.unlimited = options.NoTimeLimit == 1;
     s.rules = {options.FreeTime == 1, options.FromTo == 1, options.freeFromMinute,
                options.freeToMinute,  options.Daily == 1,  options.dailyFreeMinutes};
     s.cumulativeSeconds = readSeconds("CumulTime", "nOrgHours", "nOrgMinutes", "nOrgSeconds", 0);
     s.balanceSeconds = readSeconds("LeftTime", "nLeftHours", "nLeftMinutes", "nLeftSeconds", 35);
     s.debit = ReadProfileInt16("LeftTime", "DebitMode", 0) == 1;
+    // A session the running meter has logged on: its LOGON time, and the moment
+    // up to which the saved counters hold it. A LOGON leaves them as they were
+    // before it; a periodic backup, taken at a tick, saves them as they stood
+    // before that tick (one clock period earlier).
+    const auto logOn = readTime("Time");
+    const auto backup = readTime("BackupTime");
+    if (logOn && backup && platform::InstanceLock::heldByAnyProcess(kMeterLock)) {
+        s.meterLogOn = toLocal(*logOn);
+        s.countersSaved =
+            *backup > *logOn
+                ? toLocal(std::max<std::time_t>(*logOn, *backup - kClockPeriodMs / 1000))
+                : toLocal(*logOn);
+    }
     return s;
 }
 
-history::LocalTime localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    return static_cast<history::LocalTime>(now) + local.tm_gmtoff;
+// The settings file must be there: without it the meter has never run, and its
+// defaults would describe a period of 1995.
+bool settingsPresent(LoadedReport& out) {
+    const std::string path = platform::profilePath(kSettingsFile).string();
+    const int fd = platform::openRegularFile(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    out.failure = errno == ENOENT
+                      ? "no settings file " + path + ": the meter has not run yet"
+                      : path + ": " +
+                            (errno == EISDIR || errno == EINVAL ? std::string("not a regular file")
+                                                                : std::strerror(errno));
+    return false;
 }
 
 }  // namespace
@@ -88,11 +143,19 @@ std::string DefaultLogPath() {
     return kLogFile;
 }
 
-history::Report LoadReport(const std::string& logPath, int periodsBack, std::string& note) {
-    note.clear();
-    const std::string bytes = readLog(logPath, note);
-    return history::BuildReport(readSettings(), history::ReadSessionLog(bytes), localNow(),
-                                periodsBack);
+LoadedReport LoadReport(const std::string& logPath, int periodsBack, bool logNamed) {
+    LoadedReport out;
+    if (!settingsPresent(out)) {
+        return out;
+    }
+    const history::LocalTime now = toLocal(std::time(nullptr));
+    history::ReportBuilder builder(readSettings(), now, periodsBack);
+    history::LogParser parser([&builder](const history::LoggedSession& s) { builder.add(s); });
+    if (!readLog(logPath, logNamed, parser, out)) {
+        return out;
+    }
+    out.report = builder.finish(parser.finish());
+    return out;
 }
 
 }  // namespace meter

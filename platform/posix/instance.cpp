@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "platform/profile.h"
@@ -43,6 +47,27 @@ InstanceLock::InstanceLock(const std::string& name) {
         return;
     }
     fd_ = fd;
+}
+
+bool InstanceLock::heldByAnyProcess(const std::string& name) {
+    struct stat info {};
+    if (::stat(lockPath(name).c_str(), &info) != 0) {
+        return false;
+    }
+    // "1: FLOCK  ADVISORY  WRITE 4711 00:1f:12345 0 EOF"; a waiter's line has "->".
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind >> mode >> access >> pid >> where;
+        if (kind == "FLOCK" && where == file) {
+            return true;
+        }
+    }
+    return false;
 }
 
 InstanceLock::~InstanceLock() {

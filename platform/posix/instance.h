@@ -21,6 +21,10 @@ public:
     bool heldElsewhere() const { return heldElsewhere_; }
     const std::string& failure() const { return failure_; }
     static std::filesystem::path lockPath(const std::string& name);
+    // Whether some process holds the lock `name`, seen from the kernel's list of
+    // locks (/proc/locks) without opening or taking it, so that the check cannot
+    // turn away a program starting at the same moment. False when it cannot tell.
+    static bool heldByAnyProcess(const std::string& name);
 
 private:
     int fd_ = -1;

@@ -1,40 +1,77 @@
 // `kronodex report` run as a user runs it, on a home made by the engine itself.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <map>
 
 #include "meter/engine/hmstime.h"
 #include "meter/engine/sessionlog.h"
+#include "platform/posix/instance.h"
 #include "tests/meter/engine/meterfixture.h"
 
 namespace {
 
 constexpr const char* kDialer = "Dial-Up Networking";
 
-// Runs the built program with `arguments` in the fixture's folder, without any
-// display; its standard output.
-std::string runReport(const std::filesystem::path& dir, const std::string& arguments,
-                      int* status = nullptr) {
-    const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                "-u QT_QPA_PLATFORM HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
-                                (dir / "config").string() + "' TZ=UTC " + KRONODEX_BINARY +
-                                " report " + arguments;
+struct ReportRun {
+    int status = -1;
     std::string out;
+    std::string err;
+};
+
+// Runs the built program's report with `arguments` (as a shell reads them) in
+// `dir` as the home, working directory and settings folder's parent, without any
+// display, the variables in `env` set before it.
+ReportRun report(const std::filesystem::path& dir, const std::string& arguments,
+                 const std::string& env = "") {
+    const std::filesystem::path errors = testsupport::runRoot() / "report.stderr";
+    const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                "-u QT_QPA_PLATFORM -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME='" +
+                                dir.string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
+                                "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "' TZ=UTC " +
+                                env + " " + KRONODEX_BINARY + " report " + arguments + " 2>'" +
+                                errors.string() + "'";
+    ReportRun run;
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            out.append(buffer, got);
+            run.out.append(buffer, got);
         }
         const int rc = ::pclose(pipe);
-        if (status) {
-            *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        }
+        run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
-    return out;
+    run.err = testsupport::readFile(errors);
+    return run;
+}
+
+// The standard output of the report, and its status in `status`.
+std::string runReport(const std::filesystem::path& dir, const std::string& arguments,
+                      int* status = nullptr) {
+    ReportRun run = report(dir, arguments);
+    if (status) {
+        *status = run.status;
+    }
+    return run.out;
+}
+
+// Every name under `dir` with its kind, size and modification time: what a run
+// that touches no file leaves as it found it.
+std::map<std::string, std::string> tree(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        struct stat info {};
+        ::lstat(entry.path().c_str(), &info);
+        entries[std::filesystem::relative(entry.path(), dir).string()] =
+            std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    }
+    return entries;
 }
 
 class ReportBlackBox : public metertest::MeterTest {
@@ -145,6 +182,68 @@ TEST_F(ReportBlackBox, ChartIsAPicture) {
     const QImage image(QString::fromStdString(picture.string()));
     EXPECT_EQ(image.size(), QSize(900, 480));
     EXPECT_EQ((runReport(dir.path(), "--chart /nonexistent/dir/x.png", &status), status), 1);
+
+    // The format the name asks for, whatever the letter case of its ending.
+    for (const auto& [name, start] : std::vector<std::pair<std::string, std::string>>{
+             {"chart.PNG", "\x89PNG\r\n"},
+             {"chart.jpg", "\xFF\xD8\xFF"},
+             {"chart.jpeg", "\xFF\xD8\xFF"},
+             {"chart.svg", "<?xml"},
+         }) {
+        runReport(dir.path(), "--chart=" + name, &status);
+        EXPECT_EQ(status, 0) << name;
+        const std::string bytes = testsupport::readFile(dir.path() / name);
+        EXPECT_EQ(bytes.substr(0, start.size()), start) << name;
+        if (name.ends_with(".svg")) {
+            EXPECT_NE(bytes.find("<svg"), std::string::npos);
+            EXPECT_NE(bytes.find("Earlier periods (charged)"), std::string::npos);
+        }
+    }
+}
+
+// During a session the meter saves its counters only now and then; the report
+// counts what the meter counted since, so its figures are the readout's: run with
+// the clock at the meter's last count, while a meter holds the instance lock.
+TEST_F(ReportBlackBox, DuringASessionTheFiguresAreTheReadouts) {
+    const std::filesystem::path runtime = dir.path() / "runtime";
+    std::filesystem::create_directories(runtime);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    clock.setCalendar(metertest::Local(2026, 3, 10, 21, 0, 0));
+    writeCurrentSettings(std::string("[Status]\nSeekAddress=0\nCarrierDetect=0\nTrigger=") +
+                         kDialer +
+                         "\nBackup=10\n[Service]\niHourPerMonth=20\n"
+                         "[CumulTime]\nnOrgHours=3\n[LeftTime]\nnLeftHours=17\n");
+    start();
+    scheduler.advanceSeconds(60);
+    windows.open(kDialer);
+    const platform::InstanceLock lock("kronodex");
+    ASSERT_TRUE(lock.acquired());
+    for (const int minutes : {4, 25}) {  // before the first backup, and after two
+        scheduler.advanceSeconds(minutes * 60 - (minutes == 25 ? 4 * 60 : 0));
+        const platform::CalendarTime counted = meter->lastTick;
+        char at[64];
+        std::strftime(at, sizeof at, "%Y-%m-%d %H:%M:%S", std::gmtime(&counted));
+        const ReportRun run =
+            report(dir.path(), "--json",
+                   "LD_PRELOAD='" + std::string(KX_FAKETIME_LIBRARY) + "' FAKETIME='" + at + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const QJsonObject json =
+            QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+        const auto& c = meter->counters;
+        EXPECT_EQ(json["used_seconds"].toInteger(), meter::TotalSeconds(c.cumulativeTime))
+            << minutes;
+        EXPECT_EQ(json["balance_seconds"].toInteger(), meter::TotalSeconds(c.monthlyBalance))
+            << minutes;
+        const QJsonObject running = json["running_session"].toObject();
+        EXPECT_EQ(running["seconds"].toInteger(), meter::TotalSeconds(c.presentSession)) << minutes;
+        EXPECT_EQ(json["unclosed_logons"].toInteger(), 0);
+        // The day's row holds the session so far: three hours before this period's
+        // log began, and the session's time.
+        const QJsonArray days = json["days"].toArray();
+        EXPECT_EQ(days[9].toObject()["charged_seconds"].toInteger(),
+                  meter::TotalSeconds(c.presentSession))
+            << minutes;
+    }
 }
 
 TEST_F(ReportBlackBox, BadInputIsReportedNeverFatal) {
@@ -163,17 +262,133 @@ TEST_F(ReportBlackBox, BadInputIsReportedNeverFatal) {
     EXPECT_TRUE(json["forecast_runout"].isNull());
     EXPECT_TRUE(testsupport::readFile(dir.path() / "Kronodex.DAT") == badLog)
         << "the report writes nothing";
+}
 
-    // Arguments the report cannot follow, and a log named but absent: a failure status.
-    for (const auto& [arguments, expected] : std::vector<std::pair<std::string, int>>{
-             {"--period x", 2},
-             {"--bogus", 2},
-             {"--log", 2},
-             {"--json --csv", 2},
-             {"--log /nonexistent/Kronodex.DAT", 1},
-         }) {
-        EXPECT_EQ((runReport(dir.path(), arguments + " 2>/dev/null", &status), status), expected)
+// The command line, as a table: what each case prints where, its status, and that
+// a refused command line touches no file.
+TEST_F(ReportBlackBox, EveryCommandLineCase) {
+    writeSettings("[Service]\niYear=2026\niMonthIndex=0\niDayOfMonth=1\n");
+    testsupport::writeFile(dir.path() / "other.DAT", "");
+    std::filesystem::create_directory(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;  // the start of standard output
+        std::string err;  // in standard error ("" for nothing at all)
+    };
+    const std::string usage = "usage: kronodex report";
+    const std::vector<Case> cases = {
+        {"--help", 0, usage, ""},
+        {"-h", 0, usage, ""},
+        {"--json --help", 0, usage, ""},
+        {"--bogus", 2, "", "kronodex: unknown option: --bogus\n" + usage},
+        {"extra", 2, "", "kronodex: unexpected argument: extra\n" + usage},
+        {"--period x", 2, "", "--period takes a number"},
+        {"--period=-1", 2, "", "--period takes a number"},
+        {"--period=", 2, "", "--period takes a number"},
+        {"--period", 2, "", "--period needs a number"},
+        {"--log", 2, "", "--log needs a file name"},
+        {"--log=", 2, "", "--log needs a file name"},
+        {"--json=1", 2, "", "--json takes no value"},
+        {"--json --csv", 2, "", "--json and --csv exclude each other"},
+        {"--alert --json", 2, "", "--alert and --json exclude each other"},
+        {"--csv --chart c.png", 2, "", "--csv and --chart exclude each other"},
+        {"--chart c.gif", 2, "", "--chart writes a .png, .jpg or .svg file, not c.gif"},
+        {"--chart", 2, "", "--chart needs a file name"},
+        {"--period 1", 0, "Billing period 2025-12-01 to 2025-12-31",
+         "Kronodex.DAT: no session log"},
+        {"--period=1", 0, "Billing period 2025-12-01 to 2025-12-31",
+         "Kronodex.DAT: no session log"},
+        {"--log other.DAT --json", 0, "{\n  \"version\": 2,", ""},
+        {"--log=other.DAT --csv", 0, "kind,start,end,", ""},
+        {"--log /nonexistent/Kronodex.DAT", 1, "", "/nonexistent/Kronodex.DAT: No such file"},
+        {"--log folder", 1, "", "folder: not a regular file"},
+        {"--log fifo", 1, "", "fifo: not a regular file"},
+        {"--log /dev/null", 1, "", "/dev/null: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const auto before = tree(dir.path());
+        const ReportRun run = report(dir.path(), c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << c.arguments << "\n" << run.out;
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "") << c.arguments;
+        } else {
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(run.out, "") << c.arguments;
+            EXPECT_EQ(tree(dir.path()), before) << c.arguments << ": a file was touched";
+        }
+    }
+}
+
+// Without a settings file the meter has never run: the report says so and fails,
+// rather than describe a period of 1995. It creates nothing in the home, as it
+// creates nothing anywhere: neither then nor with a settings file there.
+TEST_F(ReportBlackBox, MissingInputsAreSaidAndTheHomeIsLeftAsItWas) {
+    std::filesystem::remove_all(dir.path() / "config");
+    auto before = tree(dir.path());
+    for (const std::string arguments : {"", "--json", "--chart c.png", "--alert"}) {
+        const ReportRun run = report(dir.path(), arguments);
+        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_NE(run.err.find("kronodex: no settings file " +
+                               (dir.path() / "config/kronodex/Kronodex.ini").string() +
+                               ": the meter has not run yet"),
+                  std::string::npos)
+            << arguments << "\n"
+            << run.err;
+        EXPECT_EQ(tree(dir.path()), before) << arguments;
+    }
+
+    writeSettings("[Service]\niYear=2026\niMonthIndex=0\niDayOfMonth=1\n");
+    std::filesystem::create_directory(dir.path() / "runtime");  // the session's, as at login
+    std::filesystem::permissions(dir.path() / "runtime", std::filesystem::perms::owner_all);
+    // A running meter's rewrite of the settings in progress: not the report's to remove.
+    testsupport::writeFile(dir.path() / "config/kronodex/.Kronodex.ini.a1B2c3", "[Service]\n");
+    before = tree(dir.path());
+    for (const std::string arguments : {"", "--json", "--csv", "--alert", "--chart c.svg"}) {
+        const ReportRun run = report(dir.path(), arguments);
+        EXPECT_EQ(run.status, 0) << arguments << "\n" << run.err;
+        EXPECT_EQ(run.err, "kronodex: Kronodex.DAT: no session log yet, so no sessions\n")
             << arguments;
+        auto after = tree(dir.path());
+        after.erase("c.svg");
+        EXPECT_EQ(after, before) << arguments;
+    }
+}
+
+// `--alert` for scripts: one line, and status 1 when the balance is below the
+// low-balance threshold of [Alerts] or in debit.
+TEST_F(ReportBlackBox, AlertSaysWhetherTheBalanceIsLow) {
+    struct Case {
+        std::string keys;
+        int status;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"[LeftTime]\nnLeftHours=2\n", 0,
+         "balance 02:00:00, not below the threshold of 60 minutes"},
+        {"[LeftTime]\nnLeftHours=1\n", 0,
+         "balance 01:00:00, not below the threshold of 60 minutes"},
+        {"[LeftTime]\nnLeftHours=0\nnLeftMinutes=59\nnLeftSeconds=59\n", 1,
+         "balance 00:59:59, below the threshold of 60 minutes"},
+        {"[LeftTime]\nnLeftHours=1\n[Alerts]\nLowBalanceMinutes=90\n", 1,
+         "balance 01:00:00, below the threshold of 90 minutes"},
+        {"[LeftTime]\nnLeftHours=0\nnLeftMinutes=5\n[Alerts]\nLowBalanceMinutes=0\n", 0,
+         "balance 00:05:00, no low-balance threshold set"},
+        {"[LeftTime]\nnLeftHours=0\nnLeftMinutes=5\nDebitMode=1\n[Alerts]\nLowBalanceMinutes=0\n",
+         1, "in debit by 00:05:00"},
+        {"[LeftTime]\nnLeftHours=0\n[Status]\nNoTimeLimit=1\n", 0, "the allowance is unlimited"},
+    };
+    testsupport::writeFile(dir.path() / "Kronodex.DAT", "");
+    for (const Case& c : cases) {
+        writeSettings("[Service]\niYear=2026\niMonthIndex=0\niDayOfMonth=1\n" + c.keys);
+        const ReportRun run = report(dir.path(), "--alert");
+        EXPECT_EQ(run.status, c.status) << c.keys;
+        EXPECT_EQ(run.out, c.line + "\n") << c.keys;
     }
 }
 

@@ -24,9 +24,13 @@ TEST(LogReader, ReadsTheEngineWrittenLog) {
     const std::string log = logOn(kNoon) + logOff(kNoon + 3723, kNoon) +  // 1:02:03
                             logOn(kNoon + 7200, &address) + logOff(kNoon + 7260, kNoon + 7200) +
                             logOn(kNoon + 90000) +
-                            meter::FormatLogOffEntry(kNoon + 90100, "0");  // invalid LOGON time
+                            meter::FormatLogOffEntry(kNoon + 90100, "0") +  // invalid LOGON time
+                            // Recovered: the LOGOFF's duration runs from the LOGON time
+                            // the settings held, not from the LOGON line.
+                            logOn(kNoon + 100000) + logOff(kNoon + 107190, kNoon + 100020) +
+                            logOn(kNoon + 110000) + meter::FormatLogOffEntry(kNoon + 110000, "0");
     const history::LogReading r = history::ReadSessionLog(log);
-    ASSERT_EQ(r.sessions.size(), 3u);
+    ASSERT_EQ(r.sessions.size(), 5u);
     EXPECT_EQ(r.sessions[0].start, kNoon);
     EXPECT_EQ(r.sessions[0].end, kNoon + 3723);
     EXPECT_EQ(r.sessions[0].seconds, 3723);
@@ -34,6 +38,10 @@ TEST(LogReader, ReadsTheEngineWrittenLog) {
     EXPECT_EQ(r.sessions[1].seconds, 60);
     EXPECT_TRUE(r.sessions[2].invalidLogOn);
     EXPECT_EQ(r.sessions[2].seconds, 100);
+    EXPECT_EQ(r.sessions[3].start, kNoon + 100020);  // 01:59:30 before the LOGOFF
+    EXPECT_EQ(r.sessions[3].seconds, 7170);
+    EXPECT_TRUE(r.sessions[4].invalidLogOn);  // a LOGOFF in the LOGON's second
+    EXPECT_EQ(r.sessions[4].seconds, 0);
     EXPECT_EQ(r.leftOut(), 0u);
     EXPECT_FALSE(r.openLogOn.has_value());
 }
@@ -47,6 +55,9 @@ TEST(LogReader, HandEditsRecoveredSessionsAndGarbageAreCountedAndSkipped) {
     };
     const std::string good = logOn(kNoon) + logOff(kNoon + 600, kNoon);
     const std::string cut = logOn(kNoon + 1000).substr(0, 20);
+    const std::string address = "10.64.0.5";
+    const std::string later = logOn(kNoon + 2000, &address) + logOff(kNoon + 2600, kNoon + 2000);
+    const std::string cutLogOff = logOff(kNoon + 900, kNoon + 300);
     const std::vector<Case> cases = {
         {"recovered after a crash: the LOGOFF written at the next start",
          logOn(kNoon) + logOff(kNoon + 300 * 30, kNoon), 1, 0, 0, 0, false},
@@ -65,6 +76,16 @@ TEST(LogReader, HandEditsRecoveredSessionsAndGarbageAreCountedAndSkipped) {
         {"binary noise", std::string("\x00\xFF\x13LOGON\x7F\n\n\x01\n", 13) + good, 1, 2, 0, 0,
          false},
         {"empty", "", 0, 0, 0, 0, false},
+        // A line cut short without its line end, and the next entry written after it.
+        {"an edit saved without its last line end", "EDIT" + good, 1, 1, 0, 0, false},
+        {"a LOGON cut short before the next LOGON", cut + later, 1, 1, 0, 0, false},
+        {"a LOGOFF cut short before the next LOGON",
+         good + logOn(kNoon + 300) + cutLogOff.substr(0, 45) + later, 2, 1, 0, 1, false},
+        {"a LOGON with its address cut short", logOn(kNoon + 1000, &address).substr(0, 44) + later,
+         1, 1, 0, 0, false},
+        {"an entry indented by blanks", "   " + good, 1, 0, 0, 0, false},
+        {"a LOGOFF without duration before its LOGON",
+         logOn(kNoon) + meter::FormatLogOffEntry(kNoon - 1, "0"), 0, 0, 1, 0, false},
     };
     for (const Case& c : cases) {
         const history::LogReading r = history::ReadSessionLog(c.log);
@@ -73,6 +94,39 @@ TEST(LogReader, HandEditsRecoveredSessionsAndGarbageAreCountedAndSkipped) {
         EXPECT_EQ(r.unmatchedLogOffs, c.unmatched) << c.what;
         EXPECT_EQ(r.unclosedLogOns, c.unclosed) << c.what;
         EXPECT_EQ(r.openLogOn.has_value(), c.open) << c.what;
+    }
+}
+
+// The meter's log read in pieces of any size, as the report streams it, gives what
+// the whole gives: the same sessions, and the same counts of what was left out,
+// also for an entry at the end of a line longer than the reader keeps.
+TEST(LogReader, StreamedInPiecesReadsAsTheWhole) {
+    const std::string address = "10.64.0.5";
+    const std::string log = logOn(kNoon) + logOff(kNoon + 600, kNoon) + "noise\r\n" +
+                            logOn(kNoon + 1000).substr(0, 20) + logOn(kNoon + 2000, &address) +
+                            logOff(kNoon + 2600, kNoon + 2000) + std::string(20000, 'x') +
+                            logOn(kNoon + 4000) + logOff(kNoon + 4100, kNoon + 4000) +
+                            std::string(9000, ' ') + logOn(kNoon + 5000);
+    const history::LogReading whole = history::ReadSessionLog(log);
+    ASSERT_EQ(whole.sessions.size(), 3u);
+    EXPECT_EQ(whole.skippedLines, 3u);
+    EXPECT_EQ(whole.openLogOn, LocalTime{kNoon + 5000});
+    for (const std::size_t piece : {1u, 7u, 64u, 4096u}) {
+        std::vector<history::LoggedSession> sessions;
+        history::LogParser parser([&](const history::LoggedSession& s) { sessions.push_back(s); });
+        for (std::size_t at = 0; at < log.size(); at += piece) {
+            parser.feed(std::string_view(log).substr(at, piece));
+        }
+        const history::LogCounts counts = parser.finish();
+        ASSERT_EQ(sessions.size(), whole.sessions.size()) << piece;
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            EXPECT_EQ(sessions[i].start, whole.sessions[i].start) << piece;
+            EXPECT_EQ(sessions[i].end, whole.sessions[i].end) << piece;
+            EXPECT_EQ(sessions[i].address, whole.sessions[i].address) << piece;
+        }
+        EXPECT_EQ(counts.skippedLines, whole.skippedLines) << piece;
+        EXPECT_EQ(counts.unclosedLogOns, whole.unclosedLogOns) << piece;
+        EXPECT_EQ(counts.openLogOn, whole.openLogOn) << piece;
     }
 }
 

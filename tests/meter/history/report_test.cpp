@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using history::LocalTime;
@@ -118,13 +120,253 @@ TEST(Report, JsonCarriesTheFiguresScriptsNeed) {
     }
     const std::string csv =
         history::FormatReportCsv(history::BuildReport(s, log, date(2026, 3, 16, 12), 0));
-    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+    // The columns of the first version stay first, in their order.
+    EXPECT_EQ(csv.substr(0, csv.find(",version,")),
               "kind,start,end,seconds,charged_seconds,sessions,allowance_seconds,used_seconds,"
               "balance_seconds,debit,forecast_runout,skipped_lines");
-    EXPECT_NE(csv.find("\nperiod,2026-03-15,2026-04-14,3600,3600,1,108000,3600,104400,false,,2\n"),
+    EXPECT_NE(csv.find("\nperiod,2026-03-15,2026-04-14,3600,3600,1,108000,3600,104400,false,,2,"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\nday,2026-03-15,2026-03-15,3600,3600,1,,,,,,\n"), std::string::npos);
+    EXPECT_NE(csv.find("\nday,2026-03-15,2026-03-15,3600,3600,1,,,,,,,,,,,,,,,,,\n"),
+              std::string::npos)
+        << csv;
+}
+
+// The value of "key": in the JSON, as text ("null" for none, strings unquoted).
+std::string jsonValue(const std::string& json, const std::string& key) {
+    const std::size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) {
+        return "<absent>";
+    }
+    const std::size_t from = at + key.size() + 4;
+    std::string value = json.substr(from, json.find_first_of(",}\n", from) - from);
+    if (value.size() >= 2 && value.front() == '"') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value == "null" ? "" : value;
+}
+
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) {
+        fields.push_back(line.substr(from, comma - from));
+    }
+    fields.push_back(line.substr(from));
+    return fields;
+}
+
+// Every figure of the JSON is in the CSV's period row under the same name, with
+// the same value; the running session's two figures have a column each.
+TEST(Report, CsvCarriesTheFiguresOfTheJson) {
+    history::ReportSettings s = march();
+    s.cumulativeSeconds = 1800;
+    s.balanceSeconds = 30 * 3600 - 1800;
+    s.meterLogOn = date(2026, 3, 16, 11);
+    s.countersSaved = date(2026, 3, 16, 11);
+    history::LogReading log;
+    log.sessions = {session(date(2026, 3, 15, 12), 1800)};
+    log.openLogOn = date(2026, 3, 16, 11);
+    log.unmatchedLogOffs = 1;
+    const history::Report r = history::BuildReport(s, log, date(2026, 3, 16, 12), 0);
+    const std::string json = history::FormatReportJson(r);
+    const std::string csv = history::FormatReportCsv(r);
+    const std::vector<std::string> names = csvFields(csv.substr(0, csv.find('\n')));
+    const std::size_t row = csv.find("\nperiod,") + 1;
+    const std::vector<std::string> values = csvFields(csv.substr(row, csv.find('\n', row) - row));
+    ASSERT_EQ(names.size(), values.size());
+    const auto csvValue = [&](const std::string& name) {
+        const auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? "<absent>"
+                                 : values[static_cast<std::size_t>(it - names.begin())];
+    };
+    for (const char* key : {"version", "days", "days_left", "periods_back", "allowance_seconds",
+                            "unlimited", "used_seconds", "balance_seconds", "debit",
+                            "fair_share_seconds_per_day", "forecast_runout", "skipped_lines",
+                            "unmatched_logoffs", "unclosed_logons", "future_sessions"}) {
+        EXPECT_EQ(csvValue(key), jsonValue(json, key)) << key;
+    }
+    EXPECT_EQ(csvValue("seconds"), jsonValue(json, "connected_seconds"));
+    EXPECT_EQ(csvValue("start"), jsonValue(json, "start"));  // the period's, the first "start"
+    EXPECT_EQ(csvValue("running_start"), "2026-03-16T11:00:00");
+    EXPECT_EQ(csvValue("running_seconds"), "3600");
+    EXPECT_NE(json.find("\"running_session\": {\"start\": \"2026-03-16T11:00:00\", "
+                        "\"seconds\": 3600}"),
+              std::string::npos)
+        << json;
+}
+
+// The end column of each word of `line` that is no blank.
+std::vector<std::size_t> wordEnds(const std::string& line) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ' ' && (i + 1 == line.size() || line[i + 1] == ' ')) {
+            ends.push_back(i);
+        }
+    }
+    return ends;
+}
+
+// Read back as a person reads it: each figure ends in the column where its
+// heading ends.
+TEST(Report, TableHeadingsStandOverTheirColumns) {
+    history::ReportSettings s = march();
+    history::LogReading log;
+    log.sessions = {session(date(2026, 3, 16, 12), 123 * 3600 + 45 * 60),
+                    session(date(2026, 2, 16, 12), 600)};
+    const std::string text =
+        history::FormatReportText(history::BuildReport(s, log, date(2026, 3, 25, 12), 0));
+    for (const std::string heading : {"Per day ", "Earlier periods "}) {
+        const std::size_t at = text.find("\n" + heading) + 1;
+        ASSERT_NE(at, 0u) << heading;
+        const std::string head = text.substr(at, text.find('\n', at) - at);
+        const std::vector<std::size_t> columns = wordEnds(head);
+        ASSERT_EQ(columns.size(), 5u) << head;  // two words of the label, then three
+        std::size_t rows = 0;
+        for (std::size_t from = text.find('\n', at) + 1; text.compare(from, 2, "  ") == 0;
+             from = text.find('\n', from) + 1) {
+            const std::string line = text.substr(from, text.find('\n', from) - from);
+            const std::vector<std::size_t> ends = wordEnds(line);
+            ASSERT_GE(ends.size(), 3u) << line;
+            // connected, charged, sessions: the last three words of heading and row.
+            for (std::size_t k = 1; k <= 3; ++k) {
+                EXPECT_EQ(ends[ends.size() - k], columns[columns.size() - k]) << "\n"
+                                                                              << head << "\n"
+                                                                              << line;
+            }
+            ++rows;
+        }
+        EXPECT_GT(rows, 0u) << heading;
+    }
+}
+
+// A session the meter runs now: counted up to now in the days, and in the used
+// time from the moment the meter saved its counters (the LOGON, or a backup since),
+// so that the used time and the days agree during the session and after it.
+TEST(Report, TheRunningSessionIsCountedUpToNow) {
+    history::ReportSettings s = march();
+    s.rules = {true, true, 23 * 60, 7 * 60, false, 0};  // free from 23:00
+    const LocalTime logOn = date(2026, 3, 16, 22, 0);
+    const LocalTime now = date(2026, 3, 16, 23, 30);
+    history::LogReading log;
+    log.sessions = {session(date(2026, 3, 15, 12), 1200)};
+    log.openLogOn = logOn;
+    struct Case {
+        const char* what;
+        std::optional<LocalTime> meterLogOn;
+        LocalTime countersSaved;
+        std::int64_t counted;  // charged time the saved counters already hold
+        bool running;
+    };
+    const std::vector<Case> cases = {
+        {"no backup since the LOGON", logOn, logOn, 1200, true},
+        {"a backup at 22:40", logOn, date(2026, 3, 16, 22, 40), 1200 + 2400, true},
+        {"a backup in the free window", logOn, date(2026, 3, 16, 23, 10), 1200 + 3600, true},
+        {"no meter holds its lock", std::nullopt, 0, 1200, false},
+        {"the meter's LOGON is another one", logOn - 60, logOn - 60, 1200, false},
+    };
+    for (const Case& c : cases) {
+        s.meterLogOn = c.meterLogOn;
+        s.countersSaved = c.countersSaved;
+        s.cumulativeSeconds = c.counted;
+        s.balanceSeconds = 30 * 3600 - c.counted;
+        const history::Report r = history::BuildReport(s, log, now, 0);
+        ASSERT_EQ(r.running.has_value(), c.running) << c.what;
+        EXPECT_EQ(r.unclosedLogOns, c.running ? 0u : 1u) << c.what;
+        if (!c.running) {
+            EXPECT_EQ(r.usedSeconds, 1200) << c.what;
+            EXPECT_EQ(r.days[1].seconds, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r.running->start, logOn) << c.what;
+        EXPECT_EQ(r.running->seconds, 5400) << c.what;
+        EXPECT_EQ(r.days[1].seconds, 5400) << c.what;
+        EXPECT_EQ(r.days[1].charged, 3600) << c.what;  // 22:00-23:00
+        EXPECT_EQ(r.days[1].sessions, 1) << c.what;
+        EXPECT_EQ(r.usedSeconds, 1200 + 3600) << c.what;
+        EXPECT_EQ(r.usedSeconds, r.period.charged) << c.what;
+        EXPECT_EQ(r.balanceSeconds, 30 * 3600 - r.usedSeconds) << c.what;
+    }
+
+    // Running into debit: the balance goes below zero as the meter's does.
+    s.meterLogOn = logOn;
+    s.countersSaved = logOn;
+    s.cumulativeSeconds = 30 * 3600 - 600;
+    s.balanceSeconds = 600;
+    const history::Report debit = history::BuildReport(s, log, now, 0);
+    EXPECT_TRUE(debit.debit);
+    EXPECT_EQ(debit.balanceSeconds, 600 - 3600);
+    EXPECT_FALSE(debit.forecastRunOut.has_value());
+}
+
+// The edges of periods, free windows and balances, each where a comparison or a
+// bound could be one off.
+TEST(Report, EdgesOfPeriodsWindowsAndBalances) {
+    {  // A session from the period's first second, the report made at that second.
+        history::ReportSettings s = march();
+        history::LogReading log;
+        log.sessions = {session(date(2026, 3, 15) - 600, 600), session(date(2026, 3, 15), 0)};
+        const history::Report r = history::BuildReport(s, log, date(2026, 3, 15), 0);
+        EXPECT_FALSE(r.startsInFuture);
+        EXPECT_EQ(history::FormatReportText(r).find("future"), std::string::npos);
+        EXPECT_EQ(r.daysLeft, 31);
+        EXPECT_EQ(r.days[0].sessions, 1);
+        EXPECT_EQ(r.pastPeriods[0].sessions, 1);
+        EXPECT_EQ(r.pastPeriods[0].seconds, 600);
+        EXPECT_EQ(r.futureSessions, 0u);
+    }
+    {  // A free window from 10:00 to 10:00 frees nothing, as the meter counts it.
+        history::ReportSettings s = march();
+        s.rules = {true, true, 10 * 60, 10 * 60, false, 0};
+        history::LogReading log;
+        log.sessions = {session(date(2026, 3, 16, 9), 7200)};
+        const history::Report r = history::BuildReport(s, log, date(2026, 3, 17), 0);
+        EXPECT_EQ(r.days[1].charged, 7200);
+    }
+    {  // A billing day of 31 in a 31-day month, and the twelve periods before it.
+        history::ReportSettings s = march();
+        s.iDayOfMonth = 31;
+        const history::Report r = history::BuildReport(s, {}, date(2026, 4, 1), 0);
+        EXPECT_EQ(history::IsoDate(r.period.start), "2026-03-31");
+        EXPECT_EQ(history::IsoDate(r.period.end - 1), "2026-04-30");
+        EXPECT_EQ(r.periodDays, 31);
+        ASSERT_EQ(r.pastPeriods.size(), 12u);
+        EXPECT_EQ(history::IsoDate(r.pastPeriods[0].start), "2026-03-03");  // 31 February
+        EXPECT_EQ(history::IsoDate(r.pastPeriods[0].end), "2026-03-31");
+        EXPECT_EQ(history::IsoDate(r.pastPeriods[11].start), "2025-03-31");
+        EXPECT_EQ(history::IsoDate(r.pastPeriods[11].end), "2025-05-01");  // 31 April
+    }
+    {  // At this pace the allowance of 31 hours runs out on the period's last day.
+        history::ReportSettings s = march();
+        s.iHourPerMonth = 31;
+        s.cumulativeSeconds = 37200;  // 10 h 20 min in 10 days: 30 days to 31 hours
+        s.balanceSeconds = 31 * 3600 - 37200;
+        const history::Report r = history::BuildReport(s, {}, date(2026, 3, 25), 0);
+        ASSERT_TRUE(r.forecastRunOut.has_value());
+        EXPECT_EQ(history::IsoDate(*r.forecastRunOut), "2026-04-14");
+        s.cumulativeSeconds = 36001;  // runs out in the last second of the period
+        EXPECT_EQ(
+            history::IsoDate(*history::BuildReport(s, {}, date(2026, 3, 25), 0).forecastRunOut),
+            "2026-04-14");
+        s.cumulativeSeconds = 36000;  // lasts exactly to the period's end
+        EXPECT_FALSE(history::BuildReport(s, {}, date(2026, 3, 25), 0).forecastRunOut);
+    }
+    {  // An earlier period used exactly to its allowance; a balance of zero.
+        history::ReportSettings s = march();
+        history::LogReading log;
+        log.sessions = {session(date(2026, 2, 20, 12), 30 * 3600)};
+        const history::Report earlier = history::BuildReport(s, log, date(2026, 3, 20), 1);
+        EXPECT_EQ(earlier.balanceSeconds, 0);
+        EXPECT_FALSE(earlier.debit);
+        EXPECT_NE(history::FormatReportText(earlier).find("  Balance     00:00:00\n"),
+                  std::string::npos);
+        s.cumulativeSeconds = 30 * 3600;
+        s.balanceSeconds = 0;
+        const history::Report spent = history::BuildReport(s, log, date(2026, 3, 20), 0);
+        EXPECT_FALSE(spent.fairSharePerDay.has_value());
+        EXPECT_NE(history::FormatReportJson(spent).find("\"fair_share_seconds_per_day\": null"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "meter/engine/sessionlog.h"
+#include "platform/posix/instance.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -62,6 +63,37 @@ TEST(HistoryWindow, ShowsThePeriodAndFollowsTheLog) {
     QApplication::processEvents();
     EXPECT_TRUE(
         window.grab().save(QString::fromStdString((folder / "historywindow.png").string())));
+}
+
+// Without a settings file the window says so; with a session the meter runs, the
+// session counts up to now.
+TEST(HistoryWindow, SaysWhatIsMissingAndCountsTheRunningSession) {
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+    const auto logPath = dir.path() / "Kronodex.DAT";
+    meter::HistoryWindow window(logPath.string(), home.configDir().string());
+    EXPECT_TRUE(window.figures().startsWith("no settings file")) << window.figures().toStdString();
+
+    const platform::CalendarTime now = std::time(nullptr);
+    std::tm today{};
+    gmtime_r(&now, &today);
+    const platform::CalendarTime logOn = now - 600;
+    testsupport::writeFile(home.configDir() / "Kronodex.ini",
+                           "[Service]\niYear=" + std::to_string(today.tm_year + 1900) +
+                               "\niMonthIndex=" + std::to_string(today.tm_mon) +
+                               "\niDayOfMonth=1\n[LastLogON]\nTime=" + std::to_string(logOn) +
+                               "\nBackupTime=" + std::to_string(logOn) + "\n");
+    testsupport::writeFile(logPath, meter::FormatLogOnEntry(logOn, nullptr));
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    window.reload();
+    EXPECT_NE(window.figures().indexOf("Left out of the log: 1 LOGON(s) without a LOGOFF"), -1)
+        << "no meter runs: " << window.figures().toStdString();
+    const platform::InstanceLock meterRuns("kronodex");
+    ASSERT_TRUE(meterRuns.acquired());
+    window.reload();
+    EXPECT_NE(window.figures().indexOf("Used        00:10:0"), -1)
+        << window.figures().toStdString();
+    EXPECT_NE(window.figures().indexOf("Running     00:10:0"), -1);
 }
 
 }  // namespace

@@ -26,6 +26,38 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstEnds) {
     EXPECT_TRUE(InstanceLock("locktest").acquired());
 }
 
+// Seen from outside without being taken: held while a process holds it, also one
+// that is not this process, and free again once it ends.
+TEST(InstanceLock, AHolderIsSeenWithoutTakingTheLock) {
+    EXPECT_FALSE(InstanceLock::heldByAnyProcess("seenlock"));  // no lock file yet
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        InstanceLock held("seenlock");
+        char byte = held.acquired() ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    EXPECT_TRUE(InstanceLock::heldByAnyProcess("seenlock"));
+    EXPECT_FALSE(InstanceLock::heldByAnyProcess("otherlock"));
+    (void)!::write(release[1], &byte, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_FALSE(InstanceLock::heldByAnyProcess("seenlock"));
+    // The check took nothing: the lock is there to be taken.
+    EXPECT_TRUE(InstanceLock("seenlock").acquired());
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+        ::close(fd);
+    }
+}
+
 TEST(InstanceLock, ALockThatCannotBeOpenedOrTakenIsAFailureNotAnotherHolder) {
     const auto path = InstanceLock::lockPath("brokenlock");
     struct Case {
