@@ -135,6 +135,12 @@ TEST_F(DialogParamTest, ArrowsStepAndWrap) {
          {false},
          setup::kMonth,
          {"January"}},
+        {"month up from November gives December",
+         {"iMonthIndex=10"},
+         setup::kMonthArrows,
+         {false},
+         setup::kMonth,
+         {"December"}},
         {"month down wraps January to December",
          {"iMonthIndex=0"},
          setup::kMonthArrows,
@@ -165,6 +171,12 @@ TEST_F(DialogParamTest, ArrowsStepAndWrap) {
          {false, false, false, false},
          setup::kHoursPerMonth,
          {"500", "1", "2", "3"}},
+        {"hours 5 up gives 10",
+         {"iHourPerMonth=5"},
+         setup::kHoursArrows,
+         {false, false},
+         setup::kHoursPerMonth,
+         {"10", "15"}},
         {"hours 4 up gives 5, 5 down gives 4",
          {"iHourPerMonth=4"},
          setup::kHoursArrows,
@@ -350,7 +362,8 @@ TEST_F(DialogParamTest, ChoosingATriggerSetsTheSecondTitle) {
         {"Connected To Internet", "Internet"},
         {"Connected To Varnex", "Varnex"},
         {"Trumpet Winsock", "<None>"},
-        {"Connected", "<None>"},  // 9 characters of the pattern: too few
+        {"Connected", "<None>"},         // 9 characters of the pattern: too few
+        {"Connected Varnex", "Varnex"},  // exactly 10, shared with "Connected To Varnex"
         {"Connect To Net", "Net"},
     };
     for (const auto& [title, second] : cases) {
