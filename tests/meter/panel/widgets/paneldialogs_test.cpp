@@ -29,6 +29,7 @@
 #include "meter/panel/aboutdialog.h"
 #include "meter/panel/dialogbackup.h"
 #include "meter/panel/dialogoption2.h"
+#include "meter/panel/dialogparam.h"
 #include "meter/panel/dialogstatus.h"
 #include "meter/resources/aboutdialog.h"
 #include "meter/resources/aboutdialogids.h"
@@ -38,6 +39,7 @@
 #include "meter/resources/dialogoption2.h"
 #include "meter/resources/dialogoption2ids.h"
 #include "meter/resources/dialogparam.h"
+#include "meter/resources/dialogparamids.h"
 #include "meter/resources/dialogstatus.h"
 #include "meter/resources/dialogstatusids.h"
 #include "meter/resources/dialogupdate.h"
@@ -354,6 +356,61 @@ TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
         dialog.close();
     });
     EXPECT_FALSE(help.isOpen());
+}
+
+// The arrow pairs take no focus; the fields they serve do, and there Up raises
+// and Down lowers the value exactly as the pair's arrows would.
+TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
+    namespace param = meter::resources::dialogparam;
+    meter->settings.FreeTime = 1;
+    meter->settings.FromTo = 1;
+    meter->settings.Daily = 1;
+    meter->settings.FromHour = 23;
+    meter->settings.FromMinute = 45;
+    meter->settings.ToHour = 7;
+    meter->settings.ToMinute = 0;
+    meter->settings.DailyHour = 2;
+    meter->settings.DailyMinute = 0;
+    meter->settings.Backup = 5;
+    meter->settings.iHourPerMonth = 50;
+    const auto setup = [](meter::Meter& m) { return meter::RunDialogParam(m); };
+    struct Case {
+        int (*dialogRun)(meter::Meter&);
+        int field;
+        Qt::Key key;
+        int shown;
+        const char* want;
+    };
+    const Case cases[] = {
+        {setup, param::kMonth, Qt::Key_Up, param::kMonth, "April"},
+        {setup, param::kDay, Qt::Key_Down, param::kDay, "31"},
+        {setup, param::kYear, Qt::Key_Up, param::kYear, "2027"},
+        {setup, param::kHoursPerMonth, Qt::Key_Up, param::kHoursPerMonth, "55"},
+        {setup, param::kHoursPerMonth, Qt::Key_Down, param::kHoursPerMonth, "45"},
+        {meter::RunDialogOption2, option2::kFromHour, Qt::Key_Up, option2::kFromHour, "00"},
+        {meter::RunDialogOption2, option2::kFromMinute, Qt::Key_Down, option2::kFromMinute, "30"},
+        {meter::RunDialogOption2, option2::kToHour, Qt::Key_Down, option2::kToHour, "06"},
+        {meter::RunDialogOption2, option2::kToMinute, Qt::Key_Up, option2::kToMinute, "15"},
+        {meter::RunDialogOption2, option2::kDailyHour, Qt::Key_Down, option2::kDailyMinute, "45"},
+        {meter::RunDialogOption2, option2::kDailyMinute, Qt::Key_Up, option2::kDailyMinute, "15"},
+        {meter::RunDialogBackup, backup::kMinutes, Qt::Key_Up, backup::kMinutes, "06"},
+        {meter::RunDialogBackup, backup::kMinutes, Qt::Key_Down, backup::kMinutes, "04"},
+    };
+    for (const Case& c : cases) {
+        const auto saved = meter->settings;
+        std::string shown;
+        run(c.dialogRun, [&](QDialog& dialog) {
+            QWidget* field = control(dialog, c.field);
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(field->focusPolicy() & Qt::TabFocus) << c.field << " takes no focus";
+            field->setFocus();
+            QTest::keyClick(field, c.key);
+            shown = Text(dialog, c.shown).toStdString();
+            dialog.close();
+        });
+        EXPECT_EQ(shown, c.want) << c.field;
+        meter->settings = saved;
+    }
 }
 
 TEST_F(PanelOnQt, BadSettingsOpenEveryDialogWithoutHarm) {
