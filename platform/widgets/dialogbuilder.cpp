@@ -58,6 +58,7 @@ QWidget* makeStatic(const ControlTemplate& control, QDialog& dialog) {
     auto* label = new StaticLabel(&dialog);
     label->setAlignment(horizontalAlignment(control.style) | Qt::AlignTop);
     label->setRawText(qText(control.text));
+    label->setEndEllipsis(control.style & StyleEndEllipsis);
     return label;
 }
 

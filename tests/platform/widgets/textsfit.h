@@ -48,6 +48,13 @@ inline void ExpectTextsFit(QWidget& dialog, const std::string& name) {
         } else {
             EXPECT_LE(label->heightForWidth(label->width()), label->height())
                 << name << ": \"" << text.toStdString() << "\" is cut";
+            // A word longer than a line runs past the side.
+            const QRect room = label->contentsRect();
+            EXPECT_LE(
+                metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text)
+                    .width(),
+                room.width())
+                << name << ": \"" << text.toStdString() << "\" runs past its side";
         }
     }
     for (auto* button : dialog.findChildren<QAbstractButton*>()) {

@@ -337,6 +337,39 @@ TEST_F(PanelOnQt, StatusOpensTheHelpAndClosesItWhenItCloses) {
     EXPECT_TRUE(window.isTopmost());  // StayOnTop defaults to 1
 }
 
+// A trigger title the meter accepts (up to 127 bytes) is shown whole: on the
+// field's two lines, else cut there with "…" and whole in the tooltip.
+TEST_F(PanelOnQt, StatusShowsALongTriggerTitleWhole) {
+    const std::string words59 = "Dial-Up Networking - Connected to the Provider at 57600 bps";
+    const std::string oneWord59 = std::string(59, 'W');
+    const std::string longest = std::string(62, 'x') + " " + std::string(62, 'y') + "\xC3\xA9";
+    ASSERT_EQ(words59.size(), 59u);
+    ASSERT_EQ(longest.size(), 127u);
+    for (const std::string& title : {std::string("Connected To Internet"), words59, oneWord59,
+                                     std::string(38, 'M'), longest}) {
+        meter->settings.Trigger = title;
+        run(meter::RunDialogStatus, [&](QDialog& dialog) {
+            auto* field = control<platform::StaticLabel>(dialog, status::kApplication);
+            ASSERT_NE(field, nullptr);
+            ExpectTextsFit(dialog, "DialogStatus with " + title);
+            QString shown = field->text();
+            const QString whole = QString::fromStdString(title);
+            if (field->toolTip().isEmpty()) {
+                shown.remove(QLatin1Char('\n'));
+                EXPECT_EQ(shown.toStdString(), title) << "shown whole";
+            } else {
+                EXPECT_EQ(field->toolTip(), whole);
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << "both lines are used";
+            }
+            if (title == words59) {
+                SavePicture(dialog, "dialogstatus-longtrigger");
+            }
+            dialog.close();
+        });
+    }
+}
+
 TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
     run(meter::RunAboutDialog, [&](QDialog& dialog) {
 #if defined(KRONODEX_BINARY)
