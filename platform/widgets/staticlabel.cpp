@@ -1,6 +1,5 @@
 #include "platform/widgets/staticlabel.h"
 
-#include <algorithm>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -27,8 +26,13 @@ QString withoutMnemonics(const QString& text) {
 // one cut with an ellipsis when more would be needed; `cut` tells whether it was.
 QString fittedText(const QString& text, const QFont& font, int width, int height, bool& cut) {
     const QFontMetrics metrics(font);
-    const int lineSpacing = std::max(metrics.lineSpacing(), 1);
-    const int room = std::max(1, (height - metrics.height()) / lineSpacing + 1);
+    // The lines the height holds, measured as the label measures its text.
+    int room = 1;
+    for (QString probe = QStringLiteral("X\nX");
+         metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft, probe).height() <= height;
+         probe += QStringLiteral("\nX")) {
+        ++room;
+    }
     QString laidOut = text;
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(laidOut, font);

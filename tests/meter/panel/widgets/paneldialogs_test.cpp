@@ -189,22 +189,32 @@ TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
 // fonts too: the panel's dialogs (the main display and the setup are tried with
 // their longest texts on the Qt panel tests) and the views.
 TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
+    // The longest trigger title the meter accepts, 127 bytes.
+    testsupport::ExpectTemplateTextsFit(
+        meter::resources::DialogStatus(),
+        [](platform::DialogWindow& d) {
+            d.setText(status::kApplication, std::string(70, 'W') + " " + std::string(56, 'W'));
+        },
+        testsupport::DesktopStyles());
     for (auto* dialogTemplate : {meter::resources::DialogOption2, meter::resources::DialogBackup,
-                                 meter::resources::DialogStatus, meter::resources::AboutDialog,
-                                 meter::resources::DialogUpdate}) {
-        testsupport::ExpectTemplateTextsFit(dialogTemplate());
+                                 meter::resources::AboutDialog, meter::resources::DialogUpdate}) {
+        testsupport::ExpectTemplateTextsFit(dialogTemplate(), {}, testsupport::DesktopStyles());
     }
     // The views with the longest texts they write: a full month of the largest
     // allowance, the widest date.
-    testsupport::ExpectTemplateTextsFit(meter::resources::StatsDialog(),
-                                        [](platform::DialogWindow& d) {
-                                            d.setText(stats::kHoursText, "744/744   (100%)");
-                                            d.setText(stats::kDaysText, "31/31   (100%)");
-                                        });
     testsupport::ExpectTemplateTextsFit(
-        meter::resources::LogReadDialog(), [](platform::DialogWindow& d) {
+        meter::resources::StatsDialog(),
+        [](platform::DialogWindow& d) {
+            d.setText(stats::kHoursText, "744/744   (100%)");
+            d.setText(stats::kDaysText, "31/31   (100%)");
+        },
+        testsupport::DesktopStyles());
+    testsupport::ExpectTemplateTextsFit(
+        meter::resources::LogReadDialog(),
+        [](platform::DialogWindow& d) {
             d.setText(logread::kDateLine, "Wed Sep 29 23:59:59 2027\n");
-        });
+        },
+        testsupport::DesktopStyles());
 }
 
 void SavePicture(QWidget& window, const std::string& name) {
