@@ -273,20 +273,23 @@ protected:
         dialogRun(*meter);
         EXPECT_TRUE(seen);
     }
+    // Free Time with a From/To window of 23:45 to 07:15 and two free hours a day.
+    void bothKindsOfFreeTime() {
+        auto& s = meter->settings;
+        s.FreeTime = s.FromTo = s.Daily = 1;
+        s.FromHour = 23;
+        s.FromMinute = 45;
+        s.ToHour = 7;
+        s.ToMinute = 15;
+        s.DailyHour = 2;
+    }
     static QString Text(QDialog& dialog, int id) {
         return control(dialog, id)->property("text").toString();
     }
 };
 
 TEST_F(PanelOnQt, FreeTimeArrowsAndModesWorkOnTheWidgets) {
-    meter->settings.FreeTime = 1;
-    meter->settings.FromTo = 1;
-    meter->settings.Daily = 1;
-    meter->settings.FromHour = 23;
-    meter->settings.FromMinute = 45;
-    meter->settings.ToHour = 7;
-    meter->settings.ToMinute = 15;
-    meter->settings.DailyHour = 2;
+    bothKindsOfFreeTime();
     run(meter::RunDialogOption2, [&](QDialog& dialog) {
         auto* arrows = control<platform::ArrowPair>(dialog, option2::kFromArrows);
         QTest::mouseClick(arrows->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
@@ -405,14 +408,7 @@ TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
 // and Down lowers the value exactly as the pair's arrows would.
 TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
     namespace param = meter::resources::dialogparam;
-    meter->settings.FreeTime = 1;
-    meter->settings.FromTo = 1;
-    meter->settings.Daily = 1;
-    meter->settings.FromHour = 23;
-    meter->settings.FromMinute = 45;
-    meter->settings.ToHour = 7;
-    meter->settings.ToMinute = 0;
-    meter->settings.DailyHour = 2;
+    bothKindsOfFreeTime();
     meter->settings.DailyMinute = 0;
     meter->settings.Backup = 5;
     meter->settings.iHourPerMonth = 50;
@@ -432,8 +428,8 @@ TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
         {setup, param::kHoursPerMonth, Qt::Key_Down, param::kHoursPerMonth, "45"},
         {meter::RunDialogOption2, option2::kFromHour, Qt::Key_Up, option2::kFromHour, "00"},
         {meter::RunDialogOption2, option2::kFromMinute, Qt::Key_Down, option2::kFromMinute, "30"},
-        {meter::RunDialogOption2, option2::kToHour, Qt::Key_Down, option2::kToHour, "06"},
-        {meter::RunDialogOption2, option2::kToMinute, Qt::Key_Up, option2::kToMinute, "15"},
+        {meter::RunDialogOption2, option2::kToHour, Qt::Key_Down, option2::kToMinute, "00"},
+        {meter::RunDialogOption2, option2::kToMinute, Qt::Key_Up, option2::kToMinute, "30"},
         {meter::RunDialogOption2, option2::kDailyHour, Qt::Key_Down, option2::kDailyMinute, "45"},
         {meter::RunDialogOption2, option2::kDailyMinute, Qt::Key_Up, option2::kDailyMinute, "15"},
         {meter::RunDialogBackup, backup::kMinutes, Qt::Key_Up, backup::kMinutes, "06"},
