@@ -47,6 +47,9 @@ enum ControlStyle : unsigned {
     StyleRule = 1u << 10,  // Shade: a line instead of a frame
     StyleSunken = 1u << 11,
     StyleNoIntegralHeight = 1u << 12,  // ListBox: keep the template's height exactly
+    // Static: a text too long for the control wraps onto the lines its height
+    // holds, the last one ending in "…"; the whole text is then its tooltip.
+    StyleEndEllipsis = 1u << 13,
 };
 
 struct ControlTemplate {

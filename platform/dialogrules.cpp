@@ -76,9 +76,13 @@ KeyOutcome commandUnlessDisabled(const DialogTemplate& dialogTemplate, int id,
                                  const ControlEnabled& enabled) {
     const int index = controlIndex(dialogTemplate, id);
     if (index != -1 && !enabled(static_cast<std::size_t>(index))) {
-        return {-1, true};
+        return {-1, true, NotifyClicked};
     }
-    return {id, false};
+    return {id, false, NotifyClicked};
+}
+
+bool isSingleLineEdit(const ControlTemplate& control) {
+    return control.kind == ControlKind::Edit && !(control.style & StyleMultiLine);
 }
 
 }  // namespace
@@ -90,7 +94,7 @@ KeyOutcome enterKey(const DialogTemplate& dialogTemplate, int focused,
         const ControlTemplate& control = controls[static_cast<std::size_t>(focused)];
         if (isPushKind(control.kind) && control.id != -1 &&
             enabled(static_cast<std::size_t>(focused))) {
-            return {control.id, false};
+            return {control.id, false, NotifyClicked};
         }
     }
     const int id = defaultCommand(dialogTemplate);
@@ -99,6 +103,38 @@ KeyOutcome enterKey(const DialogTemplate& dialogTemplate, int focused,
 
 KeyOutcome escapeKey(const DialogTemplate& dialogTemplate, const ControlEnabled& enabled) {
     return commandUnlessDisabled(dialogTemplate, IDCANCEL, enabled);
+}
+
+std::vector<int> servingArrowPairs(const DialogTemplate& dialogTemplate) {
+    const auto& controls = dialogTemplate.controls;
+    std::vector<int> pairs(controls.size(), -1);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].kind != ControlKind::ArrowPair || controls[i].id == -1) {
+            continue;
+        }
+        for (std::size_t j = i; j-- > 0;) {
+            if (isSingleLineEdit(controls[j])) {
+                pairs[j] = static_cast<int>(i);
+            } else if (controls[j].kind != ControlKind::Static) {
+                break;
+            }
+        }
+    }
+    return pairs;
+}
+
+KeyOutcome stepKey(const DialogTemplate& dialogTemplate, int focused, StepKey key,
+                   const ControlEnabled& enabled) {
+    const std::vector<int> pairs = servingArrowPairs(dialogTemplate);
+    if (focused < 0 || static_cast<std::size_t>(focused) >= pairs.size()) {
+        return {};
+    }
+    const int pair = pairs[static_cast<std::size_t>(focused)];
+    if (pair == -1 || !enabled(static_cast<std::size_t>(pair))) {
+        return {};
+    }
+    return {dialogTemplate.controls[static_cast<std::size_t>(pair)].id, false,
+            key == StepKey::Up ? NotifyLineDown : NotifyLineUp};
 }
 
 GaugeProperty gaugeProperty(ControlKind kind, std::string_view name) {

@@ -35,11 +35,12 @@ std::vector<int> radioGroups(const DialogTemplate& dialogTemplate);
 // push button with an id, else IDOK when a control has that id, else -1.
 int defaultCommand(const DialogTemplate& dialogTemplate);
 
-// What a key press does: the command to deliver (-1: none), and whether the
-// dialog refuses it with a beep.
+// What a key press does: the command to deliver (-1: none) with its notify
+// code, and whether the dialog refuses it with a beep.
 struct KeyOutcome {
     int command = -1;
     bool beep = false;
+    int notify = NotifyClicked;
     friend bool operator==(const KeyOutcome&, const KeyOutcome&) = default;
 };
 
@@ -54,6 +55,24 @@ KeyOutcome enterKey(const DialogTemplate& dialogTemplate, int focused,
 // Escape: the Cancel command (IDCANCEL), unless the dialog's Cancel control is
 // disabled, which only beeps.
 KeyOutcome escapeKey(const DialogTemplate& dialogTemplate, const ControlEnabled& enabled);
+
+// The keys that step a value as an arrow pair does.
+enum class StepKey { Up, Down };
+
+// The arrow pair that serves each control, in template order: the template
+// index of the pair for a single-line edit it serves, -1 for any other control.
+// A pair with an id serves the single-line edits that come just before it in the
+// template with nothing but static texts between them: one field, or the hour
+// and minute of a time with the ":" between.
+std::vector<int> servingArrowPairs(const DialogTemplate& dialogTemplate);
+
+// Up or Down in the control at template index `focused`: the command of the
+// arrow pair that serves it, as one of its arrows gives it. In every arrow pair
+// the first arrow (left or upper, line-up) lowers the value and the second
+// (right or lower, line-down) raises it, so Up is the second arrow and Down the
+// first. Nothing when no enabled pair serves the control.
+KeyOutcome stepKey(const DialogTemplate& dialogTemplate, int focused, StepKey key,
+                   const ControlEnabled& enabled);
 
 // The template index of the first control with this id, or -1 (also for id -1).
 int controlIndex(const DialogTemplate& dialogTemplate, int id);

@@ -182,7 +182,9 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
         month_ = 0;  // the month table shows January for it; work with what is shown
     }
     day_ = ReadProfileInt16("Service", "iDayOfMonth", 1);
-    hours_ = ReadProfileInt16("Service", "iHourPerMonth", kDefaultHours);
+    // A fresh file has no allowance yet: show the one the meter counts against,
+    // so that saving does not silently put another in its place.
+    hours_ = ReadProfileInt16("Service", "iHourPerMonth", s.iHourPerMonth);
     year_ = ReadProfileInt16("Service", "iYear", 1995);
     ShowWorkingValues(dialog);
     s.iDaysInMonth = DaysInStartMonth();
@@ -525,10 +527,10 @@ void DialogParamProc::Leave(DialogWindow& dialog) {
         return;
     }
     if (answer == platform::IDNO) {
-        // Nothing of this visit is kept: the free-time mode goes back as well,
-        // all of its flags, so exactly one mode stays in force.
-        if (modeAtFirstFreeTime_ &&
-            modeAtFirstFreeTime_->NoTimeLimit != meter_.settings.NoTimeLimit) {
+        // Nothing of this visit is kept: the free-time mode goes back as it was
+        // before the first opening of the free-time dialog, all four flags,
+        // also when a later opening brought Unlimited back to where it was.
+        if (modeAtFirstFreeTime_) {
             auto& s = meter_.settings;
             s.NoTimeLimit = modeAtFirstFreeTime_->NoTimeLimit;
             s.FreeTime = modeAtFirstFreeTime_->FreeTime;

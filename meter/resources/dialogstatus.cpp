@@ -17,11 +17,10 @@ constexpr int kFieldWidth = 82;
 
 // One line of the summary: a label and the field beside it.
 void AddLine(std::vector<ControlTemplate>& controls, const char* label, int id, const char* text,
-             int y, int height = 8) {
+             int y, int height = 8, unsigned style = platform::StyleNone) {
     controls.push_back(
         {-1, ControlKind::Static, label, kLabelX, y, kLabelWidth, 8, platform::StyleNone});
-    controls.push_back(
-        {id, ControlKind::Static, text, kFieldX, y, kFieldWidth, height, platform::StyleNone});
+    controls.push_back({id, ControlKind::Static, text, kFieldX, y, kFieldWidth, height, style});
 }
 
 }  // namespace
@@ -53,7 +52,10 @@ const platform::DialogTemplate& DialogStatus() {
         c.push_back(
             {-1, ControlKind::GroupBox, " Triggers  ", 8, 106, 168, 42, platform::StyleNone});
         AddLine(c, "Carrier Detect - ", ids::kCarrierDetect, "Yes", 118);
-        AddLine(c, "Application - ", ids::kApplication, "Connected to Internet", 128, 16);
+        // A trigger title of up to 127 bytes: on two lines, cut with "…" past
+        // them, and whole in the tooltip.
+        AddLine(c, "Application - ", ids::kApplication, "Connected to Internet", 128, 16,
+                platform::StyleEndEllipsis);
 
         c.push_back({-1, ControlKind::GroupBox, " Provider Services ", 8, 152, 168, 46,
                      platform::StyleNone});

@@ -235,8 +235,20 @@ bool RecordingDialog::deliver(KeyOutcome outcome) {
     if (ended_ || outcome.command == -1) {
         return false;
     }
-    command(outcome.command, NotifyClicked);
+    command(outcome.command, outcome.notify);
     return true;
+}
+
+bool RecordingDialog::pressKey(int id, StepKey key) {
+    RecordedControl* control = usable(id);
+    if (!control) {
+        return false;
+    }
+    state_.focus = id;
+    const auto index = static_cast<int>(control - state_.controls.data());
+    return deliver(stepKey(template_, index, key, [this](std::size_t i) {
+        return state_.controls[i].enabled && state_.controls[i].visible;
+    }));
 }
 
 bool RecordingDialog::pressEnter() {

@@ -32,9 +32,9 @@ struct RecordedControl {
     // Colours set by setControlColors (0xRRGGBB), -1 while the dialog's own.
     long textColor = -1;
     long backgroundColor = -1;
-    int tabStop = -1;          // lists: the tab stop in dialog units; -1 none
-    int topIndex = 0;          // lists: the first line shown
-    int horizontalExtent = 0;  // lists: pixels
+    int tabStop = -1;            // lists: the tab stop in dialog units; -1 none
+    int topIndex = 0;            // lists: the first line shown
+    int horizontalExtent = 0;    // lists: pixels
     std::string pressedPicture;  // picture buttons: the picture shown while pressed
 };
 
@@ -98,6 +98,9 @@ public:
     // Enter: the focused push button, else the default one (or id 1). Escape: id 2.
     bool pressEnter();
     bool pressEscape();
+    // Up or Down in the control `id`, which takes the focus: the arrow pair that
+    // serves it steps (false when none does).
+    bool pressKey(int id, StepKey key);
 
     bool ended() const { return ended_; }
     int result() const { return result_; }

@@ -8,6 +8,8 @@ namespace platform {
 
 // Two arrow buttons side by side (left/right) or stacked (up/down). The first
 // arrow (left or upper) reports lineUp, the second lineDown; holding one repeats.
+// The arrows take no focus: the dialog gives Up and Down in the fields a pair
+// serves to the pair's commands instead.
 class ArrowPair final : public QWidget {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "platform/widgets/dialogbuilder.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QButtonGroup>
@@ -58,6 +59,7 @@ QWidget* makeStatic(const ControlTemplate& control, QDialog& dialog) {
     auto* label = new StaticLabel(&dialog);
     label->setAlignment(horizontalAlignment(control.style) | Qt::AlignTop);
     label->setRawText(qText(control.text));
+    label->setEndEllipsis(control.style & StyleEndEllipsis);
     return label;
 }
 
@@ -129,6 +131,43 @@ void linkMnemonics(std::vector<BuiltControl>& built) {
     }
 }
 
+// The dialog units between the top of control `index` and the nearest control
+// below it that shares some of its width (frames and icons left out), or -1.
+int roomBelow(const DialogTemplate& dialogTemplate, std::size_t index) {
+    const ControlTemplate& box = dialogTemplate.controls[index];
+    int room = -1;
+    for (std::size_t j = 0; j < dialogTemplate.controls.size(); ++j) {
+        const ControlTemplate& other = dialogTemplate.controls[j];
+        if (j == index || isFrameKind(other.kind) || other.kind == ControlKind::Icon ||
+            other.y <= box.y || other.x >= box.x + box.width || other.x + other.width <= box.x) {
+            continue;
+        }
+        if (room == -1 || other.y - box.y < room) {
+            room = other.y - box.y;
+        }
+    }
+    return room;
+}
+
+// A drop-down list's closed box takes the height its style asks for; a style
+// with roomy boxes (GNOME's Adwaita) must not make it cover the row below.
+void fitDropDowns(const DialogTemplate& dialogTemplate, std::vector<BuiltControl>& built,
+                  const DialogUnits& units) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        const ControlTemplate& control = dialogTemplate.controls[i];
+        const int room =
+            control.kind == ControlKind::DropDownList ? roomBelow(dialogTemplate, i) : -1;
+        if (room == -1) {
+            continue;
+        }
+        const int pixels = units.toPixelsY(control.y + room) - units.toPixelsY(control.y) - 1;
+        QWidget& box = *built[i].widget;
+        if (box.height() > pixels) {
+            box.resize(box.width(), std::max(pixels, 1));
+        }
+    }
+}
+
 // Frames lie under the controls they surround and let the mouse through.
 void sendFramesBack(std::vector<BuiltControl>& built) {
     for (auto it = built.rbegin(); it != built.rend(); ++it) {
@@ -159,6 +198,7 @@ std::vector<BuiltControl> DialogBuilder::build(const DialogTemplate& dialogTempl
         built.push_back({control.id, control.kind, widget, nullptr, control.text});
     }
     groupRadios(dialogTemplate, built, dialog);
+    fitDropDowns(dialogTemplate, built, units_);
     linkMnemonics(built);
     sendFramesBack(built);
     return built;

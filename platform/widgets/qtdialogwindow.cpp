@@ -1,5 +1,7 @@
 #include "platform/widgets/qtdialogwindow.h"
 
+#include <functional>
+
 #include <QtGui/qguiapplication_platform.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,6 +95,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogBehav
     const DialogBuilder builder(units, pictures_,
                                 [this](int id, int notify) { command(id, notify); });
     controls_ = builder.build(template_, *dialog_);
+    routeStepKeys();
     buildMenuBar(units.toPixelsX(template_.width));
     dialog_->onEnter = [this] { pressEnter(); };
     dialog_->onEscape = [this] { pressEscape(); };
@@ -162,6 +165,62 @@ TabStopDelegate* delegateOf(QListWidget* list) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hands Up and Down in a field that an arrow pair serves to `step`, which says
+// whether it took the key.
+class StepKeysFilter final : public QObject {
+public:
+    using Step = std::function<bool(QObject* watched, StepKey key)>;
+    StepKeysFilter(QObject* parent, Step step) : QObject(parent), step_(std::move(step)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const bool plain = (keyEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if (plain && keyEvent->key() == Qt::Key_Up) {
+                return step_(watched, StepKey::Up);
+            }
+            if (plain && keyEvent->key() == Qt::Key_Down) {
+                return step_(watched, StepKey::Down);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Step step_;
+};
+
+}  // namespace
+
+// The arrow pairs take no focus; the fields they serve do, and there Up and Down
+// step the value as the pair's arrows would.
+void QtDialogWindow::routeStepKeys() {
+    const std::vector<int> pairs = servingArrowPairs(template_);
+    StepKeysFilter* filter = nullptr;
+    for (std::size_t i = 0; i < pairs.size() && i < controls_.size(); ++i) {
+        if (pairs[i] == -1) {
+            continue;
+        }
+        if (!filter) {
+            filter = new StepKeysFilter(dialog_, [this](QObject* watched, StepKey key) {
+                const BuiltControl* field = findWidget(qobject_cast<QWidget*>(watched));
+                if (!field) {
+                    return false;
+                }
+                const KeyOutcome outcome =
+                    stepKey(template_, static_cast<int>(field - controls_.data()), key,
+                            [this](std::size_t index) { return enabledAt(index); });
+                deliver(outcome);
+                return outcome.command != -1;
+            });
+        }
+        controls_[i].widget->installEventFilter(filter);
+    }
+}
 
 void QtDialogWindow::startModeless(bool visible) {
     modeless_ = true;
@@ -816,7 +875,7 @@ void QtDialogWindow::deliver(KeyOutcome outcome) {
         QApplication::beep();
     }
     if (outcome.command != -1) {
-        command(outcome.command, NotifyClicked);
+        command(outcome.command, outcome.notify);
     }
 }
 

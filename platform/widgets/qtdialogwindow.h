@@ -87,6 +87,7 @@ private:
     void command(int id, int notify);
     void pressEnter();
     void pressEscape();
+    void routeStepKeys();
     bool enabledAt(std::size_t index) const;
     void deliver(KeyOutcome outcome);
     void returnKeyboardToOwner();

@@ -41,6 +41,9 @@ TEST(AboutSystemTexts, ShowMebibytesThePercentageAndTheSystemLine) {
     EXPECT_EQ(texts.at(ids::kFreeMemory), "1.50 Megs");
     EXPECT_EQ(texts.at(ids::kFreeResources), "Unknown");
     EXPECT_EQ(texts.at(ids::kSystem), "(Linux 5.10  - glibc 2.31)");
+
+    system.resourcesPercent = 0;  // none free is a figure, not "Unknown"
+    EXPECT_EQ(SystemTexts(system).at(ids::kFreeResources), "0% ");
 }
 
 TEST_F(PanelTest, AboutWithoutVersionInformationKeepsTheTemplateTexts) {

@@ -99,7 +99,8 @@ TEST_F(DialogMainTest, TheRadioButtonsChooseTheReadoutAndEscapeDoesNothing) {
 
 // "S&etup" opens the parameter setup on top; its Apply refreshes the display.
 TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
-    meter->counters.cumulativeTime = {40, 0, 0};
+    ASSERT_EQ(meter->settings.iHourPerMonth, 50);  // a file without an allowance
+    meter->counters.cumulativeTime = {55, 0, 0};
     dialogs.queueScript("DialogParam", [&](RecordingDialog& d) {
         EXPECT_NE(dialogs.openDialog("DialogMain"), nullptr);
         d.click(setup::kPreset);
@@ -115,7 +116,7 @@ TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
         d.click(main::kMinimize);
     });
     EXPECT_EQ(dialogs.names(), (std::vector<std::string>{"DialogMain", "DialogParam"}));
-    EXPECT_EQ(balance, "05:00:00");  // 40 hours used of 35
+    EXPECT_EQ(balance, "05:00:00");  // 55 hours used of 50
     EXPECT_EQ(sign, "-");
     // The other buttons reach their dialogs' entry points and come back. (The
     // About picture button cannot be addressed by its id: the sign label has it.)

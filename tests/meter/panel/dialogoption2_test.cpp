@@ -22,6 +22,7 @@ struct QuarterStep {
 TEST(StepQuarterHour, WrapsAtMidnightAndCarriesOffQuarterMinutes) {
     const QuarterStep cases[] = {
         {23, 45, true, 0, 0},    {0, 0, false, 23, 45},      {10, 30, true, 10, 45},
+        {22, 45, true, 23, 0},   {23, 0, true, 23, 15},      {23, 30, true, 23, 45},
         {10, 45, true, 11, 0},   {10, 0, false, 9, 45},      {10, 40, true, 11, 0},
         {10, 10, false, 9, 45},  {10, 20, true, 10, 35},     {300, 0, true, 0, 15},
         {-5, 0, false, 23, 45},  {7, 32767, true, 8, 0},     {7, -32768, false, 6, 45},

@@ -17,7 +17,8 @@ namespace {
 class DialogParamTest : public SetupTest {
 protected:
     void SetUp() override {
-        writeCurrentSettings("[Service]\niHourPerMonth=35\n");
+        writeCurrentSettings();
+        setKeys({"Service/iHourPerMonth=35"});
         serial.setPort(1, ScriptedSerialPorts::answering("OK\r\n"));
         start();
     }
@@ -88,12 +89,33 @@ TEST_F(DialogParamTest, DefaultsAndAStateWithoutPortOrConnection) {
     meter->settings.NoTimeLimit = 1;
     runSetup([](RecordingDialog&) {});
     const auto& at = lastSetup().atInit;
-    EXPECT_EQ(at.text(setup::kHoursPerMonth), "35");  // the dialog's own default
+    EXPECT_EQ(at.text(setup::kHoursPerMonth), "35");  // the allowance the meter counts
     EXPECT_FALSE(at.find(setup::kTestModem)->enabled);
     EXPECT_FALSE(at.find(setup::kHoursArrows)->enabled);
     for (int id = setup::kCom1; id <= setup::kCom4; ++id) {
         EXPECT_FALSE(at.find(id)->checked) << id;
     }
+}
+
+// A fresh settings file: the month reset renews the meter's allowance without
+// writing it; the dialog shows that allowance and saves it, not another.
+TEST_F(DialogParamTest, AFreshFileShowsAndSavesTheAllowanceTheMeterCounts) {
+    writeSettings("");
+    start();
+    ASSERT_EQ(key("Service", "iHourPerMonth"), "(absent)");
+    const std::int16_t counted = meter->settings.iHourPerMonth;
+    boxes.queueAnswer(IDYES);
+    std::string shown;
+    runSetup([&](RecordingDialog& d) {
+        shown = d.text(setup::kHoursPerMonth);
+        d.lineDown(setup::kDayArrows);
+        d.pressEnter();  // Yes
+        EXPECT_TRUE(d.ended());
+    });
+    EXPECT_EQ(shown, std::to_string(counted));
+    EXPECT_EQ(key("Service", "iHourPerMonth"), std::to_string(counted));
+    EXPECT_EQ(meter->settings.iHourPerMonth, counted);
+    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{counted, 0, 0}));
 }
 
 struct ArrowCase {
@@ -113,6 +135,12 @@ TEST_F(DialogParamTest, ArrowsStepAndWrap) {
          {false},
          setup::kMonth,
          {"January"}},
+        {"month up from November gives December",
+         {"iMonthIndex=10"},
+         setup::kMonthArrows,
+         {false},
+         setup::kMonth,
+         {"December"}},
         {"month down wraps January to December",
          {"iMonthIndex=0"},
          setup::kMonthArrows,
@@ -143,6 +171,12 @@ TEST_F(DialogParamTest, ArrowsStepAndWrap) {
          {false, false, false, false},
          setup::kHoursPerMonth,
          {"500", "1", "2", "3"}},
+        {"hours 5 up gives 10",
+         {"iHourPerMonth=5"},
+         setup::kHoursArrows,
+         {false, false},
+         setup::kHoursPerMonth,
+         {"10", "15"}},
         {"hours 4 up gives 5, 5 down gives 4",
          {"iHourPerMonth=4"},
          setup::kHoursArrows,
@@ -170,7 +204,7 @@ TEST_F(DialogParamTest, ArrowsStepAndWrap) {
         {"year stops at 9999", {"iYear=9999"}, setup::kYearArrows, {false}, setup::kYear, {"9999"}},
     };
     for (const ArrowCase& c : cases) {
-        writeCurrentSettings("[Service]\niHourPerMonth=35\n");
+        writeCurrentSettings();
         for (const auto& k : c.keys) {
             setKeys({"Service/" + k});
         }
@@ -318,9 +352,9 @@ TEST_F(DialogParamTest, PresentNetworkInterfacesFollowTheBuiltInTitles) {
     runSetup([](RecordingDialog&) {});
     const auto items = lastSetup().atInit.find(setup::kTrigger)->items;
     ASSERT_GE(items.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(items.end() - 3, items.end()),
-              (std::vector<std::string>{"Connected To Varnex", "<interface usb0>",
-                                        "<interface wwan0>"}));
+    EXPECT_EQ(
+        std::vector<std::string>(items.end() - 3, items.end()),
+        (std::vector<std::string>{"Connected To Varnex", "<interface usb0>", "<interface wwan0>"}));
 }
 
 TEST_F(DialogParamTest, ChoosingATriggerSetsTheSecondTitle) {
@@ -328,7 +362,8 @@ TEST_F(DialogParamTest, ChoosingATriggerSetsTheSecondTitle) {
         {"Connected To Internet", "Internet"},
         {"Connected To Varnex", "Varnex"},
         {"Trumpet Winsock", "<None>"},
-        {"Connected", "<None>"},  // 9 characters of the pattern: too few
+        {"Connected", "<None>"},         // 9 characters of the pattern: too few
+        {"Connected Varnex", "Varnex"},  // exactly 10, shared with "Connected To Varnex"
         {"Connect To Net", "Net"},
     };
     for (const auto& [title, second] : cases) {
@@ -659,7 +694,7 @@ TEST_F(DialogParamTest, OutOfRangeValuesOpenAndWalkBackIntoRange) {
         {"iYear=-5", setup::kYearArrows, true, setup::kYear, "-5", "1970"},
     };
     for (const Case& c : cases) {
-        writeCurrentSettings("[Service]\niMonthIndex=0\n");
+        writeCurrentSettings();
         setKeys({std::string("Service/") + c.key});
         std::string opened, stepped;
         runSetup([&](RecordingDialog& d) {
@@ -677,8 +712,7 @@ TEST_F(DialogParamTest, OutOfRangeValuesOpenAndWalkBackIntoRange) {
 
 namespace {
 
-// With the real free-time dialog: Unlimited there locks the allowance here, and
-// No on leaving puts the mode of before back.
+// With the real free-time dialog: Unlimited there locks the allowance here.
 TEST_F(DialogParamTest, TheFreeTimeDialogSwitchesUnlimited) {
     namespace option2 = meter::resources::option2ids;
     dialogs.queueScript("DialogOption2", [](RecordingDialog& d) {
@@ -690,13 +724,67 @@ TEST_F(DialogParamTest, TheFreeTimeDialogSwitchesUnlimited) {
         EXPECT_EQ(meter->settings.NoTimeLimit, 1);
         EXPECT_FALSE(d.control(setup::kHoursArrows)->enabled);
         EXPECT_EQ(d.text(setup::kHoursPerMonth), "744");  // March
-        boxes.queueAnswer(IDNO);
-        d.pressEnter();
+        d.close();
     });
     meter::RunDialogParam(*meter);
     EXPECT_EQ(dialogs.names(), (std::vector<std::string>{"DialogParam", "DialogOption2"}));
-    EXPECT_EQ(meter->settings.NoTimeLimit, 0);
-    EXPECT_EQ(meter->settings.FreeTime, 0);
+}
+
+// No on leaving puts the free-time mode back as it was before the first opening
+// of the free-time dialog, every flag of it, however often it was opened.
+TEST_F(DialogParamTest, NoPutsTheModeOfBeforeTheFirstOpeningBack) {
+    namespace option2 = meter::resources::option2ids;
+    struct Mode {
+        std::int16_t NoTimeLimit, FreeTime, FromTo, Daily;
+        bool operator==(const Mode&) const = default;
+    };
+    struct Case {
+        const char* name;
+        Mode before;
+        std::vector<std::vector<int>> openings;  // the clicks of each opening
+    };
+    const Case cases[] = {
+        {"Normal, then Unlimited, then From/To",
+         {0, 0, 0, 0},
+         {{option2::kUnlimited}, {option2::kFreeTime, option2::kFromTo}}},
+        {"Unlimited, then Daily, then Unlimited again",
+         {1, 0, 0, 0},
+         {{option2::kFreeTime, option2::kDaily}, {option2::kUnlimited}}},
+        {"From/To, then Unlimited, then Normal",
+         {0, 1, 1, 0},
+         {{option2::kUnlimited}, {option2::kNormal}}},
+        {"Normal, then From/To only (an arrow asks the question)",
+         {0, 0, 0, 0},
+         {{option2::kFreeTime, option2::kFromTo}}},
+    };
+    for (const Case& c : cases) {
+        auto& s = meter->settings;
+        s.NoTimeLimit = c.before.NoTimeLimit;
+        s.FreeTime = c.before.FreeTime;
+        s.FromTo = c.before.FromTo;
+        s.Daily = c.before.Daily;
+        for (const auto& clicks : c.openings) {
+            dialogs.queueScript("DialogOption2", [clicks](RecordingDialog& d) {
+                for (const int id : clicks) {
+                    ASSERT_TRUE(d.click(id));
+                }
+                d.click(option2::kOk);
+            });
+        }
+        const std::size_t boxesBefore = boxes.shown().size();
+        boxes.queueAnswer(IDNO);
+        dialogs.queueScript("DialogParam", [&](RecordingDialog& d) {
+            d.lineDown(setup::kDayArrows);
+            for (std::size_t i = 0; i < c.openings.size(); ++i) {
+                d.click(setup::kFreeTime);
+            }
+            d.pressEnter();
+            EXPECT_TRUE(d.ended()) << c.name;
+        });
+        meter::RunDialogParam(*meter);
+        EXPECT_EQ(boxes.shown().size(), boxesBefore + 1) << c.name;
+        EXPECT_EQ((Mode{s.NoTimeLimit, s.FreeTime, s.FromTo, s.Daily}), c.before) << c.name;
+    }
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ TEST_F(PanelTest, StatusTextsFollowTheSettings) {
         {[&] { s.iHourPerMonth = 7; }, ids::kAllowance, "07 hours"},
         {[&] { s.iHourPerMonth = 9999; }, ids::kAllowance, "9999 hours"},
         {[&] { s.nComPort = 2; }, ids::kModem, "Com2"},
+        {[&] { s.nComPort = 4; }, ids::kModem, "Com4"},
+        {[&] { s.nComPort = 5; }, ids::kModem, "None"},
         {[&] { s.nComPort = 99; }, ids::kModem, "None"},
         {[&] { s.nComPort = 100; }, ids::kModem, "None"},
         {[&] { s.StayOnTop = 1, meter->topmostNow = 1; }, ids::kStayOnTop, "Always"},

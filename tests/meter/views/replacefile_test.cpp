@@ -29,6 +29,19 @@ TEST(ReplaceFile, WritesTheBytesKeepsTheModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
+// The session log tells when the user was online: a log the viewer creates (the
+// old one was removed while it was open) is private, as the settings file is.
+TEST(ReplaceFile, ANewLogIsPrivateToTheUser) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "Kronodex.DAT";
+    const mode_t before = ::umask(0);
+    const bool written = meter::ReplaceLogFile(file, "new", nullptr);
+    ::umask(before);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(ReplaceFile, WritesThroughASymbolicLink) {
     testsupport::TempDir dir;
     fs::create_directory(dir.path() / "logs");

@@ -170,6 +170,35 @@ TYPED_TEST(DialogFace, RadioGroupsFollowTheGroupStyle) {
     });
 }
 
+// The fields an arrow pair serves: Up and Down there give its arrows' commands
+// (the second arrow raises, the first lowers); elsewhere, or with the pair
+// disabled, they give nothing.
+TYPED_TEST(DialogFace, UpAndDownInAFieldStepTheArrowPairThatServesIt) {
+    const DialogTemplate t = ButtonsOnly({
+        {200, ControlKind::Edit, "10", 4, 4, 20, 12, StyleReadOnly},
+        {-1, ControlKind::Static, ":", 26, 6, 4, 8, StyleNone},
+        {201, ControlKind::Edit, "30", 32, 4, 20, 12, StyleReadOnly},
+        {210, ControlKind::ArrowPair, "", 54, 4, 24, 12, StyleNone},
+        {202, ControlKind::Edit, "05", 4, 24, 20, 12, StyleReadOnly},
+        {211, ControlKind::ArrowPair, "", 26, 20, 12, 20, StyleVertical},
+        {203, ControlKind::Edit, "free", 4, 44, 40, 12, StyleNone},
+        {120, ControlKind::PushButton, "&Go", 50, 44, 30, 14, StyleNone},
+    });
+    this->run(t, [&](DialogUser& user) {
+        user.pressKey(200, StepKey::Up);
+        user.pressKey(201, StepKey::Down);
+        user.pressKey(202, StepKey::Up);
+        user.pressKey(202, StepKey::Down);
+        user.pressKey(203, StepKey::Up);  // no pair serves it
+        user.window().setEnabled(211, false);
+        user.pressKey(202, StepKey::Up);  // its pair is disabled
+        EXPECT_EQ(this->behaviour.commands, (Commands{{210, NotifyLineDown},
+                                                      {210, NotifyLineUp},
+                                                      {211, NotifyLineDown},
+                                                      {211, NotifyLineUp}}));
+    });
+}
+
 TYPED_TEST(DialogFace, ListsThroughTheDialogWindow) {
     std::vector<std::string> seen;
     int selected = -2, dropSelected = -2, cleared = -2, before = -2;

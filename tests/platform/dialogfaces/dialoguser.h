@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dialog.h"
+#include "platform/dialogrules.h"
 
 namespace testsupport {
 
@@ -28,6 +29,8 @@ public:
     // Enter and Escape, with the focus where DialogWindow::setFocus put it.
     virtual void pressEnter() = 0;
     virtual void pressEscape() = 0;
+    // Up or Down typed into the control, which is given the focus first.
+    virtual void pressKey(int id, platform::StepKey key) = 0;
     // The window's close button.
     virtual void close() = 0;
     // Opens the menu bar and chooses the item, when it is available then.

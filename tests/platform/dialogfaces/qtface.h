@@ -140,6 +140,12 @@ private:
         }
         void pressEnter() override { QTest::keyClick(keyTarget(), Qt::Key_Return); }
         void pressEscape() override { QTest::keyClick(keyTarget(), Qt::Key_Escape); }
+        void pressKey(int id, platform::StepKey key) override {
+            if (QWidget* widget = control(id)) {
+                widget->setFocus();
+                QTest::keyClick(widget, key == platform::StepKey::Up ? Qt::Key_Up : Qt::Key_Down);
+            }
+        }
         void close() override {
             if (dialog_) {
                 dialog_->close();

@@ -35,6 +35,7 @@ private:
         void doubleClick(int id, int index) override { dialog_.doubleClick(id, index); }
         void pressEnter() override { dialog_.pressEnter(); }
         void pressEscape() override { dialog_.pressEscape(); }
+        void pressKey(int id, platform::StepKey key) override { dialog_.pressKey(id, key); }
         void close() override { dialog_.close(); }
         void chooseMenuItem(int id) override { dialog_.chooseMenuItem(id); }
 

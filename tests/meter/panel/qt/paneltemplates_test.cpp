@@ -21,6 +21,7 @@
 #include <map>
 
 #include "meter/panel/dialogmain.h"
+#include "meter/panel/dialogparam.h"
 #include "meter/resources/dialogmain.h"
 #include "meter/resources/dialogmainids.h"
 #include "meter/resources/dialogparam.h"
@@ -248,6 +249,43 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
 
 namespace {
 
+// The parameter setup as the program fills it, under each desktop style: no
+// text is cut, and the trigger list leaves the Seek/Carrier row below it
+// uncovered. The dark styles' pictures are dialogparam-STYLE.png (with -2x in
+// the run at QT_SCALE_FACTOR=2).
+TEST_F(PanelOnQt, SetupFitsUnderEveryDesktopStyle) {
+    writeCurrentSettings("[Status]\nTrigger=Connected To Internet\n");
+    serial.setPort(1, platform::ScriptedSerialPorts::silent());
+    startOnQt();
+    meter->counters.cumulativeTime = {12, 34, 56};
+    for (const testsupport::DesktopStyle& style : testsupport::DesktopStyles()) {
+        const testsupport::DesktopStyleScope scope(style);
+        bool seen = false;
+        whenOpen("DialogParam", [&](QWidget& setup) {
+            seen = true;
+            testsupport::ExpectTextsFit(setup, "DialogParam, " + style.name);
+            auto* trigger = Control(setup, ids::dialogparam::kTrigger);
+            for (const int below :
+                 {ids::dialogparam::kSeekAddress, ids::dialogparam::kCarrierDetect}) {
+                EXPECT_LT(trigger->geometry().bottom(), Control(setup, below)->geometry().top())
+                    << style.name;
+            }
+            QString file = QString::fromStdString("dialogparam-" + style.name);
+            file.replace(QLatin1Char(' '), QLatin1Char('-'));
+            file = file.toLower();
+            if (setup.devicePixelRatioF() >= 2) {
+                file += QStringLiteral("-2x");
+            }
+            if (file.contains(QStringLiteral("dark"))) {
+                SavePicture(setup, (file + QStringLiteral(".png")).toStdString().c_str());
+            }
+            setup.close();
+        });
+        meter::RunDialogParam(*meter);
+        EXPECT_TRUE(seen) << style.name;
+    }
+}
+
 // Dialog units follow the font, so nothing is clipped at larger desktop fonts
 // either, with the longest texts the behaviour writes.
 TEST(PanelTemplatesAtLargerFonts, NothingIsClipped) {
@@ -260,8 +298,10 @@ TEST(PanelTemplatesAtLargerFonts, NothingIsClipped) {
         d.setText(ids::dialogparam::kHoursPerMonth, "744");
         d.setText(ids::dialogparam::kClockLine, "Wed Sep 29 23:59:59 2027\n");
     };
-    testsupport::ExpectTemplateTextsFit(meter::resources::DialogMain(), longestTexts);
-    testsupport::ExpectTemplateTextsFit(meter::resources::DialogParam(), longestTexts);
+    for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam}) {
+        testsupport::ExpectTemplateTextsFit(dialogTemplate(), longestTexts,
+                                            testsupport::DesktopStyles());
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "meter/panel/aboutdialog.h"
 #include "meter/panel/dialogbackup.h"
 #include "meter/panel/dialogoption2.h"
+#include "meter/panel/dialogparam.h"
 #include "meter/panel/dialogstatus.h"
 #include "meter/resources/aboutdialog.h"
 #include "meter/resources/aboutdialogids.h"
@@ -38,6 +39,7 @@
 #include "meter/resources/dialogoption2.h"
 #include "meter/resources/dialogoption2ids.h"
 #include "meter/resources/dialogparam.h"
+#include "meter/resources/dialogparamids.h"
 #include "meter/resources/dialogstatus.h"
 #include "meter/resources/dialogstatusids.h"
 #include "meter/resources/dialogupdate.h"
@@ -187,22 +189,32 @@ TEST(PanelHelp, TheContentsReachEveryPageAndNoLinkIsBroken) {
 // fonts too: the panel's dialogs (the main display and the setup are tried with
 // their longest texts on the Qt panel tests) and the views.
 TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
+    // The longest trigger title the meter accepts, 127 bytes.
+    testsupport::ExpectTemplateTextsFit(
+        meter::resources::DialogStatus(),
+        [](platform::DialogWindow& d) {
+            d.setText(status::kApplication, std::string(70, 'W') + " " + std::string(56, 'W'));
+        },
+        testsupport::DesktopStyles());
     for (auto* dialogTemplate : {meter::resources::DialogOption2, meter::resources::DialogBackup,
-                                 meter::resources::DialogStatus, meter::resources::AboutDialog,
-                                 meter::resources::DialogUpdate}) {
-        testsupport::ExpectTemplateTextsFit(dialogTemplate());
+                                 meter::resources::AboutDialog, meter::resources::DialogUpdate}) {
+        testsupport::ExpectTemplateTextsFit(dialogTemplate(), {}, testsupport::DesktopStyles());
     }
     // The views with the longest texts they write: a full month of the largest
     // allowance, the widest date.
-    testsupport::ExpectTemplateTextsFit(meter::resources::StatsDialog(),
-                                        [](platform::DialogWindow& d) {
-                                            d.setText(stats::kHoursText, "744/744   (100%)");
-                                            d.setText(stats::kDaysText, "31/31   (100%)");
-                                        });
     testsupport::ExpectTemplateTextsFit(
-        meter::resources::LogReadDialog(), [](platform::DialogWindow& d) {
+        meter::resources::StatsDialog(),
+        [](platform::DialogWindow& d) {
+            d.setText(stats::kHoursText, "744/744   (100%)");
+            d.setText(stats::kDaysText, "31/31   (100%)");
+        },
+        testsupport::DesktopStyles());
+    testsupport::ExpectTemplateTextsFit(
+        meter::resources::LogReadDialog(),
+        [](platform::DialogWindow& d) {
             d.setText(logread::kDateLine, "Wed Sep 29 23:59:59 2027\n");
-        });
+        },
+        testsupport::DesktopStyles());
 }
 
 void SavePicture(QWidget& window, const std::string& name) {
@@ -261,20 +273,23 @@ protected:
         dialogRun(*meter);
         EXPECT_TRUE(seen);
     }
+    // Free Time with a From/To window of 23:45 to 07:15 and two free hours a day.
+    void bothKindsOfFreeTime() {
+        auto& s = meter->settings;
+        s.FreeTime = s.FromTo = s.Daily = 1;
+        s.FromHour = 23;
+        s.FromMinute = 45;
+        s.ToHour = 7;
+        s.ToMinute = 15;
+        s.DailyHour = 2;
+    }
     static QString Text(QDialog& dialog, int id) {
         return control(dialog, id)->property("text").toString();
     }
 };
 
 TEST_F(PanelOnQt, FreeTimeArrowsAndModesWorkOnTheWidgets) {
-    meter->settings.FreeTime = 1;
-    meter->settings.FromTo = 1;
-    meter->settings.Daily = 1;
-    meter->settings.FromHour = 23;
-    meter->settings.FromMinute = 45;
-    meter->settings.ToHour = 7;
-    meter->settings.ToMinute = 15;
-    meter->settings.DailyHour = 2;
+    bothKindsOfFreeTime();
     run(meter::RunDialogOption2, [&](QDialog& dialog) {
         auto* arrows = control<platform::ArrowPair>(dialog, option2::kFromArrows);
         QTest::mouseClick(arrows->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
@@ -335,6 +350,39 @@ TEST_F(PanelOnQt, StatusOpensTheHelpAndClosesItWhenItCloses) {
     EXPECT_TRUE(window.isTopmost());  // StayOnTop defaults to 1
 }
 
+// A trigger title the meter accepts (up to 127 bytes) is shown whole: on the
+// field's two lines, else cut there with "…" and whole in the tooltip.
+TEST_F(PanelOnQt, StatusShowsALongTriggerTitleWhole) {
+    const std::string words59 = "Dial-Up Networking - Connected to the Provider at 57600 bps";
+    const std::string oneWord59 = std::string(59, 'W');
+    const std::string longest = std::string(62, 'x') + " " + std::string(62, 'y') + "\xC3\xA9";
+    ASSERT_EQ(words59.size(), 59u);
+    ASSERT_EQ(longest.size(), 127u);
+    for (const std::string& title : {std::string("Connected To Internet"), words59, oneWord59,
+                                     std::string(38, 'M'), longest}) {
+        meter->settings.Trigger = title;
+        run(meter::RunDialogStatus, [&](QDialog& dialog) {
+            auto* field = control<platform::StaticLabel>(dialog, status::kApplication);
+            ASSERT_NE(field, nullptr);
+            ExpectTextsFit(dialog, "DialogStatus with " + title);
+            QString shown = field->text();
+            const QString whole = QString::fromStdString(title);
+            if (field->toolTip().isEmpty()) {
+                shown.remove(QLatin1Char('\n'));
+                EXPECT_EQ(shown.toStdString(), title) << "shown whole";
+            } else {
+                EXPECT_EQ(field->toolTip(), whole);
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << "both lines are used";
+            }
+            if (title == words59) {
+                SavePicture(dialog, "dialogstatus-longtrigger");
+            }
+            dialog.close();
+        });
+    }
+}
+
 TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
     run(meter::RunAboutDialog, [&](QDialog& dialog) {
 #if defined(KRONODEX_BINARY)
@@ -354,6 +402,54 @@ TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
         dialog.close();
     });
     EXPECT_FALSE(help.isOpen());
+}
+
+// The arrow pairs take no focus; the fields they serve do, and there Up raises
+// and Down lowers the value exactly as the pair's arrows would.
+TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
+    namespace param = meter::resources::dialogparam;
+    bothKindsOfFreeTime();
+    meter->settings.DailyMinute = 0;
+    meter->settings.Backup = 5;
+    meter->settings.iHourPerMonth = 50;
+    const auto setup = [](meter::Meter& m) { return meter::RunDialogParam(m); };
+    struct Case {
+        int (*dialogRun)(meter::Meter&);
+        int field;
+        Qt::Key key;
+        int shown;
+        const char* want;
+    };
+    const Case cases[] = {
+        {setup, param::kMonth, Qt::Key_Up, param::kMonth, "April"},
+        {setup, param::kDay, Qt::Key_Down, param::kDay, "31"},
+        {setup, param::kYear, Qt::Key_Up, param::kYear, "2027"},
+        {setup, param::kHoursPerMonth, Qt::Key_Up, param::kHoursPerMonth, "55"},
+        {setup, param::kHoursPerMonth, Qt::Key_Down, param::kHoursPerMonth, "45"},
+        {meter::RunDialogOption2, option2::kFromHour, Qt::Key_Up, option2::kFromHour, "00"},
+        {meter::RunDialogOption2, option2::kFromMinute, Qt::Key_Down, option2::kFromMinute, "30"},
+        {meter::RunDialogOption2, option2::kToHour, Qt::Key_Down, option2::kToMinute, "00"},
+        {meter::RunDialogOption2, option2::kToMinute, Qt::Key_Up, option2::kToMinute, "30"},
+        {meter::RunDialogOption2, option2::kDailyHour, Qt::Key_Down, option2::kDailyMinute, "45"},
+        {meter::RunDialogOption2, option2::kDailyMinute, Qt::Key_Up, option2::kDailyMinute, "15"},
+        {meter::RunDialogBackup, backup::kMinutes, Qt::Key_Up, backup::kMinutes, "06"},
+        {meter::RunDialogBackup, backup::kMinutes, Qt::Key_Down, backup::kMinutes, "04"},
+    };
+    for (const Case& c : cases) {
+        const auto saved = meter->settings;
+        std::string shown;
+        run(c.dialogRun, [&](QDialog& dialog) {
+            QWidget* field = control(dialog, c.field);
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(field->focusPolicy() & Qt::TabFocus) << c.field << " takes no focus";
+            field->setFocus();
+            QTest::keyClick(field, c.key);
+            shown = Text(dialog, c.shown).toStdString();
+            dialog.close();
+        });
+        EXPECT_EQ(shown, c.want) << c.field;
+        meter->settings = saved;
+    }
 }
 
 TEST_F(PanelOnQt, BadSettingsOpenEveryDialogWithoutHarm) {
