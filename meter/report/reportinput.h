@@ -6,7 +6,8 @@
 
 namespace meter {
 
-// The session log of the working directory.
+// The session log the meter writes (platform::sessionLogPath), or, while that does
+// not exist, a Kronodex.DAT in the working directory.
 std::string DefaultLogPath();
 
 // The report of the period `periodsBack` before the one Kronodex.ini records, from

@@ -36,7 +36,7 @@ bool ReplaceLogFile(const std::string& path, const std::string& bytes, std::stri
         return false;
     }
     int cause = 0;
-    if (platform::ReplaceFileAtomically(target, bytes, exists ? existing.st_mode & 07777 : 0644,
+    if (platform::ReplaceFileAtomically(target, bytes, exists ? existing.st_mode & 07777 : 0600,
                                         &cause)) {
         return true;
     }

@@ -141,12 +141,13 @@ TEST_F(BlackBox, EndOfSessionDuringStartUpSavesOnlyWhatWasLoaded) {
     }
 }
 
-TEST_F(BlackBox, QuitWithNoMeterRunningDoesNothing) {
+TEST_F(BlackBox, QuitWithNoMeterRunningSaysSoAndFails) {
     prepare();
     testsupport::writeFile(settingsPath(), settings() + "[Special]\nhwnd=1\n");  // init, not ours
     const std::string before = settings();
     MeterProcess quit(dir.path(), {"quit"});
-    EXPECT_EQ(quit.wait(20), 0);
+    EXPECT_EQ(quit.wait(20), 1);
+    EXPECT_EQ(quit.errors(), "kronodex: no meter of this user is running; nothing to quit\n");
     EXPECT_EQ(settings(), before);
 }
 
