@@ -30,6 +30,12 @@ desktop-file-validate "$root/usr/share/applications/kronodex.desktop" || status=
 zcat "$root/usr/share/man/man1/kronodex.1.gz" | grep -q '^\.SH SETTINGS' ||
   { echo "the manual page lacks its settings"; status=1; }
 
+# The manual pages format without a warning.
+for page in kronodex.1 kronodex-setup.1; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$page: $warnings"; status=1; }
+done
+
 # The licence, in the machine-readable form, says what users may do.
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/kronodex/copyright" &&
