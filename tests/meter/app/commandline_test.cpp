@@ -11,6 +11,7 @@
 
 #include "meter/app/logplace.h"
 #include "platform/profile.h"
+#include "tests/meter/app/meterfolder.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
 
@@ -61,23 +62,7 @@ std::string OwnLines(const std::string& text) {
     return own;
 }
 
-class CommandLine : public testing::Test {
-protected:
-    testsupport::TempDir dir;
-    testsupport::IsolatedHome home{dir.path()};
-
-    fs::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
-    std::string read(const char* section, const char* key) const {
-        return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
-    }
-    void prepare(const std::string& status = "") {
-        testsupport::writeFile(settingsPath(), apptest::SettingsText(dir.path(), status));
-    }
-    bool running(const MeterProcess& p) const {
-        return read("Special", "hwnd") == std::to_string(p.pid()) &&
-               read("LastLogON", "Time") == "0";
-    }
-};
+using CommandLine = apptest::MeterFolder;
 
 // No case starts a meter or touches a file, in a home that has nothing yet (no
 // settings: a meter started there would show the month-reset notice).
