@@ -210,10 +210,6 @@ void MeterProgram::Start() {
     }
 }
 
-bool IsQuitCommand(int argc, char** argv) {
-    return ParseCommandLine(argc, argv).command == CommandLine::Command::Quit;
-}
-
 int QuitRunningMeter() {
     const pid_t meter = platform::lockHolder(kProgramName, kProgramName);
     if (meter == 0) {

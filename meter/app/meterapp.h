@@ -30,9 +30,6 @@ private:
 // otherwise the meter runs until it is closed. Returns the program's exit status.
 int RunMeter(int argc, char** argv);
 
-// True when the command line is the QUIT word, in any letter case.
-bool IsQuitCommand(int argc, char** argv);
-
 // Asks the meter that holds this user's instance lock to end (SIGTERM, after
 // checking that it is a `kronodex` of this user with the lock open) and waits for
 // it to end. Returns the exit status of `kronodex quit`: 0 when it ended, 1 (said
