@@ -284,6 +284,11 @@ int RunMeter(int argc, char** argv) {
         window.show();
         return QApplication::exec();
     }
+    // From the moment the lock is held a `kronodex quit` finds this process
+    // through it. Its request (and a logout's) waits, blocked, until the meter can
+    // handle it, and is carried out once start-up has finished. Blocked before the
+    // lock is taken, so none falls between; threads Qt starts inherit the block.
+    EndRequestsHeld held;
     platform::InstanceLock instance(kProgramName);
     if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
@@ -292,10 +297,6 @@ int RunMeter(int argc, char** argv) {
         platform::ReportFailure(instance.failure());
         return 1;
     }
-    // From here a `kronodex quit` finds this process through the lock. Its request
-    // (and a logout's) waits, blocked, until the meter can handle it; it is then
-    // carried out once start-up has finished. Threads Qt starts inherit the block.
-    EndRequestsHeld held;
     if (!DisplayNamed()) {
         std::fprintf(stderr,
                      "kronodex: cannot open a display: neither DISPLAY nor "
