@@ -30,4 +30,15 @@ std::filesystem::path systemDirectory() {
     return homeDirectory() / ".local" / "lib" / "kronodex";
 }
 
+std::filesystem::path stateDirectory() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+        return std::filesystem::path(state) / "kronodex";
+    }
+    return homeDirectory() / ".local" / "state" / "kronodex";
+}
+
+std::filesystem::path sessionLogPath() {
+    return stateDirectory() / "Kronodex.DAT";
+}
+
 }  // namespace platform

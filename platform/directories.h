@@ -22,4 +22,12 @@ std::filesystem::path settingsDirectory();
 // The system directory, per-user private libraries: <home>/.local/lib/kronodex.
 std::filesystem::path systemDirectory();
 
+// The state directory, where the meter keeps its session log whatever directory
+// it was started in: $XDG_STATE_HOME/kronodex when XDG_STATE_HOME is absolute,
+// else <home>/.local/state/kronodex. Not created by this call.
+std::filesystem::path stateDirectory();
+
+// The session log the meter writes: <state directory>/Kronodex.DAT.
+std::filesystem::path sessionLogPath();
+
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include "meter/app/meterapp.h"
 
+#include <pthread.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,8 +16,11 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include "meter/app/commandline.h"
+#include "meter/app/logplace.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
+#include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/historywindow/historywindow.h"
 #include "meter/panel/controlpanel.h"
@@ -45,6 +51,38 @@ namespace meter {
 namespace {
 
 constexpr const char* kProgramName = "kronodex";
+
+// How long `kronodex quit` waits for the meter to save and end.
+constexpr int kQuitWaitMilliseconds = 30000;
+
+// Holds back SIGTERM, SIGHUP and SIGINT (a logout, `kronodex quit`, Ctrl+C) from
+// the moment the instance lock is held until the meter's own handler for them is
+// in place; one that arrives meanwhile is delivered then, not lost, and the
+// default action never ends a meter half-way through its start.
+class EndRequestsHeld {
+public:
+    EndRequestsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int s : {SIGTERM, SIGHUP, SIGINT}) {
+            sigaddset(&held, s);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~EndRequestsHeld() { release(); }
+    EndRequestsHeld(const EndRequestsHeld&) = delete;
+    EndRequestsHeld& operator=(const EndRequestsHeld&) = delete;
+    void release() {
+        if (held_) {
+            held_ = false;
+            ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        }
+    }
+
+private:
+    sigset_t previous_{};
+    bool held_ = true;
+};
 
 // A program without a display would otherwise abort inside Qt with a core dump;
 // say what is wrong in one line and end with a failure status instead. The first
@@ -172,50 +210,85 @@ void MeterProgram::Start() {
     }
 }
 
-bool IsQuitCommand(int argc, char** argv) {
-    if (argc != 2) {
-        return false;
+int QuitRunningMeter() {
+    const pid_t meter = platform::lockHolder(kProgramName, kProgramName);
+    if (meter == 0) {
+        platform::ReportFailure("no meter of this user is running; nothing to quit");
+        return 1;
     }
-    return platform::upperCased(argv[1]) == "QUIT";
-}
-
-bool QuitRunningMeter() {
-    const std::string handle =
-        platform::GetPrivateProfileString("Special", "hwnd", "0", 20, kSettingsFile);
-    const long long pid = platform::parseProfileNumber(handle);
-    if (pid <= 0 || pid > 0x7FFFFFFF) {
-        return false;
+    if (!platform::requestEndOfSession(meter, kProgramName)) {
+        platform::ReportFailure("cannot ask the meter (process " + std::to_string(meter) +
+                                ") to quit: " + std::strerror(errno));
+        return 1;
     }
-    return platform::requestEndOfSession(static_cast<pid_t>(pid), kProgramName);
+    // The meter saves and ends, or finishes its start-up first; its end is when
+    // it lets go of its lock.
+    for (int waited = 0; waited < kQuitWaitMilliseconds; waited += 20) {
+        if (!platform::holdsLockFile(meter, kProgramName)) {
+            return 0;
+        }
+        ::usleep(20 * 1000);
+    }
+    platform::ReportFailure("the meter (process " + std::to_string(meter) +
+                            ") was asked to quit but has not ended within " +
+                            std::to_string(kQuitWaitMilliseconds / 1000) + " seconds");
+    return 1;
 }
 
 int RunMeter(int argc, char** argv) {
-    // The report reads files and prints: no display, no instance lock, no Qt.
-    if (argc >= 2 && platform::upperCased(argv[1]) == "REPORT") {
-        return RunReportCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    // Nothing is started and no file is touched before the command line is read.
+    const CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.command) {
+        case CommandLine::Command::Invalid:
+            std::fprintf(stderr, "kronodex: %s\n%s", line.error.c_str(), UsageText());
+            return 2;
+        case CommandLine::Command::Help:
+            std::fputs(UsageText(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case CommandLine::Command::Version:
+            std::fputs(VersionText().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case CommandLine::Command::Report:
+            // The report reads files and prints: no display, no instance lock, no Qt.
+            return RunReportCommand(line.arguments, stdout, stderr);
+        default:
+            break;
     }
     // A write to a closed pipe or socket (the X server gone, a closed standard
     // error) fails with EPIPE instead of ending a meter that runs for months.
     std::signal(SIGPIPE, SIG_IGN);
-    if (IsQuitCommand(argc, argv)) {
-        QuitRunningMeter();
-        return 0;
+    if (line.command == CommandLine::Command::Quit) {
+        return QuitRunningMeter();
     }
+    // Qt sees only the program's name, and the session it restores.
+    std::vector<char*> qtArguments = {argv[0]};
+    std::string sessionOption = "-session";
+    std::string sessionId = line.sessionId;
+    if (!sessionId.empty()) {
+        qtArguments.push_back(sessionOption.data());
+        qtArguments.push_back(sessionId.data());
+    }
+    int qtArgc = static_cast<int>(qtArguments.size());
+    qtArguments.push_back(nullptr);
     // `kronodex history`: the history window alone, beside a running meter or not.
-    const bool historyOnly = argc == 2 && platform::upperCased(argv[1]) == "HISTORY";
-    if (historyOnly) {
+    if (line.command == CommandLine::Command::History) {
         if (!DisplayNamed()) {
             platform::ReportFailure(
                 "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
             return 1;
         }
         qInstallMessageHandler(FailWithoutDisplay);
-        QApplication app(argc, argv);
+        QApplication app(qtArgc, qtArguments.data());
         qInstallMessageHandler(nullptr);
         HistoryWindow window(DefaultLogPath(), platform::settingsDirectory().string());
         window.show();
         return QApplication::exec();
     }
+    // From the moment the lock is held a `kronodex quit` finds this process
+    // through it. Its request (and a logout's) waits, blocked, until the meter can
+    // handle it, and is carried out once start-up has finished. Blocked before the
+    // lock is taken, so none falls between; threads Qt starts inherit the block.
+    EndRequestsHeld held;
     platform::InstanceLock instance(kProgramName);
     if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
@@ -231,11 +304,17 @@ int RunMeter(int argc, char** argv) {
         return 1;
     }
     qInstallMessageHandler(FailWithoutDisplay);
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, qtArguments.data());
     qInstallMessageHandler(nullptr);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One session log wherever the meter is started: the user's state folder.
+    AdoptWorkingDirectoryLog(kLogFile, platform::sessionLogPath(),
+                             [](std::string_view text) { platform::ReportFailure(text); });
+    SetLogFilePath(platform::sessionLogPath().string());
+
     MeterProgram program;
+    held.release();  // the program's end-of-session handler is in place
     program.Start();
     if (program.meter().closed()) {
         return 0;

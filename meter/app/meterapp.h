@@ -24,16 +24,17 @@ private:
     std::unique_ptr<Faces> faces_;
 };
 
-// The `kronodex` program: a `quit` word signals the running meter and ends; a
-// second start ends at once; otherwise the meter runs until it is closed.
-// Returns the program's exit status.
+// The `kronodex` program: `quit` asks the running meter to save and end; `report`
+// and `history` read; `--help` and `--version` print; a bad command line is
+// refused with status 2 before anything starts; a second start ends at once;
+// otherwise the meter runs until it is closed. Returns the program's exit status.
 int RunMeter(int argc, char** argv);
 
-// True when the command line is the QUIT word, in any letter case.
-bool IsQuitCommand(int argc, char** argv);
-
-// Sends the end-of-session request to the meter recorded in Special/hwnd, when
-// that is a running `kronodex` of this user. Returns whether one was signalled.
-bool QuitRunningMeter();
+// Asks the meter that holds this user's instance lock to end (SIGTERM, after
+// checking that it is a `kronodex` of this user with the lock open) and waits for
+// it to end. Returns the exit status of `kronodex quit`: 0 when it ended, 1 (said
+// on standard error) when no meter runs, or it could not be asked, or it did not
+// end in time.
+int QuitRunningMeter();
 
 }  // namespace meter

@@ -64,8 +64,8 @@ bool ParseLogOnTime(const std::string& text, platform::CalendarTime& start) {
 // place fails at once instead of freezing the meter; only a regular file is
 // accepted (not a directory or a device).
 int OpenLog() {
-    const int fd =
-        ::open(kLogFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int fd = ::open(LogFilePath().c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         return -1;
     }

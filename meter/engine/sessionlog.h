@@ -8,8 +8,14 @@ namespace meter {
 
 class Meter;
 
-// The session log, in the meter's working directory.
+// The session log's file name.
 inline constexpr const char* kLogFile = "Kronodex.DAT";
+
+// Where the meter writes and the log viewer reads the session log. The program
+// sets it to the user's state folder at start (platform::sessionLogPath); until
+// then it is kLogFile in the working directory, where a test's meter keeps it.
+const std::string& LogFilePath();
+void SetLogFilePath(std::string path);
 
 // The fixed 24-character local date text, e.g. "Sun Dec 03 19:59:12 1995",
 // with English names whatever the locale.

@@ -1,6 +1,7 @@
 #include "meter/report/reportinput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
+#include "platform/directories.h"
 #include "platform/posix/instance.h"
 #include "platform/profile.h"
 #include "platform/regularfile.h"
@@ -140,7 +142,11 @@ bool settingsPresent(LoadedReport& out) {
 }  // namespace
 
 std::string DefaultLogPath() {
-    return kLogFile;
+    // The log the meter writes; while there is none, one an earlier meter left in
+    // the working directory, read where it is (the meter's next start moves it).
+    const std::string state = platform::sessionLogPath().string();
+    struct stat info {};
+    return ::lstat(state.c_str(), &info) != 0 && ::lstat(kLogFile, &info) == 0 ? kLogFile : state;
 }
 
 LoadedReport LoadReport(const std::string& logPath, int periodsBack, bool logNamed) {

@@ -7,7 +7,8 @@
 
 namespace meter {
 
-// The session log of the working directory.
+// The session log the meter writes (platform::sessionLogPath), or, while that does
+// not exist, a Kronodex.DAT in the working directory.
 std::string DefaultLogPath();
 
 // A report and what was said while it was made.

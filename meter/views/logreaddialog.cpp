@@ -105,7 +105,7 @@ public:
 private:
     // The file into the text area, the caret at the start.
     void load(platform::DialogWindow& dialog) {
-        loaded_ = ReadLogFile(kLogFile, kLogLoadLimit);
+        loaded_ = ReadLogFile(LogFilePath(), kLogLoadLimit);
         const LogView view = ViewOfLogFile(loaded_);
         saveBlocked_ = view.saveBlocked;
         dialog.setText(kLogText, view.text);
@@ -116,7 +116,7 @@ private:
     // Writes the text, and whatever the meter appended since the load, over the
     // log. Returns whether the viewer may close.
     bool save(platform::DialogWindow& dialog) {
-        const LogFileRead now = ReadLogFile(kLogFile, kSaveReadLimit);
+        const LogFileRead now = ReadLogFile(LogFilePath(), kSaveReadLimit);
         const SavePlan plan = PlanSave(loaded_, now, dialog.text(kLogText));
         if (plan.outcome == SaveOutcome::ChangedElsewhere) {
             const int answer = meter_.sys.boxes.showOwnedBy(
@@ -129,7 +129,7 @@ private:
         }
         std::string error = now.reason;
         if (plan.outcome == SaveOutcome::CannotRead ||
-            !ReplaceLogFile(kLogFile, plan.bytes, &error)) {
+            !ReplaceLogFile(LogFilePath(), plan.bytes, &error)) {
             platform::ReportFailure("cannot save the log: " + error);
             meter_.ShowMessage(kMessageCaption, "Cannot open data log file!\n");
             return false;

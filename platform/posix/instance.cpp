@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/diagnostics.h"
 #include "platform/profile.h"
 
 namespace platform {
@@ -47,6 +48,14 @@ InstanceLock::InstanceLock(const std::string& name) {
         return;
     }
     fd_ = fd;
+    // Only the holder writes, and only while it holds the lock: the id in the file
+    // names the holder, or a process that ended (which lockHolder sees through).
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        ReportFailure("cannot record the process in " + path.string() + ": " +
+                      std::strerror(errno) + "; `quit` will not find this one");
+    }
 }
 
 bool InstanceLock::heldByAnyProcess(const std::string& name) {
@@ -102,6 +111,47 @@ bool isOwnProcess(pid_t pid, const std::string& programName) {
         return false;
     }
     return programOf(pid) == programName;
+}
+
+bool holdsLockFile(pid_t pid, const std::string& name) {
+    struct stat lock {};
+    if (pid <= 0 || ::stat(InstanceLock::lockPath(name).c_str(), &lock) != 0) {
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (std::filesystem::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat open {};
+        if (::stat(it->path().c_str(), &open) == 0 && open.st_dev == lock.st_dev &&
+            open.st_ino == lock.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+pid_t lockHolder(const std::string& name, const std::string& programName) {
+    // Without blocking: a FIFO in the lock's place must not hold the caller up.
+    const int fd =
+        ::open(InstanceLock::lockPath(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[24] = {};
+    struct stat info {};
+    const ssize_t n =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::read(fd, text, sizeof text - 1) : -1;
+    ::close(fd);
+    if (n <= 0) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long long pid = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\n' || pid <= 0 || pid > 0x7FFFFFFF) {
+        return 0;
+    }
+    const auto holder = static_cast<pid_t>(pid);
+    return isOwnProcess(holder, programName) && holdsLockFile(holder, name) ? holder : 0;
 }
 
 bool requestEndOfSession(pid_t pid, const std::string& programName) {

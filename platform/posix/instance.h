@@ -7,6 +7,8 @@
 namespace platform {
 
 // A lock held for the life of the process: the program's "previous instance".
+// The holder writes its process id into the lock file, so that a later start can
+// find the very process that holds it (see lockHolder).
 class InstanceLock {
 public:
     // Tries to take the lock named `name` for this user. Check acquired(); when
@@ -31,6 +33,17 @@ private:
     bool heldElsewhere_ = false;
     std::string failure_;
 };
+
+// The process that holds the lock named `name`: the id its holder wrote into the
+// lock file, when that is a live process of this user, of the program
+// `programName`, that has this very lock file open. 0 when there is none (no lock
+// file, no id in it, or a stale id: the holder ended, or the number now belongs to
+// another process). Never takes the lock, so it never stands in a start's way.
+pid_t lockHolder(const std::string& name, const std::string& programName);
+
+// True when `pid` still has the lock file named `name` open (it holds the lock, or
+// is about to); false once it has ended.
+bool holdsLockFile(pid_t pid, const std::string& name);
 
 // True when `pid` is a live process of this user whose program is `programName`.
 bool isOwnProcess(pid_t pid, const std::string& programName);

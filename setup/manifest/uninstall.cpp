@@ -129,11 +129,12 @@ int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPla
         }
     }
     if (purge) {
-        for (const fs::path& file :
-             {destination / "Kronodex.DAT", places.settingsDirectory / "Kronodex.ini"}) {
+        for (const fs::path& file : {destination / "Kronodex.DAT", platform::sessionLogPath(),
+                                     places.settingsDirectory / "Kronodex.ini"}) {
             fs::remove(file, error);
         }
         fs::remove(places.settingsDirectory, error);  // only when it is left empty
+        fs::remove(platform::stateDirectory(), error);
     }
     fs::remove(destination / kManifestName, error);
     // Directories deepest first, each only when nothing is left in it.

@@ -18,8 +18,9 @@ struct InstallPlaces {
 
 // Removes what the manifest in `destination` records: each file only while it
 // is as it was installed (size and SHA-256), each directory only when empty;
-// what is kept is said through `say`. The meter's log (Kronodex.DAT in the
-// destination) and settings (Kronodex.ini) stay unless `purge`. A manifest that
+// what is kept is said through `say`. The meter's log (Kronodex.DAT in its state
+// folder, or one an earlier meter left in the destination) and settings
+// (Kronodex.ini) stay unless `purge`. A manifest that
 // names anything outside the destination and the places setup writes (menu
 // entries, autostart, the system directory, the directories above them inside
 // the home), or reaches through a symbolic link, is refused whole: nothing is

@@ -30,8 +30,20 @@ desktop-file-validate "$root/usr/share/applications/kronodex.desktop" || status=
 zcat "$root/usr/share/man/man1/kronodex.1.gz" | grep -q '^\.SH SETTINGS' ||
   { echo "the manual page lacks its settings"; status=1; }
 
+# The manual pages format without a warning.
+for page in kronodex.1 kronodex-setup.1; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$page: $warnings"; status=1; }
+done
+
+# The licence, in the machine-readable form, says what users may do.
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/kronodex/copyright" &&
+  grep -qx 'License: Expat' "$root/usr/share/doc/kronodex/copyright" ||
+  { echo "the copyright file does not name the MIT (Expat) licence"; status=1; }
+
 if command -v lintian > /dev/null; then
-  lintian --fail-on error --suppress-tags maintscript-calls-ldconfig "$deb" || status=1
+  lintian --fail-on warning "$deb" || status=1
 else
   echo "lintian is not installed: its check was left out"
 fi

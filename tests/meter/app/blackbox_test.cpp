@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/profile.h"
+#include "tests/meter/app/meterfolder.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
 
@@ -18,26 +19,7 @@ using apptest::waitFor;
 
 namespace {
 
-class BlackBox : public testing::Test {
-protected:
-    testsupport::TempDir dir;
-    testsupport::IsolatedHome home{dir.path()};
-
-    std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
-    std::string settings() const { return testsupport::readFile(settingsPath()); }
-    std::string log() const { return testsupport::readFile(dir.path() / "Kronodex.DAT"); }
-    std::string read(const char* section, const char* key) const {
-        return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
-    }
-    void prepare(const std::string& status = "") {
-        testsupport::writeFile(settingsPath(), apptest::SettingsText(dir.path(), status));
-    }
-    // Start-up is done: it records the process first and clears the LOGON time last.
-    bool running(const MeterProcess& p) const {
-        return read("Special", "hwnd") == std::to_string(p.pid()) &&
-               read("LastLogON", "Time") == "0";
-    }
-};
+using BlackBox = apptest::MeterFolder;
 
 TEST_F(BlackBox, SecondStartIsRefusedAndQuitSavesAndEnds) {
     prepare();
@@ -141,12 +123,13 @@ TEST_F(BlackBox, EndOfSessionDuringStartUpSavesOnlyWhatWasLoaded) {
     }
 }
 
-TEST_F(BlackBox, QuitWithNoMeterRunningDoesNothing) {
+TEST_F(BlackBox, QuitWithNoMeterRunningSaysSoAndFails) {
     prepare();
     testsupport::writeFile(settingsPath(), settings() + "[Special]\nhwnd=1\n");  // init, not ours
     const std::string before = settings();
     MeterProcess quit(dir.path(), {"quit"});
-    EXPECT_EQ(quit.wait(20), 0);
+    EXPECT_EQ(quit.wait(20), 1);
+    EXPECT_EQ(quit.errors(), "kronodex: no meter of this user is running; nothing to quit\n");
     EXPECT_EQ(settings(), before);
 }
 

@@ -285,7 +285,7 @@ TEST_F(KillSave, ASettingsFileThatIsAFifoHangsNeitherTheMeterNorQuit) {
     std::filesystem::create_directories(home.configDir());
     ASSERT_EQ(::mkfifo(settingsPath().c_str(), 0600), 0);
     MeterProcess quit(dir.path(), {"quit"});
-    EXPECT_EQ(quit.wait(20), 0);
+    EXPECT_EQ(quit.wait(20), 1);  // no meter runs: said, not hung
     MeterProcess meter(dir.path(), {});
     // Start-up goes on with the defaults and says why (it would hang in open).
     EXPECT_TRUE(waitFor(20, [&] {

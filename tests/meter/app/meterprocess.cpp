@@ -15,6 +15,7 @@ MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::st
                            const std::map<std::string, std::string>& env,
                            std::vector<std::string> prefix) {
     static int counter = 0;
+    outputFile_ = dir / ("stdout" + std::to_string(counter) + ".txt");
     errorFile_ = dir / ("stderr" + std::to_string(counter++) + ".txt");
     std::map<std::string, std::string> environment = {
         {"HOME", (dir / "home").string()},
@@ -36,13 +37,23 @@ MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::st
     }
     std::filesystem::create_directories(dir / "runtime");
     std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+    // The meter keeps its log in its state folder; unless a test names one of its
+    // own, that folder is the working directory (through a link), so a test finds
+    // the log as dir/Kronodex.DAT beside the settings it wrote.
+    if (!env.contains("XDG_STATE_HOME")) {
+        environment["XDG_STATE_HOME"] = (dir / "state").string();
+        std::error_code ec;
+        std::filesystem::create_directories(dir / "state", ec);
+        std::filesystem::create_directory_symlink(dir, dir / "state" / "kronodex", ec);
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
         const int err = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(err, 2);
+        const int out = ::open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
-        ::dup2(null, 1);
         if (::chdir(dir.c_str()) != 0) {
             ::_exit(126);
         }
@@ -108,6 +119,10 @@ std::string SettingsText(const std::filesystem::path& dir, const std::string& st
                 (dir / ("no-ttyS" + std::to_string(n))).string() + "\n";
     }
     return text + "[Status]\n" + status + moreSections;
+}
+
+std::string MeterProcess::output() const {
+    return testsupport::readFile(outputFile_);
 }
 
 const std::string& MeterProcess::errors() {

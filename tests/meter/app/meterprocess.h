@@ -15,7 +15,9 @@ namespace apptest {
 class MeterProcess {
 public:
     // Starts the binary with `args` in `dir` (its working directory), its
-    // settings under dir/config, and the given extra environment.
+    // settings under dir/config, its session log in dir (dir/state/kronodex is a
+    // link to dir, unless `env` names an XDG_STATE_HOME), and the given extra
+    // environment.
     // `prefix`, when given, is a program and its words that run the binary (for
     // example nsenter into a network namespace); its first word is a full path.
     MeterProcess(const std::filesystem::path& dir, std::vector<std::string> args,
@@ -31,10 +33,12 @@ public:
     int wait(double seconds);
     void signal(int sig);
     const std::string& errors();  // what it wrote to stderr
+    std::string output() const;   // what it wrote to stdout
 
 private:
     pid_t pid_ = -1;
     int status_ = -1;
+    std::filesystem::path outputFile_;
     std::filesystem::path errorFile_;
     std::string errors_;
 };

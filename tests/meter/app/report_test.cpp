@@ -352,7 +352,9 @@ TEST_F(ReportBlackBox, MissingInputsAreSaidAndTheHomeIsLeftAsItWas) {
     for (const std::string arguments : {"", "--json", "--csv", "--alert", "--chart c.svg"}) {
         const ReportRun run = report(dir.path(), arguments);
         EXPECT_EQ(run.status, 0) << arguments << "\n" << run.err;
-        EXPECT_EQ(run.err, "kronodex: Kronodex.DAT: no session log yet, so no sessions\n")
+        EXPECT_EQ(run.err,
+                  "kronodex: " + (dir.path() / ".local/state/kronodex/Kronodex.DAT").string() +
+                      ": no session log yet, so no sessions\n")
             << arguments;
         auto after = tree(dir.path());
         after.erase("c.svg");

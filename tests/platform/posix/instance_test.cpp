@@ -109,3 +109,50 @@ TEST(OwnProcess, OnlyALiveProcessOfTheNamedProgramCounts) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_FALSE(platform::isOwnProcess(child, self));  // gone
 }
+
+// The holder is found through the id it wrote into the lock file; an id that
+// names no holder (ended, or a process of the same program without the lock)
+// finds none.
+TEST(InstanceLock, TheHolderIsFoundThroughTheLockOnly) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    const auto path = InstanceLock::lockPath("holdertest");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        InstanceLock lock("holdertest");
+        const char byte = lock.acquired() ? 1 : 0;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+    EXPECT_EQ(platform::lockHolder("holdertest", self), holder);
+    EXPECT_EQ(platform::lockHolder("holdertest", "kronodex"), 0);  // not that program
+    EXPECT_TRUE(platform::holdsLockFile(holder, "holdertest"));
+
+    // A process of the same program that has not the lock open is no holder.
+    const pid_t bystander = ::fork();
+    if (bystander == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    std::ofstream(path) << bystander << "\n";
+    EXPECT_EQ(platform::lockHolder("holdertest", self), 0);
+    std::ofstream(path) << "garbage\n";
+    EXPECT_EQ(platform::lockHolder("holdertest", self), 0);
+    std::ofstream(path) << holder << "\n";
+    EXPECT_EQ(platform::lockHolder("holdertest", self), holder);
+
+    for (const pid_t child : {holder, bystander}) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_FALSE(platform::holdsLockFile(holder, "holdertest"));
+    EXPECT_EQ(platform::lockHolder("holdertest", self), 0);  // ended
+    ::close(ready[0]);
+    ::close(ready[1]);
+}

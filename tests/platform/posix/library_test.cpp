@@ -61,7 +61,7 @@ struct SearchDirs {
 
 }  // namespace
 
-TEST(Library, DirectoriesFollowHomeAndXdgConfigHome) {
+TEST(Library, DirectoriesFollowHomeAndTheXdgFolders) {
     EnvValue home("HOME", "/home/somebody");
     {
         EnvValue config("XDG_CONFIG_HOME", "/cfg");
@@ -72,10 +72,21 @@ TEST(Library, DirectoriesFollowHomeAndXdgConfigHome) {
         EXPECT_EQ(platform::windowsDirectory(), fs::path("/home/somebody/.config/kronodex"));
     }
     EXPECT_EQ(platform::systemDirectory(), fs::path("/home/somebody/.local/lib/kronodex"));
+    // The session log: one place per user, whatever the working directory.
+    for (const auto& [state, log] :
+         {std::pair<const char*, const char*>{nullptr, "/home/somebody/.local/state/kronodex"},
+          {"", "/home/somebody/.local/state/kronodex"},
+          {"relative/state", "/home/somebody/.local/state/kronodex"},
+          {"/st", "/st/kronodex"}}) {
+        EnvValue stateHome("XDG_STATE_HOME", state);
+        EXPECT_EQ(platform::sessionLogPath(), fs::path(log) / "Kronodex.DAT")
+            << (state ? state : "XDG_STATE_HOME unset");
+    }
 }
 
 TEST(Library, MeterAndInstallerAgreeOnTheDirectoriesWhateverHomeSays) {
     EnvValue config("XDG_CONFIG_HOME", nullptr);
+    EnvValue state("XDG_STATE_HOME", nullptr);
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
     const fs::path home = user->pw_dir;
@@ -86,6 +97,7 @@ TEST(Library, MeterAndInstallerAgreeOnTheDirectoriesWhateverHomeSays) {
         EXPECT_EQ(platform::profileDirectory(), platform::windowsDirectory()) << what;
         EXPECT_EQ(platform::settingsDirectory(), home / ".config/kronodex") << what;
         EXPECT_EQ(platform::systemDirectory(), home / ".local/lib/kronodex") << what;
+        EXPECT_EQ(platform::stateDirectory(), home / ".local/state/kronodex") << what;
         EXPECT_EQ(platform::profilePath("Kronodex.ini").parent_path(), platform::windowsDirectory())
             << what;
     }

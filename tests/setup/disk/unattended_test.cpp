@@ -95,7 +95,9 @@ TEST_F(Unattended, AChangedFileIsKeptAndNamed) {
     // Installed again, then removed with --purge: the log goes as well.
     EXPECT_EQ(setup({"--dest", "tick", "--yes"}).status, 0);
     writeFile(home / "tick/Kronodex.DAT", "the meter's log\n");
+    writeFile(home / ".local/state/kronodex/Kronodex.DAT", "the meter's log\n");
     EXPECT_EQ(setup({"--uninstall", (home / "tick").string(), "--purge"}).status, 0);
+    EXPECT_FALSE(fs::exists(home / ".local/state/kronodex"));
     // The directory was there before this install (holding the changed file): it stays.
     EXPECT_TRUE(fs::is_empty(home / "tick"));
 }

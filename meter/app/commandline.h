@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace meter {
+
+// What a `kronodex` command line asks for. Command words are taken in any letter
+// case, as the original QUIT was.
+struct CommandLine {
+    enum class Command { Meter, Quit, Report, History, Help, Version, Invalid };
+    Command command = Command::Meter;
+    std::vector<std::string> arguments;  // the words after `report`, for the report
+    std::string sessionId;               // `-session ID`: a desktop session restores the meter
+    std::string error;                   // why the line is Invalid
+};
+
+// Reads argv without touching anything. `--help`, `-h` and `--version` win over
+// the rest; an unknown option or word, or a word after `quit` or `history`, is
+// Invalid with the reason in `error`.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// The usage text `--help` prints, and the version text of `--version`.
+const char* UsageText();
+std::string VersionText();
+
+}  // namespace meter
