@@ -86,6 +86,12 @@ platform::PosixSerialPorts::Devices SerialDevices() {
     return devices;
 }
 
+// How the meter's notifications name it: its icon and its desktop entry, both
+// "kronodex" as the package installs them.
+platform::DBusNotifications::Sender Sender() {
+    return {QStringLiteral("Kronodex"), QStringLiteral("kronodex"), QStringLiteral("kronodex")};
+}
+
 }  // namespace
 
 struct MeterProgram::Faces {
@@ -101,10 +107,10 @@ struct MeterProgram::Faces {
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
-    platform::DBusNotifications notifications;
+    platform::DBusNotifications notifications{Sender()};
     // Desktop alerts: the notification service, else the tray icon's message, else
     // (no tray either) one line on standard error, so none is lost silently.
-    platform::DBusNotifications alertNotifications;
+    platform::DBusNotifications alertNotifications{Sender()};
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};
