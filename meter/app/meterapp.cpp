@@ -13,6 +13,7 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include "meter/engine/hmstime.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/settingsfile.h"
@@ -92,6 +93,18 @@ platform::DBusNotifications::Sender Sender() {
     return {QStringLiteral("Kronodex"), QStringLiteral("kronodex"), QStringLiteral("kronodex")};
 }
 
+// The tray tooltip's figures under the title: the present session while one runs
+// ("Not Active" otherwise) and the balance, or the time beyond it in debit.
+QString TrayFigures(const Meter& meter) {
+    const UsageCounters& c = meter.counters;
+    const std::string session =
+        meter.connected ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
+    HmsTime balance = c.monthlyBalance;
+    balance.hours = static_cast<std::int16_t>(std::abs(balance.hours));
+    const std::string left = (c.DebitMode == 1 ? "Debit " : "Balance ") + FormatHms(balance);
+    return QString::fromStdString(session + '\n' + left);
+}
+
 }  // namespace
 
 struct MeterProgram::Faces {
@@ -145,17 +158,9 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
         }
     });
     f.meter.sys.alerts = &f.alertNotifications;
-    f.window.setTrayActions([this] {
-        auto& history = faces_->history;
-        if (!history) {
-            history = std::make_unique<HistoryWindow>(DefaultLogPath(),
-                                                      platform::settingsDirectory().string());
-        }
-        history->reload();
-        history->show();
-        history->raise();
-        history->activateWindow();
-    });
+    f.window.setTrayActions([this] { openHistory(); });
+    f.meter.runHistory = [this](Meter&) { openHistory(); };
+    f.window.setTrayFigures([&f] { return TrayFigures(f.meter); });
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -163,8 +168,24 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
 
 MeterProgram::~MeterProgram() = default;
 
+void MeterProgram::openHistory() {
+    auto& history = faces_->history;
+    if (!history) {
+        history = std::make_unique<HistoryWindow>(DefaultLogPath(),
+                                                  platform::settingsDirectory().string());
+    }
+    history->reload();
+    history->show();
+    history->raise();
+    history->activateWindow();
+}
+
 Meter& MeterProgram::meter() {
     return faces_->meter;
+}
+
+platform::QtAppWindow& MeterProgram::window() {
+    return faces_->window;
 }
 
 void MeterProgram::Start() {

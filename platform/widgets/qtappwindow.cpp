@@ -110,8 +110,31 @@ void QtAppWindow::setTitle(std::string_view title) {
     title_ = title;
     const QString text = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
     readout_->setTitle(text);
+    updateTrayToolTip();
+}
+
+void QtAppWindow::setTrayFigures(std::function<QString()> figures) {
+    trayFigures_ = std::move(figures);
+    updateTrayToolTip();
+}
+
+QString QtAppWindow::trayToolTip() const {
+    QString text = QString::fromStdString(title_);
+    if (trayFigures_) {
+        const QString figures = trayFigures_();
+        if (!figures.isEmpty()) {
+            text += '\n' + figures;
+        }
+    }
+    return text;
+}
+
+void QtAppWindow::updateTrayToolTip() {
     if (tray_) {
-        tray_->setToolTip(text);
+        const QString text = trayToolTip();
+        if (tray_->toolTip() != text) {
+            tray_->setToolTip(text);
+        }
     }
 }
 
@@ -157,6 +180,7 @@ void QtAppWindow::setTopmost(bool topmost) {
 
 void QtAppWindow::invalidate() {
     readout_->update();
+    updateTrayToolTip();
 }
 
 void QtAppWindow::setEnabled(bool enabled) {

@@ -17,7 +17,7 @@ class SystemMenuView;
 
 // The meter's one window on a Qt desktop: a small frameless readout, always
 // shown, painted by its events with the title under it, and a tray icon (where
-// the desktop has a tray) whose tooltip is the title. A double click on the
+// the desktop has a tray) whose tooltip is the title and the live figures. A double click on the
 // readout, or activating the tray icon, asks to open the window; the right
 // button (and the tray's context menu) opens the system menu.
 class QtAppWindow final : public AppWindow {
@@ -33,6 +33,10 @@ public:
     // double click), "History…" (`openHistory`) and "Quit" (the Close command, with
     // its question). Without it the tray's menu is the system menu.
     void setTrayActions(std::function<void()> openHistory);
+    // What the tray icon's tooltip tells under the title (the live figures), read
+    // again whenever the title changes or the readout is repainted.
+    void setTrayFigures(std::function<QString()> figures);
+    QString trayToolTip() const;
     // Shows `text` as the tray icon's balloon message; false where there is no tray.
     bool showTrayMessage(const QString& title, const QString& text);
 
@@ -57,6 +61,7 @@ private:
     void requestOpen();
     void showMenuAt(QPoint globalPosition);
     void placeInCorner();
+    void updateTrayToolTip();
 
     WindowEvents* events_;
     std::string title_;
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<SystemMenuView> menuView_;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::function<QString()> trayFigures_;
 };
 
 }  // namespace platform
