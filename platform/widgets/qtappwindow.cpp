@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/widgets/systemmenuview.h"
+#include "platform/widgets/x11windowstate.h"
 
 namespace platform {
 
@@ -170,6 +171,13 @@ bool QtAppWindow::showTrayMessage(const QString& title, const QString& text) {
 
 void QtAppWindow::setTopmost(bool topmost) {
     topmost_ = topmost;
+    // On X the shown readout asks the window manager instead of changing its
+    // flags: a changed stays-on-top flag makes Qt replace the X window, and
+    // whoever holds its id (a pager, a test, the window manager's placement)
+    // would lose it each time Status or About opens.
+    if (readout_->isVisible() && KeepAbove(*readout_, topmost)) {
+        return;
+    }
     // Changing a window flag hides the window; it stays shown.
     const bool shown = readout_->isVisible();
     readout_->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
@@ -194,6 +202,8 @@ bool QtAppWindow::isEnabled() const {
 void QtAppWindow::showMinimizedNoActivate() {
     if (!placed_) {
         placeInCorner();
+        // The readout is the minimised window of old: on every workspace.
+        PinToAllWorkspaces(*readout_);
     }
     readout_->show();
     if (tray_) {
