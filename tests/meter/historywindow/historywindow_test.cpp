@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QTest>
 #include <ctime>
 
 #include "meter/engine/sessionlog.h"
@@ -62,6 +63,21 @@ TEST(HistoryWindow, ShowsThePeriodAndFollowsTheLog) {
     QApplication::processEvents();
     EXPECT_TRUE(
         window.grab().save(QString::fromStdString((folder / "historywindow.png").string())));
+}
+
+TEST(HistoryWindow, EscapeAndCtrlWCloseIt) {
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        meter::HistoryWindow window((dir.path() / "Kronodex.DAT").string(),
+                                    home.configDir().string());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible()) << keys.toCombined();
+    }
 }
 
 }  // namespace
