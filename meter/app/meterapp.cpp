@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,41 @@ QString TrayFigures(const Meter& meter) {
     return QString::fromStdString(session + '\n' + left);
 }
 
+// The network interfaces, whose netlink socket is opened at the first question
+// (the first detection tick), not while the readout is still to be shown.
+class LazyNetworkInterfaces final : public platform::NetworkInterfaces {
+public:
+    std::vector<platform::NetworkInterface> list() override { return real().list(); }
+    std::string defaultRouteInterface() override { return real().defaultRouteInterface(); }
+
+private:
+    platform::LinuxNetworkInterfaces& real() {
+        if (!real_) {
+            real_.emplace();
+        }
+        return *real_;
+    }
+    std::optional<platform::LinuxNetworkInterfaces> real_;
+};
+
+// Qt's tray icon asks the session bus for a StatusNotifier host, and where no bus
+// is named libdbus would start one ("autolaunch" through dbus-launch). The meter
+// never starts a bus: it names the one there is, or the per-user socket where one
+// would be, whose absence fails at once.
+void NameTheSessionBus() {
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named && *named) {
+        return;
+    }
+    const std::string found = platform::SessionBusAddress();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string address = !found.empty() ? found
+                                : runtime && runtime[0] == '/'
+                                    ? "unix:path=" + std::string(runtime) + "/bus"
+                                    : "unix:path=/run/user/" + std::to_string(::getuid()) + "/bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}
+
 }  // namespace
 
 struct MeterProgram::Faces {
@@ -115,7 +151,7 @@ struct MeterProgram::Faces {
     platform::QtDialogHost dialogs{&window.readout()};
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
-    platform::LinuxNetworkInterfaces interfaces;
+    LazyNetworkInterfaces interfaces;
     platform::QtHostLookup hosts{timers, interfaces};
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
@@ -137,7 +173,7 @@ struct MeterProgram::Faces {
     platform::EndSessionNotifier endOfSession{endSession};
 };
 
-MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
+MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
     auto& f = *faces_;
     f.timers.setTarget(&f.meter);
     f.window.setEvents(&f.windowEvents);
@@ -191,12 +227,16 @@ platform::QtAppWindow& MeterProgram::window() {
 void MeterProgram::Start() {
     auto& f = *faces_;
     f.meter.dispatch(platform::WM_CREATE, 0, 0);
-    if (!f.topWindows.available() && f.meter.settings.Trigger != "<None>") {
-        std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
-    }
     if (!f.meter.closed()) {
         f.window.showMinimizedNoActivate();
     }
+    // Once the readout is on its way: the search for trigger windows opens its own
+    // X connection, which tells whether there is a display to search.
+    QTimer::singleShot(0, &f.xEvents, [&f] {
+        if (!f.topWindows.available() && f.meter.settings.Trigger != "<None>") {
+            std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
+        }
+    });
 }
 
 bool IsQuitCommand(int argc, char** argv) {

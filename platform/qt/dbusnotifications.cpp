@@ -13,10 +13,6 @@
 
 namespace platform {
 
-namespace {
-
-// The session bus's address, without starting one: the variable the session
-// sets, or the per-user bus socket of the runtime directory.
 std::string SessionBusAddress() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
         return address;
@@ -31,6 +27,8 @@ std::string SessionBusAddress() {
     }
     return {};
 }
+
+namespace {
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

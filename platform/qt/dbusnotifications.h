@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/notifications.h"
@@ -12,6 +13,10 @@ class QDBusConnection;
 class QObject;
 
 namespace platform {
+
+// The session bus's address, without starting one: DBUS_SESSION_BUS_ADDRESS, or
+// the per-user bus socket $XDG_RUNTIME_DIR/bus when it is there; "" otherwise.
+std::string SessionBusAddress();
 
 // Notifications through org.freedesktop.Notifications on the session bus. The
 // call does not wait for the reply; the bus is reached only when there is one

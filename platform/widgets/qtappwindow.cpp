@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/messages.h"
 #include "platform/widgets/readoutwidget.h"
@@ -50,17 +51,6 @@ QtAppWindow::QtAppWindow(WindowEvents* events)
                      [this] { requestOpen(); });
     QObject::connect(readout_.get(), &ReadoutWidget::menuRequested, readout_.get(),
                      [this](QPoint position) { showMenuAt(position); });
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = std::make_unique<QSystemTrayIcon>(defaultTrayIcon());
-        tray_->setContextMenu(&menuView_->menu());
-        QObject::connect(
-            tray_.get(), &QSystemTrayIcon::activated, readout_.get(),
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-                    requestOpen();
-                }
-            });
-    }
 }
 
 QtAppWindow::~QtAppWindow() {
@@ -75,9 +65,33 @@ void QtAppWindow::setEvents(WindowEvents* events) {
 }
 
 void QtAppWindow::setTrayIcon(const QIcon& icon) {
-    if (tray_ && !icon.isNull()) {
+    if (icon.isNull()) {
+        return;
+    }
+    trayIcon_ = icon;
+    if (tray_) {
         tray_->setIcon(icon);
     }
+}
+
+// The tray icon is made once the readout is on its way to the screen: asking
+// whether the desktop has a tray costs a round trip to the X server and one to
+// the session bus (Qt looks for a StatusNotifier host there first).
+void QtAppWindow::createTray() {
+    if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    tray_ = std::make_unique<QSystemTrayIcon>(trayIcon_.isNull() ? defaultTrayIcon() : trayIcon_);
+    tray_->setContextMenu(&trayMenu());
+    tray_->setToolTip(trayToolTip());
+    QObject::connect(
+        tray_.get(), &QSystemTrayIcon::activated, readout_.get(),
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                requestOpen();
+            }
+        });
+    tray_->show();
 }
 
 QWidget* QtAppWindow::widget() const {
@@ -140,25 +154,36 @@ void QtAppWindow::updateTrayToolTip() {
 }
 
 void QtAppWindow::setTrayActions(std::function<void()> openHistory) {
-    trayMenu_ = std::make_unique<QMenu>();
-    QObject::connect(trayMenu_->addAction(QStringLiteral("&Open panel")), &QAction::triggered,
-                     readout_.get(), [this] { requestOpen(); });
-    QObject::connect(trayMenu_->addAction(QStringLiteral("&History\u2026")), &QAction::triggered,
-                     readout_.get(), [this, openHistory] {
-                         if (acceptsUser()) {
-                             openHistory();
-                         }
-                     });
-    trayMenu_->addSeparator();
-    QObject::connect(trayMenu_->addAction(QStringLiteral("&Quit")), &QAction::triggered,
-                     readout_.get(), [this] {
-                         if (events_ && acceptsUser()) {
-                             events_->systemCommand(SC_CLOSE);
-                         }
-                     });
+    openHistory_ = std::move(openHistory);
     if (tray_) {
-        tray_->setContextMenu(trayMenu_.get());
+        tray_->setContextMenu(&trayMenu());
     }
+}
+
+QMenu& QtAppWindow::trayMenu() {
+    if (!openHistory_) {
+        return menuView_->menu();
+    }
+    if (!trayMenu_) {
+        trayMenu_ = std::make_unique<QMenu>();
+        trayMenu_->setObjectName(QStringLiteral("trayMenu"));
+        QObject::connect(trayMenu_->addAction(QStringLiteral("&Open panel")), &QAction::triggered,
+                         readout_.get(), [this] { requestOpen(); });
+        QObject::connect(trayMenu_->addAction(QStringLiteral("&History\u2026")),
+                         &QAction::triggered, readout_.get(), [this] {
+                             if (acceptsUser()) {
+                                 openHistory_();
+                             }
+                         });
+        trayMenu_->addSeparator();
+        QObject::connect(trayMenu_->addAction(QStringLiteral("&Quit")), &QAction::triggered,
+                         readout_.get(), [this] {
+                             if (events_ && acceptsUser()) {
+                                 events_->systemCommand(SC_CLOSE);
+                             }
+                         });
+    }
+    return *trayMenu_;
 }
 
 bool QtAppWindow::showTrayMessage(const QString& title, const QString& text) {
@@ -206,8 +231,14 @@ void QtAppWindow::showMinimizedNoActivate() {
         PinToAllWorkspaces(*readout_);
     }
     readout_->show();
-    if (tray_) {
-        tray_->show();
+    if (!trayPending_ && !tray_) {
+        // The readout's map goes to the X server now; the tray follows it.
+        FlushToDisplay();
+        trayPending_ = true;
+        QTimer::singleShot(0, readout_.get(), [this] {
+            trayPending_ = false;
+            createTray();
+        });
     }
 }
 

@@ -17,7 +17,8 @@ class SystemMenuView;
 
 // The meter's one window on a Qt desktop: a small frameless readout, always
 // shown, painted by its events with the title under it, and a tray icon (where
-// the desktop has a tray) whose tooltip is the title and the live figures. A double click on the
+// the desktop has a tray, made right after the readout is first shown) whose tooltip is the
+// title and the live figures. A double click on the
 // readout, or activating the tray icon, asks to open the window; the right
 // button (and the tray's context menu) opens the system menu.
 class QtAppWindow final : public AppWindow {
@@ -62,17 +63,22 @@ private:
     void showMenuAt(QPoint globalPosition);
     void placeInCorner();
     void updateTrayToolTip();
+    void createTray();
+    QMenu& trayMenu();
 
     WindowEvents* events_;
     std::string title_;
     bool topmost_ = false;
     bool placed_ = false;
+    bool trayPending_ = false;
+    QIcon trayIcon_;
     SystemMenu systemMenu_ = SystemMenu::standard();
     std::unique_ptr<ReadoutWidget> readout_;
     std::unique_ptr<SystemMenuView> menuView_;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::function<QString()> trayFigures_;
+    std::function<void()> openHistory_;
 };
 
 }  // namespace platform

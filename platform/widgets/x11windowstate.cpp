@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -22,12 +23,22 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
-        c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+// The atoms of `names`, asked for together: one round trip to the server.
+template <std::size_t N>
+std::array<xcb_atom_t, N> internAtoms(xcb_connection_t* c,
+                                      const std::array<const char*, N>& names) {
+    std::array<xcb_intern_atom_cookie_t, N> cookies{};
+    for (std::size_t i = 0; i < N; ++i) {
+        cookies[i] = xcb_intern_atom(
+            c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(names[i])), names[i]);
+    }
+    std::array<xcb_atom_t, N> atoms{};
+    for (std::size_t i = 0; i < N; ++i) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c, cookies[i], nullptr), &std::free);
+        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    return atoms;
 }
 
 xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t window) {
@@ -44,12 +55,12 @@ bool PinToAllWorkspaces(QWidget& window) {
         return false;
     }
     const auto id = static_cast<xcb_window_t>(window.winId());  // creates the X window
+    const auto [desktop, state, sticky] =
+        internAtoms<3>(c, {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY"});
     const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, internAtom(c, "_NET_WM_DESKTOP"),
-                        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    const xcb_atom_t sticky = internAtom(c, "_NET_WM_STATE_STICKY");
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, internAtom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
-                        32, 1, &sticky);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
     xcb_flush(c);
     return true;
 }
@@ -60,14 +71,16 @@ bool KeepAbove(QWidget& window, bool above) {
         return false;
     }
     const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto [state, onTop, staysOnTop] =
+        internAtoms<3>(c, {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP"});
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = id;
-    event.type = internAtom(c, "_NET_WM_STATE");
+    event.type = state;
     event.data.data32[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
-    event.data.data32[1] = internAtom(c, "_NET_WM_STATE_ABOVE");
-    event.data.data32[2] = internAtom(c, "_NET_WM_STATE_STAYS_ON_TOP");
+    event.data.data32[1] = onTop;
+    event.data.data32[2] = staysOnTop;
     event.data.data32[3] = 1;  // from an application
     xcb_send_event(c, 0, rootOf(c, id),
                    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
@@ -76,7 +89,15 @@ bool KeepAbove(QWidget& window, bool above) {
     return true;
 }
 
+void FlushToDisplay() {
+    if (xcb_connection_t* c = x11Connection()) {
+        xcb_flush(c);
+    }
+}
+
 #else
+
+void FlushToDisplay() {}
 
 bool PinToAllWorkspaces(QWidget&) {
     return false;

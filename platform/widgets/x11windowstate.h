@@ -18,4 +18,7 @@ bool PinToAllWorkspaces(QWidget& window);
 // does). Without a window manager nothing is stacked anyway.
 bool KeepAbove(QWidget& window, bool above);
 
+// Sends what Qt has queued for the X server (a map, a cursor change) now.
+void FlushToDisplay();
+
 }  // namespace platform
