@@ -2,13 +2,22 @@
 // under a real tray (trayer) on a private X server.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include <QApplication>
 
 #include "meter/app/meterapp.h"
 #include "meter/engine/meter.h"
 #include "platform/widgets/qtappwindow.h"
 #include "tests/meter/app/meterprocess.h"
+#include "tests/support/sessionbus.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/x11driver.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -50,6 +59,264 @@ TEST_F(TrayToolTip, InDebitTellsTheTimeBeyondTheAllowance) {
     program.Start();
     EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nDebit 00:05:00")))
         << toolTip(program).toStdString();
+}
+
+}  // namespace
+
+// ---- Under a real tray: trayer on a private X server ----
+
+namespace {
+
+constexpr const char* kTrayer = "/usr/bin/trayer";
+constexpr const char* kImport = "/usr/bin/import";
+
+// Looks at the whole window tree of a display, where a tray's icons live inside
+// the tray's own window.
+class WindowTree {
+public:
+    explicit WindowTree(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        pid_ = atom("_NET_WM_PID");
+    }
+    ~WindowTree() { xcb_disconnect(c_); }
+
+    // Whether a program holds the tray's selection on screen 0.
+    bool trayRunning() {
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(
+                c_, xcb_get_selection_owner(c_, atom("_NET_SYSTEM_TRAY_S0")), nullptr),
+            &std::free);
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    }
+    // The mapped windows of process `pid` below the root, at any depth; with
+    // `topLevel` only the root's children, else only the others (embedded ones).
+    std::vector<xcb_window_t> mapped(pid_t pid, bool topLevel) {
+        std::vector<xcb_window_t> found;
+        walk(root_, 0, pid, topLevel, found);
+        return found;
+    }
+    // The window's rectangle on the root.
+    bool rectangle(xcb_window_t w, int& x, int& y, int& width, int& height) {
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr), &std::free);
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0),
+                                            nullptr),
+            &std::free);
+        if (!geometry || !origin) {
+            return false;
+        }
+        x = origin->dst_x, y = origin->dst_y, width = geometry->width, height = geometry->height;
+        return true;
+    }
+
+private:
+    template <typename T>
+    using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+    xcb_atom_t atom(const char* name) {
+        Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(
+                c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : 0;
+    }
+    void walk(xcb_window_t w, int depth, pid_t pid, bool topLevel,
+              std::vector<xcb_window_t>& found) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr),
+                                           &std::free);
+        if (!tree) {
+            return;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t child = children[i];
+            Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, child), nullptr),
+                &std::free);
+            Reply<xcb_get_property_reply_t> owner(
+                xcb_get_property_reply(
+                    c_, xcb_get_property(c_, 0, child, pid_, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+                &std::free);
+            const bool ours = owner && xcb_get_property_value_length(owner.get()) == 4 &&
+                              *static_cast<const std::uint32_t*>(
+                                  xcb_get_property_value(owner.get())) == std::uint32_t(pid);
+            if (ours && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                (depth == 0) == topLevel) {
+                found.push_back(child);
+            }
+            walk(child, depth + 1, pid, topLevel, found);
+        }
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t pid_ = 0;
+};
+
+// A picture of part of the screen for the documentation, when
+// KRONODEX_PICTURES_DIR names a folder and ImageMagick's import is there.
+void SavePicture(const std::string& display, const std::string& name, int x, int y, int width,
+                 int height) {
+    const char* folder = std::getenv("KRONODEX_PICTURES_DIR");
+    if (!folder || !*folder || ::access(kImport, X_OK) != 0) {
+        return;
+    }
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(x) + "+" + std::to_string(y);
+    const std::string command = "DISPLAY=" + display + " " + kImport + " -window root -crop " +
+                                crop + " +repage '" + folder + "/" + name + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(TrayOnX11, TheTrayIconShowsItsMenuAndItsTooltip) {
+    if (!testsupport::Xvfb::installed() || ::access(kTrayer, X_OK) != 0) {
+        GTEST_SKIP() << "Xvfb or trayer is not installed";
+    }
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home(dir.path());
+    testsupport::writeFile(home.configDir() / "Kronodex.ini",
+                           apptest::SettingsText(dir.path(), "SeekAddress=0\n"));
+    testsupport::Xvfb server("640x200x24");
+    ASSERT_TRUE(server.running());
+    testsupport::SessionBus bus;
+    testsupport::Child tray(kTrayer,
+                            {"--edge", "top", "--align", "right", "--widthtype", "request",
+                             "--height", "24", "--transparent", "false", "--tint", "0x404040"},
+                            {{"DISPLAY", server.displayName()}});
+    WindowTree screen(server.displayName());
+    ASSERT_TRUE(apptest::waitFor(20, [&] { return screen.trayRunning(); }));
+
+    apptest::MeterProcess meter(dir.path(), {},
+                                {{"DISPLAY", server.displayName()},
+                                 {"QT_QPA_PLATFORM", "xcb"},
+                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    testsupport::X11Driver user(server.displayName());
+    xcb_window_t icon = 0;
+    ASSERT_TRUE(apptest::waitFor(30,
+                                 [&] {
+                                     const auto embedded = screen.mapped(meter.pid(), false);
+                                     icon = embedded.empty() ? 0 : embedded.front();
+                                     return icon != 0;
+                                 }))
+        << "no icon in the tray; " << meter.errors();
+    const auto ownTopLevels = [&] { return screen.mapped(meter.pid(), true).size(); };
+    ASSERT_TRUE(apptest::waitFor(20, [&] { return ownTopLevels() == 1; }));  // the readout
+
+    // The pointer rests on the icon: its tooltip comes up, a window of its own.
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        user.click(icon, 0.5, 0.5, 0);
+        return ownTopLevels() == 2;
+    })) << meter.errors();
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const xcb_window_t w : screen.mapped(meter.pid(), true)) {
+        if (user.title(w) != "Internet Tickwise\xC2\xA9") {
+            ASSERT_TRUE(screen.rectangle(w, x, y, width, height));
+        }
+    }
+    EXPECT_GT(height, 0);
+    int iconX = 0, iconY = 0, iconWidth = 0, iconHeight = 0;
+    ASSERT_TRUE(screen.rectangle(icon, iconX, iconY, iconWidth, iconHeight));
+    const int left = std::max(0, std::min(x, iconX) - 8);
+    SavePicture(server.displayName(), "traytooltip.png", left, 0, 640 - left,
+                std::max(y + height, iconY + iconHeight) + 8);
+
+    // The right button opens the tray's menu; its "&History…" opens the history.
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.windows("Kronodex\xC2\xA9 History").empty()) {
+            user.click(icon, 0.5, 0.5, 1, 3);
+            user.typeKey('h');
+        }
+        return !user.windows("Kronodex\xC2\xA9 History").empty();
+    })) << meter.errors();
+
+    apptest::MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kDunst = "/usr/bin/dunst";
+
+// The daemon's look for the picture: the app icon from the folder the test fills,
+// the fonts the tests have, a notice that stays until it is pictured.
+constexpr const char* kDunstConfig = R"([global]
+    font = DejaVu Sans 10
+    width = 320
+    origin = top-right
+    offset = 8x8
+    frame_width = 1
+    padding = 8
+    horizontal_padding = 8
+    min_icon_size = 32
+    max_icon_size = 32
+    format = "<b>%s</b>\n%b"
+[urgency_normal]
+    background = "#202020"
+    foreground = "#f0f0f0"
+    frame_color = "#00c000"
+    timeout = 0
+[urgency_critical]
+    background = "#400000"
+    foreground = "#ffffff"
+    frame_color = "#ff0000"
+    timeout = 0
+)";
+
+TEST(NotificationOnX11, TheDesktopsDaemonShowsTheAlertWithTheMetersIcon) {
+    if (!testsupport::Xvfb::installed() || ::access(kDunst, X_OK) != 0 ||
+        !testsupport::SessionBus::installed()) {
+        GTEST_SKIP() << "Xvfb, dunst or dbus-daemon is not installed";
+    }
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home(dir.path());
+    // A session from the start, 1:00:05 left: the first tick goes below one hour.
+    testsupport::writeFile(
+        home.configDir() / "Kronodex.ini",
+        apptest::SettingsText(dir.path(), "Trigger=<None>\nCarrierDetect=0\nSeekAddress=0\n",
+                              "[LeftTime]\nnLeftHours=1\nnLeftMinutes=0\n"
+                              "nLeftSeconds=5\n"));
+    const auto icons = dir.path() / "icons";
+    std::filesystem::create_directories(icons);
+    ASSERT_EQ(
+        std::system((std::string(KX_METERICON) + " '" + (icons / "kronodex.png").string() + "' 32")
+                        .c_str()),
+        0);
+    testsupport::writeFile(
+        dir.path() / "dunstrc",
+        std::string(kDunstConfig) + "[global]\n    icon_path = " + icons.string() + "\n");
+
+    testsupport::Xvfb server("640x200x24");
+    ASSERT_TRUE(server.running());
+    testsupport::SessionBus bus;
+    ASSERT_TRUE(bus.running());
+    testsupport::Child daemon(
+        kDunst, {"-config", (dir.path() / "dunstrc").string()},
+        {{"DISPLAY", server.displayName()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    apptest::MeterProcess meter(dir.path(), {},
+                                {{"DISPLAY", server.displayName()},
+                                 {"QT_QPA_PLATFORM", "xcb"},
+                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    testsupport::X11Driver user(server.displayName());
+    xcb_window_t notice = 0;
+    ASSERT_TRUE(apptest::waitFor(40, [&] {
+        notice = user.window("Dunst");
+        return notice != 0;
+    })) << meter.errors();
+    EXPECT_EQ(meter.errors().find("balance low"), std::string::npos)
+        << "the daemon took it: no fallback line";
+    WindowTree screen(server.displayName());
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(screen.rectangle(notice, x, y, width, height));
+    EXPECT_GT(width, 0);
+    SavePicture(server.displayName(), "notification.png", std::max(0, x - 8), std::max(0, y - 8),
+                width + 16, height + 16);
+
+    apptest::MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
 }
 
 }  // namespace
