@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <xcb/xcb.h>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include <QApplication>
 
@@ -17,6 +15,7 @@
 #include "tests/support/sessionbus.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/x11driver.h"
+#include "tests/support/x11observer.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -70,91 +69,6 @@ namespace {
 constexpr const char* kTrayer = "/usr/bin/trayer";
 constexpr const char* kImport = "/usr/bin/import";
 
-// Looks at the whole window tree of a display, where a tray's icons live inside
-// the tray's own window.
-class WindowTree {
-public:
-    explicit WindowTree(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        pid_ = atom("_NET_WM_PID");
-    }
-    ~WindowTree() { xcb_disconnect(c_); }
-
-    // Whether a program holds the tray's selection on screen 0.
-    bool trayRunning() {
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(
-                c_, xcb_get_selection_owner(c_, atom("_NET_SYSTEM_TRAY_S0")), nullptr),
-            &std::free);
-        return owner && owner->owner != XCB_WINDOW_NONE;
-    }
-    // The mapped windows of process `pid` below the root, at any depth; with
-    // `topLevel` only the root's children, else only the others (embedded ones).
-    std::vector<xcb_window_t> mapped(pid_t pid, bool topLevel) {
-        std::vector<xcb_window_t> found;
-        walk(root_, 0, pid, topLevel, found);
-        return found;
-    }
-    // The window's rectangle on the root.
-    bool rectangle(xcb_window_t w, int& x, int& y, int& width, int& height) {
-        Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr), &std::free);
-        Reply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0),
-                                            nullptr),
-            &std::free);
-        if (!geometry || !origin) {
-            return false;
-        }
-        x = origin->dst_x, y = origin->dst_y, width = geometry->width, height = geometry->height;
-        return true;
-    }
-
-private:
-    template <typename T>
-    using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-    xcb_atom_t atom(const char* name) {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(
-                c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                nullptr),
-            &std::free);
-        return reply ? reply->atom : 0;
-    }
-    void walk(xcb_window_t w, int depth, pid_t pid, bool topLevel,
-              std::vector<xcb_window_t>& found) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr),
-                                           &std::free);
-        if (!tree) {
-            return;
-        }
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const xcb_window_t child = children[i];
-            Reply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, child), nullptr),
-                &std::free);
-            Reply<xcb_get_property_reply_t> owner(
-                xcb_get_property_reply(
-                    c_, xcb_get_property(c_, 0, child, pid_, XCB_ATOM_CARDINAL, 0, 1), nullptr),
-                &std::free);
-            const bool ours = owner && xcb_get_property_value_length(owner.get()) == 4 &&
-                              *static_cast<const std::uint32_t*>(
-                                  xcb_get_property_value(owner.get())) == std::uint32_t(pid);
-            if (ours && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                (depth == 0) == topLevel) {
-                found.push_back(child);
-            }
-            walk(child, depth + 1, pid, topLevel, found);
-        }
-    }
-
-    xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
-    xcb_atom_t pid_ = 0;
-};
-
 // A picture of part of the screen for the documentation, when
 // KRONODEX_PICTURES_DIR names a folder and ImageMagick's import is there.
 void SavePicture(const std::string& display, const std::string& name, int x, int y, int width,
@@ -185,7 +99,7 @@ TEST(TrayOnX11, TheTrayIconShowsItsMenuAndItsTooltip) {
                             {"--edge", "top", "--align", "right", "--widthtype", "request",
                              "--height", "24", "--transparent", "false", "--tint", "0x404040"},
                             {{"DISPLAY", server.displayName()}});
-    WindowTree screen(server.displayName());
+    testsupport::X11Observer screen(server.displayName());
     ASSERT_TRUE(apptest::waitFor(20, [&] { return screen.trayRunning(); }));
 
     apptest::MeterProcess meter(dir.path(), {},
@@ -308,7 +222,7 @@ TEST(NotificationOnX11, TheDesktopsDaemonShowsTheAlertWithTheMetersIcon) {
     })) << meter.errors();
     EXPECT_EQ(meter.errors().find("balance low"), std::string::npos)
         << "the daemon took it: no fallback line";
-    WindowTree screen(server.displayName());
+    testsupport::X11Observer screen(server.displayName());
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(screen.rectangle(notice, x, y, width, height));
     EXPECT_GT(width, 0);
