@@ -227,7 +227,10 @@ bool QtAppWindow::isEnabled() const {
 void QtAppWindow::showMinimizedNoActivate() {
     if (!placed_) {
         placeInCorner();
+    }
+    if (!pinned_) {
         // The readout is the minimised window of old: on every workspace.
+        pinned_ = true;
         PinToAllWorkspaces(*readout_);
     }
     readout_->show();

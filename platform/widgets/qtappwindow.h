@@ -70,6 +70,7 @@ private:
     std::string title_;
     bool topmost_ = false;
     bool placed_ = false;
+    bool pinned_ = false;
     bool trayPending_ = false;
     QIcon trayIcon_;
     SystemMenu systemMenu_ = SystemMenu::standard();
