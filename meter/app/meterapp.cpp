@@ -197,6 +197,10 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
     f.window.setTrayActions([this] { openHistory(); });
     f.meter.runHistory = [this](Meter&) { openHistory(); };
     f.window.setTrayFigures([&f] { return TrayFigures(f.meter); });
+    // Named as the package installs it: the desktop matches the readout with the
+    // menu entry, and the tray shows the theme's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kronodex"));
+    f.window.setTrayIconName(QStringLiteral("kronodex"));
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });

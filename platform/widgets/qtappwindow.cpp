@@ -81,7 +81,11 @@ void QtAppWindow::createTray() {
     if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
         return;
     }
-    tray_ = std::make_unique<QSystemTrayIcon>(trayIcon_.isNull() ? defaultTrayIcon() : trayIcon_);
+    if (trayIcon_.isNull()) {
+        trayIcon_ = trayIconName_.isEmpty() ? defaultTrayIcon()
+                                            : QIcon::fromTheme(trayIconName_, defaultTrayIcon());
+    }
+    tray_ = std::make_unique<QSystemTrayIcon>(trayIcon_);
     tray_->setContextMenu(&trayMenu());
     tray_->setToolTip(trayToolTip());
     QObject::connect(

@@ -30,6 +30,9 @@ public:
 
     void setEvents(WindowEvents* events);
     void setTrayIcon(const QIcon& icon);
+    // The tray icon by its name in the icon theme (looked up when the tray icon is
+    // made); the drawn clock face where the theme has none and no icon was set.
+    void setTrayIconName(const QString& name) { trayIconName_ = name; }
     // Gives the tray icon a menu of its own: "Open panel" (the control panel, as a
     // double click), "History…" (`openHistory`) and "Quit" (the Close command, with
     // its question). Without it the tray's menu is the system menu.
@@ -73,6 +76,7 @@ private:
     bool pinned_ = false;
     bool trayPending_ = false;
     QIcon trayIcon_;
+    QString trayIconName_;
     SystemMenu systemMenu_ = SystemMenu::standard();
     std::unique_ptr<ReadoutWidget> readout_;
     std::unique_ptr<SystemMenuView> menuView_;
