@@ -31,6 +31,7 @@ enum MeterMessage : unsigned {
 
 // Commands the meter adds to its system menu.
 using resources::systemmenu::kCommandAbout;
+using resources::systemmenu::kCommandHistory;
 using resources::systemmenu::kCommandStatus;
 using resources::systemmenu::kCommandStayOnTop;
 
@@ -118,6 +119,9 @@ public:
     std::function<void(Meter&)> runMainDisplay;
     std::function<void(Meter&)> runAbout;
     std::function<void(Meter&)> runStatus;
+    // The history window, where the program has one: set before WM_CREATE, it puts
+    // "&History…" in the menu after Status.
+    std::function<void(Meter&)> runHistory;
 
     bool closed() const { return closed_; }
     // A close was asked for while start-up runs; it is carried out once start-up
