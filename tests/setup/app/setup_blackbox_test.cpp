@@ -68,14 +68,15 @@ protected:
         return std::make_unique<SetupProcess>(program, home, server->displayName());
     }
 
-    // Presses Enter in the message box that shows `text`, then expects the end.
+    // Presses Enter in the message box that shows `text`, then expects the end:
+    // status 0 after the message of success, 1 after any other.
     void closingMessage(SetupProcess& setup, const std::string& text) {
         const xcb_window_t box = keyboard->waitFor("messageBox");
         ASSERT_NE(box, 0u) << setup.errors();
         ASSERT_TRUE(waitUntil(5, [&] { return !setup.messages().empty(); }));
         EXPECT_EQ(setup.messages().back(), text) << setup.errors();
         keyboard->press(box, keys::kReturn);
-        EXPECT_EQ(setup.wait(20), 0) << setup.errors();
+        EXPECT_EQ(setup.wait(20), text == kInstalled ? 0 : 1) << setup.errors();
     }
 
     testsupport::TempDir dir;
@@ -285,7 +286,7 @@ TEST_F(SetupBlackBox, ALinkInTheDestinationLeadingOutsideIsRefused) {
     // The prompt comes back; leaving it ends the installer without a word.
     ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-    EXPECT_EQ(setup->wait(20), 0);
+    EXPECT_EQ(setup->wait(20), 1);
     EXPECT_EQ(setup->messages().size(), 1u);
     EXPECT_TRUE(emptyOrMissing(home / "elsewhere"));
 }
@@ -333,7 +334,7 @@ TEST_F(SetupBlackBox, CancelInTheDestinationPromptEndsWithoutAWord) {
     writeInf(oneFileInf("2=sub", "A, 1 - 1: A.TXT, 2: A.TXT, N"));
     auto setup = start();
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-    EXPECT_EQ(setup->wait(20), 0);
+    EXPECT_EQ(setup->wait(20), 1);
     EXPECT_TRUE(setup->messages().empty());
     EXPECT_FALSE(fs::exists(home / "dest"));
 }
@@ -515,7 +516,7 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
         keyboard->press(box, keys::kReturn);
         ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
         keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-        EXPECT_EQ(setup->wait(20), 0);
+        EXPECT_EQ(setup->wait(20), 1);
         EXPECT_FALSE(fs::exists(mountPoint / "dest"));
     }
     // The directories exist but the file cannot be written: the question, then 1005.
@@ -541,7 +542,7 @@ TEST_F(SetupBlackBox, WithoutMeterDllTheInstallerEndsWithoutAWord) {
     writeInf(oneFileInf("2=sub", "A, 1 - 1: A.TXT, 2: A.TXT, N"));
     fs::remove(dist / "Meter.DLL");
     auto setup = start();
-    EXPECT_EQ(setup->wait(30), 0);
+    EXPECT_EQ(setup->wait(30), 1);
     EXPECT_TRUE(setup->messages().empty());
     EXPECT_NE(setup->errors().find("Meter.DLL"), std::string::npos) << setup->errors();
     EXPECT_FALSE(fs::exists(home / "dest"));
@@ -593,10 +594,10 @@ TEST_F(SetupBlackBox, ASecondInstallerEndsAtOnce) {
     const xcb_window_t prompt = keyboard->waitFor("DestDirDialog");
     ASSERT_NE(prompt, 0u);
     SetupProcess second(program, home, server->displayName());
-    EXPECT_EQ(second.wait(20), 0);
+    EXPECT_EQ(second.wait(20), 1);
     EXPECT_TRUE(second.messages().empty());
     keyboard->press(prompt, keys::kEscape);
-    EXPECT_EQ(first->wait(20), 0);
+    EXPECT_EQ(first->wait(20), 1);
 }
 
 TEST_F(SetupOnSmallFileSystem, TooLittleSpaceNamesTheMountPoint) {
@@ -615,7 +616,7 @@ TEST_F(SetupOnSmallFileSystem, TooLittleSpaceNamesTheMountPoint) {
     keyboard->press(box, keys::kReturn);
     ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-    EXPECT_EQ(setup->wait(20), 0);
+    EXPECT_EQ(setup->wait(20), 1);
     EXPECT_FALSE(fs::exists(mountPoint / "dest"));
 }
 

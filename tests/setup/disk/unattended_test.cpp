@@ -22,6 +22,7 @@ using testsupport::writeFile;
 struct SetupRun {
     int status = -1;
     std::string errors;
+    std::string output;
 };
 
 class Unattended : public testing::Test {
@@ -37,17 +38,25 @@ protected:
         fs::permissions(runtime, fs::perms::owner_all);
     }
 
-    // Runs build/disk/setup with only the private home's environment (no display).
-    SetupRun setup(const std::vector<std::string>& args) {
+    // Runs a program of build/disk with only the private home's environment (no
+    // display), in the working directory `from` (the home unless given).
+    SetupRun run(const std::string& program, const std::vector<std::string>& args,
+                 const fs::path& from = {}) {
         const fs::path errors = dir.path() / "errors.txt";
-        std::string command = "env -i PATH=/usr/bin:/bin HOME='" + home.string() +
-                              "' XDG_RUNTIME_DIR='" + runtime.string() + "' '" KX_DISK "/setup'";
+        const fs::path output = dir.path() / "output.txt";
+        std::string command = "cd '" + (from.empty() ? home : from).string() +
+                              "' && env -i PATH=/usr/bin:/bin HOME='" + home.string() +
+                              "' XDG_RUNTIME_DIR='" + runtime.string() + "' '" KX_DISK "/" +
+                              program + "'";
         for (const std::string& arg : args) {
             command += " '" + arg + "'";
         }
-        command += " 2>'" + errors.string() + "' >/dev/null";
+        command += " 2>'" + errors.string() + "' >'" + output.string() + "'";
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errors)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errors), readFile(output)};
+    }
+    SetupRun setup(const std::vector<std::string>& args, const fs::path& from = {}) {
+        return run("setup", args, from);
     }
 
     // Every path under the home with its bytes (directories with none).
