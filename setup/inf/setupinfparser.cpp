@@ -72,13 +72,15 @@ bool SetupInfParser::takeLine(std::string_view rawLine) {
     if (isText) {
         return true;
     }
-    if (rawLine.size() > kMaxLineLength) {
-        return refuse("the line is longer than " + std::to_string(kMaxLineLength) + " characters" +
-                      (rawLine.find('\n') != std::string_view::npos
-                           ? " (lines end in CR LF; this file's lines end in LF alone)"
-                           : ""));
+    const bool taken =
+        rawLine.size() > kMaxLineLength
+            ? refuse("the line is longer than " + std::to_string(kMaxLineLength) + " characters")
+        : line[0] == '[' ? takeHeader(line)
+                         : takeEntry(line);
+    if (!taken && rawLine.find('\n') != std::string_view::npos) {
+        why_ += " (lines end in CR LF; this file's lines end in LF alone)";
     }
-    return line[0] == '[' ? takeHeader(line) : takeEntry(line);
+    return taken;
 }
 
 bool SetupInfParser::takeHeader(std::string_view line) {

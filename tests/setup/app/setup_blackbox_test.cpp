@@ -316,9 +316,15 @@ TEST_F(SetupBlackBox, TheLargestTablesAndLongestLinesInstall) {
     EXPECT_EQ(std::distance(fs::directory_iterator(home / "dest"), fs::directory_iterator()), 251);
     EXPECT_EQ(readFile(home / "dest" / "F249.TXT"), "file number 249 of the distribution\n");
 
-    // One more file, or a line of 100 characters, and the description is refused.
-    for (const std::string& extra :
-         {std::string("File 250, 1 - 1: F0.TXT, 1: G.TXT, N"), "X" + std::string(99, 'x')}) {
+    // One more file, or a line of 100 characters, and the description is refused:
+    // the box keeps its text, standard error says where and why.
+    const struct {
+        std::string extra, why;
+    } refused[] = {
+        {"File 250, 1 - 1: F0.TXT, 1: G.TXT, N", "[Files] holds more than 250 entries"},
+        {"X" + std::string(99, 'x'), "the line is longer than 99 characters"},
+    };
+    for (const auto& [extra, why] : refused) {
         std::vector<std::string> longer = lines;
         longer.insert(longer.end() - 1, extra);
         writeInf(longer);
@@ -326,6 +332,10 @@ TEST_F(SetupBlackBox, TheLargestTablesAndLongestLinesInstall) {
         closingMessage(*again, "The " + (dist / "SETUP.INF").string() +
                                    " file cannot be found. Please verify the distribution "
                                    "diskette.");
+        EXPECT_NE(again->errors().find("setup: " + (dist / "SETUP.INF").string() + ", line " +
+                                       std::to_string(longer.size() - 1) + ": " + why + "\n"),
+                  std::string::npos)
+            << again->errors();
     }
 }
 
