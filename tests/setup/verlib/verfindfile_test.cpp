@@ -141,3 +141,21 @@ TEST(VerFindFile, NameWithSeparatorFindsNoCopy) {
     EXPECT_EQ(found.result, 0u);
     EXPECT_EQ(found.cur, "");
 }
+
+// An empty application folder is no folder: a file of that name in the working
+// directory is not taken for the installed copy.
+TEST(VerFindFile, AnEmptyApplicationFolderIsNotTheWorkingDirectory) {
+    FindFixture f;
+    const fs::path work = f.root.path() / "work";
+    writeFile(work / "DEMO.EXE", "a file of the working directory");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    char cur[80] = "x", dest[80] = "x";
+    unsigned curLength = sizeof cur, destLength = sizeof dest;
+    const unsigned result =
+        VerFindFile(0, "DEMO.EXE", nullptr, "", cur, &curLength, dest, &destLength);
+    fs::current_path(before);
+    EXPECT_EQ(result, 0u);
+    EXPECT_STREQ(cur, "");
+    EXPECT_STREQ(dest, "");
+}
