@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/setup/app/setupprocess.h"
@@ -206,6 +208,70 @@ TEST_F(SetupVersions, KeepExistingFileLeavesItAndNoTemporaryCopy) {
     EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("newer"));
     // The file and the installation's manifest.
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
+}
+
+// The lines of a list box drawn as selected: the pixel rows of the box's inside
+// (in dialog units of the conflict dialog, 244 by 164) mostly in a colour (the
+// selection's; text, frame and scroll bars are grey), as offsets from its top.
+std::vector<int> selectedLines(const WindowPicture& picture, double top, double height) {
+    std::vector<int> lines;
+    if (picture.width == 0) {
+        return lines;
+    }
+    const auto coloured = [](std::uint32_t p) {
+        const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+        return std::max({r, g, b}) - std::min({r, g, b}) > 40;
+    };
+    const int x0 = static_cast<int>(8.0 / 244 * picture.width);
+    const int x1 = static_cast<int>(200.0 / 244 * picture.width);
+    const int y0 = static_cast<int>(top / 164 * picture.height);
+    const int y1 = static_cast<int>((top + height) / 164 * picture.height);
+    for (int y = y0; y < y1; ++y) {
+        int count = 0;
+        for (int x = x0; x < x1; ++x) {
+            count += coloured(picture.at(x, y)) ? 1 : 0;
+        }
+        if (count * 10 > (x1 - x0) * 7) {
+            lines.push_back(y - y0);
+        }
+    }
+    return lines;
+}
+
+// A mouse click on a line of either list selects that line in both, as the
+// keyboard does.
+TEST_F(SetupVersions, AClickSelectsTheSameLineInBothLists) {
+    // A screen that holds the whole dialog, to click on it and to look at it.
+    keyboard.reset();
+    server = std::make_unique<testsupport::Xvfb>("1024x768x24");
+    ASSERT_TRUE(server->running());
+    keyboard = std::make_unique<Keyboard>(server->displayName());
+    prepare("older", "newer");
+    auto setup = start();
+    const xcb_window_t conflict = conflictDialog();
+    ASSERT_NE(conflict, 0u) << setup->errors();
+    for (const auto& [clickTop, label] :
+         {std::pair{24.0, "existing"}, std::pair{92.0, "new"}, std::pair{24.0, "existing"}}) {
+        SCOPED_TRACE(label);
+        const double line = clickTop == 24.0 ? 14 : 22;  // another line each time
+        keyboard->clickAt(conflict, 244, 164, 60, clickTop + line);
+        std::vector<int> existing, incoming;
+        EXPECT_TRUE(waitUntil(10,
+                              [&] {
+                                  const WindowPicture picture =
+                                      TakePicture(server->displayName(), conflict);
+                                  existing = selectedLines(picture, 24, 52);
+                                  incoming = selectedLines(picture, 92, 52);
+                                  // The same line: the two boxes' tops may round a pixel apart.
+                                  return !existing.empty() && !incoming.empty() &&
+                                         std::abs(existing.front() - incoming.front()) <= 1 &&
+                                         std::abs(existing.back() - incoming.back()) <= 1;
+                              }))
+            << existing.size() << " selected lines in the existing list, " << incoming.size()
+            << " in the new one";
+    }
+    keyboard->press(conflict, 'k', true);
+    closingMessage(*setup, kInstalled);
 }
 
 TEST_F(SetupVersions, AbortSetupAsksAndNoKeepsTheDialog) {
