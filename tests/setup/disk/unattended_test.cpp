@@ -40,22 +40,46 @@ protected:
         fs::permissions(runtime, fs::perms::owner_all);
     }
 
-    // Runs a program of build/disk with only the private home's environment (no
-    // display), in the working directory `from` (the home unless given).
+    // The shell command that runs `program` with only the private home's
+    // environment (no display), in the working directory `from` (the home unless given).
+    std::string commandLine(const fs::path& program, const std::vector<std::string>& args,
+                            const fs::path& from = {}) const {
+        std::string command = "cd '" + (from.empty() ? home : from).string() +
+                              "' && env -i PATH=/usr/bin:/bin HOME='" + home.string() +
+                              "' XDG_RUNTIME_DIR='" + runtime.string() + "' '" + program.string() +
+                              "'";
+        for (const std::string& arg : args) {
+            command += " '" + arg + "'";
+        }
+        return command;
+    }
+
+    // Runs a program of build/disk, its two streams in files.
     SetupRun run(const std::string& program, const std::vector<std::string>& args,
                  const fs::path& from = {}) {
         const fs::path errors = dir.path() / "errors.txt";
         const fs::path output = dir.path() / "output.txt";
-        std::string command = "cd '" + (from.empty() ? home : from).string() +
-                              "' && env -i PATH=/usr/bin:/bin HOME='" + home.string() +
-                              "' XDG_RUNTIME_DIR='" + runtime.string() + "' '" KX_DISK "/" +
-                              program + "'";
-        for (const std::string& arg : args) {
-            command += " '" + arg + "'";
-        }
-        command += " 2>'" + errors.string() + "' >'" + output.string() + "'";
+        const std::string command = commandLine(fs::path(KX_DISK) / program, args, from) + " 2>'" +
+                                    errors.string() + "' >'" + output.string() + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errors), readFile(output)};
+    }
+
+    // Runs `program` as `program ... 2>&1 | cat` would: both streams into one pipe,
+    // read to its end (its `output`).
+    SetupRun piped(const fs::path& program, const std::vector<std::string>& args) {
+        SetupRun run;
+        FILE* pipe = ::popen((commandLine(program, args) + " 2>&1").c_str(), "r");
+        if (!pipe) {
+            return run;
+        }
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            run.output += buffer;
+        }
+        const int status = ::pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
     }
     SetupRun setup(const std::vector<std::string>& args, const fs::path& from = {}) {
         return run("setup", args, from);
@@ -230,18 +254,9 @@ TEST_F(Unattended, AnUnreadableSourceNamesTheFileAndTheDisk) {
     const fs::path disk = dir.path() / "disk";
     fs::copy(KX_DISK, disk);
     fs::remove(disk / "kronodex.pn_");
-    const std::string command = "cd '" + home.string() + "' && env -i PATH=/usr/bin:/bin HOME='" +
-                                home.string() + "' XDG_RUNTIME_DIR='" + runtime.string() + "' '" +
-                                (disk / "setup").string() + "' --dest tick --yes 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string errors;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        errors += buffer;
-    }
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    const SetupRun run = piped(disk / "setup", {"--dest", "tick", "--yes"});
+    const std::string& errors = run.output;
+    EXPECT_EQ(run.status, 1) << errors;
     EXPECT_NE(errors.find("setup: cannot read " + (disk / "kronodex.pn_").string() + "\n"),
               std::string::npos)
         << errors;
@@ -257,18 +272,8 @@ TEST_F(Unattended, AnUnreadableSourceNamesTheFileAndTheDisk) {
 // setup's output (a pipe reaches its end as soon as setup ends), does not keep
 // the destination busy, and has a session of its own.
 TEST_F(Unattended, APipedInstallEndsWhenSetupDoesAndTheServerHoldsNothing) {
-    const std::string command = "cd '" + home.string() + "' && env -i PATH=/usr/bin:/bin HOME='" +
-                                home.string() + "' XDG_RUNTIME_DIR='" + runtime.string() +
-                                "' '" KX_DISK "/setup' --dest tick --yes 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        output += buffer;
-    }
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const SetupRun run = piped(fs::path(KX_DISK) / "setup", {"--dest", "tick", "--yes"});
+    EXPECT_EQ(run.status, 0) << run.output;
     // The pipe ended while the server still waits out its idle time.
     pid_t server = 0;
     for (const auto& entry : fs::directory_iterator(runtime / "kronodex-menu")) {
