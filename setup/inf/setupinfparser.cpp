@@ -32,6 +32,24 @@ constexpr std::array<std::pair<std::string_view, InfSection>, 7> kHeaders{{
 
 constexpr std::string_view kDirectoryForm = "\"number=path\" with a path of at most 79 characters";
 
+// `text` fit for one line of a message: control bytes written as \xNN, so a
+// hostile file can neither break the line nor send the terminal a command.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // The header of a section, as the file writes it.
 std::string_view headerOf(InfSection section) {
     for (const auto& [header, each] : kHeaders) {
@@ -91,7 +109,7 @@ bool SetupInfParser::takeHeader(std::string_view line) {
             return true;
         }
     }
-    return refuse("the header " + std::string(line) +
+    return refuse("the header " + printable(line) +
                   " is none of [App], [Disks], [SrcDirs], [DstDirs], [Files], [PM Info], [End]");
 }
 

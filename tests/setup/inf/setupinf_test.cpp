@@ -554,7 +554,8 @@ TEST(SetupInf, ARefusalNamesTheLineAndTheReason) {
         {crlf(files), 252, "[Files] holds more than 250 entries"},
         {crlf({"[Disks]", "1=" + std::string(98, 'x'), "[End]"}), 2,
          "the line is longer than 99 characters"},
-        {"[App]\nAppName=C\n[End]\n", 1, "the header [App]\nAppName=C\n[End]\n is none of"},
+        {"[App]\nAppName=C\n[End]\n", 1,
+         "the header [App]\\x0aAppName=C\\x0a[End]\\x0a is none of"},
         {"[App]\n" + std::string(100, ';') + "\n", 1,
          "the line is longer than 99 characters (lines end in CR LF; this file's lines end in LF "
          "alone)"},
