@@ -77,6 +77,7 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
         case InstallNoSource:
             break;
     }
+    platform::ReportFailure("cannot read " + JoinPath(srcDir, entry->srcFile));
     DiskPromptBehaviour prompt(session, entry->diskDescription);
     const int answer =
         session.services.dialogs.runModalOwnedBy(progress, DiskPromptDialogTemplate(), prompt);

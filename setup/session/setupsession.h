@@ -18,6 +18,9 @@ inline constexpr int kPathFieldLimit = 1023;
 // Longest path the installer builds (a directory joined with a name); longer ones
 // are refused with a message, never cut.
 inline constexpr std::size_t kMaxPathLength = 4095;
+// Longest destination directory: room is left for the deepest directory and
+// file name SETUP.INF can add below it.
+inline constexpr std::size_t kMaxDestDirLength = kMaxPathLength - 200;
 
 // The services the installer runs on: the real faces in the program, simulated
 // ones in tests.

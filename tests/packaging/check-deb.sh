@@ -19,6 +19,7 @@ for path in /usr/bin/kronodex /usr/lib/kronodex/kronodex /usr/lib/kronodex/VER.D
             /usr/lib/kronodex/LZExpand.DLL /usr/share/applications/kronodex.desktop \
             /usr/share/icons/hicolor/scalable/apps/kronodex.svg \
             /usr/share/man/man1/kronodex.1.gz /usr/share/man/man1/kronodex-setup.1.gz \
+            /usr/share/man/man1/kronodex-menu.1.gz \
             /usr/share/doc/kronodex/copyright /usr/lib/kronodex/disk/setup \
             /usr/lib/kronodex/disk/SETUP.INF; do
   grep -qx "$path" "$scratch/contents" || { echo "missing: $path"; status=1; }

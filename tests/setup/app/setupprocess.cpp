@@ -156,6 +156,44 @@ void Keyboard::replaceText(xcb_window_t window, const std::string& text) {
     }
 }
 
+WindowPicture TakePicture(const std::string& display, xcb_window_t window) {
+    WindowPicture picture;
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return picture;
+    }
+    // Read from the root window where the window lies: a window's own contents
+    // cannot be read while any part of it is off the screen.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (geometry && origin) {
+        auto* image = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, origin->dst_x, origin->dst_y,
+                          geometry->width, geometry->height, ~0u),
+            nullptr);
+        const std::size_t count = std::size_t(geometry->width) * geometry->height;
+        // Depth 24 in 32-bit pixels, as Xvfb keeps its screen.
+        if (image && xcb_get_image_data_length(image) >= static_cast<int>(count * 4)) {
+            const std::uint8_t* data = xcb_get_image_data(image);
+            picture.width = geometry->width;
+            picture.height = geometry->height;
+            picture.pixels.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                picture.pixels[i] = data[4 * i] | data[4 * i + 1] << 8 | data[4 * i + 2] << 16;
+            }
+        }
+        std::free(image);
+    }
+    std::free(geometry);
+    std::free(origin);
+    xcb_disconnect(c);
+    return picture;
+}
+
 bool waitUntil(double seconds, const std::function<bool()>& condition) {
     return testsupport::waitFor(seconds, condition);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -174,6 +175,41 @@ TEST(Conversation, SecondAnswerIsTerminatedAndTheFirstKept) {
     conversation.terminate();
     EXPECT_EQ(conversation.state(), MenuConversation::State::Ended);
     EXPECT_TRUE(eventually([&] { return quick.terminated(); }));
+}
+
+// A refusal's reason reaches the caller whole, however short; without one the
+// caller is told that the server refused.
+TEST(Conversation, ARefusalPassesItsReasonOn) {
+    for (const std::string& reason : {std::string("x"), std::string("no room"), std::string()}) {
+        testsupport::TempDir runtime;
+        const auto directory = runtime.path() / "kronodex-menu";
+        ServerScript script = refusing(0);
+        script.reason = reason;
+        ScriptedMenuServer server(directory, "s", script);
+        MenuConversation conversation(directory);
+        ASSERT_TRUE(conversation.initiate(1000ms));
+        std::string why;
+        EXPECT_FALSE(conversation.execute("[CreateGroup(x)]", 1000ms, why));
+        EXPECT_EQ(why, reason.empty() ? "the menu server refused the command" : reason);
+    }
+}
+
+// A message of exactly the largest size travels whole; one byte more is never
+// sent, and the receiver takes nothing larger.
+TEST(Conversation, TheLargestMessageIsSentAndNoLarger) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    SocketHandle a(pair[0]), b(pair[1]);
+    const std::string largest(kMaxMessageBytes, 'm');
+    EXPECT_TRUE(SendMenuMessage(a.get(), largest));
+    const MenuMessage got = ReceiveMenuMessage(b.get(), 1000ms);
+    EXPECT_EQ(got.status, Received::Message);
+    EXPECT_EQ(got.text, largest);
+    EXPECT_FALSE(SendMenuMessage(a.get(), largest + "m"));
+    const std::string larger = largest + "m";
+    ASSERT_EQ(::send(a.get(), larger.data(), larger.size(), 0),
+              static_cast<ssize_t>(larger.size()));
+    EXPECT_EQ(ReceiveMenuMessage(b.get(), 1000ms).status, Received::Closed);
 }
 
 TEST(Conversation, OnlyGroupCommandWithoutItems) {
