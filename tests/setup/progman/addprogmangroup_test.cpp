@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/setup/progman/scriptedmenuserver.h"
 #include "tests/setup/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 using namespace setup;
 using namespace std::chrono_literals;
@@ -249,6 +251,17 @@ TEST(Conversation, SocketDirectoryIsPrivate) {
     EXPECT_FALSE(conversation.initiate(50ms));
 }
 
+// Whether the process is gone or a zombie (its sockets closed).
+bool ServerHasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const auto state = line.rfind(") ");
+    return state != std::string::npos && state + 2 < line.size() && line[state + 2] == 'Z';
+}
+
 // The real menu server, started as setup starts it, killed in the middle.
 TEST(Conversation, CrashedMenuServerFailsTheStepWithoutHanging) {
     testsupport::TempDir home;
@@ -269,6 +282,9 @@ TEST(Conversation, CrashedMenuServerFailsTheStepWithoutHanging) {
     }
     const pid_t pid = std::stoi(socket.filename().string().substr(std::string("server-").size()));
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // The server runs as a daemon, not as our child: its end is when its socket
+    // stops listening (a connection is refused), whoever reaps it.
+    ASSERT_TRUE(testsupport::waitFor(5, [pid] { return ServerHasEnded(pid); }));
     EXPECT_FALSE(conversation.execute("[AddItem(/opt/tick/kronodex,Tick)]", 5000ms, why));
     EXPECT_EQ(conversation.state(), MenuConversation::State::Ended);
     // The dead server's socket is cleared away by the next initiate.
