@@ -21,7 +21,8 @@ namespace platform {
 namespace {
 
 // One line of the file: its text without the ending, and the ending itself
-// ("\n", "\r\n" or "" for a last line without one).
+// ("\n", "\r\n", "\r" or "" for a last line without one). CR, LF and CR LF all end
+// a line, so a file saved with any platform's line ends reads the same.
 struct Line {
     std::string_view text;
     std::string_view ending;
@@ -31,20 +32,41 @@ std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        const auto newline = content.find('\n', start);
-        if (newline == std::string_view::npos) {
+        const auto end = content.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
             lines.push_back({content.substr(start), {}});
             break;
         }
-        std::size_t end = newline;
-        if (end > start && content[end - 1] == '\r') {
-            --end;
-        }
-        lines.push_back(
-            {content.substr(start, end - start), content.substr(end, newline + 1 - end)});
-        start = newline + 1;
+        const std::size_t length =
+            (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1;
+        lines.push_back({content.substr(start, end - start), content.substr(end, length)});
+        start = end + length;
     }
     return lines;
+}
+
+// A UTF-8 byte-order mark that an editor put before the first line: no part of
+// the first line's text, and kept in place when the file is rewritten.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view byteOrderMark(std::string_view content) {
+    return content.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view{};
+}
+
+// The file without its byte-order mark.
+std::string_view body(std::string_view content) {
+    return content.substr(byteOrderMark(content).size());
+}
+
+// The line end for lines the program adds: the file's own, taken from its first
+// line that has one, else LF.
+std::string_view newLineEnd(const std::vector<Line>& lines) {
+    for (const auto& line : lines) {
+        if (!line.ending.empty()) {
+            return line.ending;
+        }
+    }
+    return "\n";
 }
 
 // "[name]" (blanks allowed around and inside) gives the section's name.
@@ -322,7 +344,7 @@ ProfileText::ProfileText(std::string content) : content_(std::move(content)) {}
 
 std::optional<std::string> ProfileText::value(std::string_view section,
                                               std::string_view key) const {
-    const auto lines = splitLines(content_);
+    const auto lines = splitLines(body(content_));
     const auto where = locate(lines, section, key);
     if (where.entries.empty()) {
         return std::nullopt;
@@ -334,15 +356,15 @@ std::optional<std::string> ProfileText::value(std::string_view section,
 
 bool ProfileText::set(std::string_view section, std::string_view key,
                       std::optional<std::string_view> text) {
-    const auto lines = splitLines(content_);
+    const auto lines = splitLines(body(content_));
     const auto where = locate(lines, section, key);
     if (!text && where.entries.empty()) {
         return false;
     }
-    const std::string_view newline =
-        (!lines.empty() && lines.front().ending == "\r\n") ? "\r\n" : "\n";
+    const std::string_view newline = newLineEnd(lines);
 
-    std::string result;
+    std::string result(byteOrderMark(content_));
+    const std::size_t bodyStart = result.size();
     result.reserve(content_.size() + key.size() + (text ? text->size() : 0) + 32);
     const auto appendLine = [&](std::string_view t, std::string_view ending) {
         result.append(t);
@@ -377,10 +399,10 @@ bool ProfileText::set(std::string_view section, std::string_view key,
         }
     }
     if (text && where.section < 0) {
-        if (!result.empty() && result.back() != '\n') {
+        if (result.size() > bodyStart && result.back() != '\n' && result.back() != '\r') {
             result.append(newline);
         }
-        if (!result.empty()) {
+        if (result.size() > bodyStart) {
             result.append(newline);
         }
         result.push_back('[');

@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"value holding ] is no section header", "[Status]\nTrigger=Dial [ISP]\nBackup=5\n",
                  "Status", "Backup", "5"},
         ReadCase{"value holding a whole [section]", "[Status]\nTrigger=[Dialer] up\n", "Status",
-                 "Trigger", "[Dialer] up"}));
+                 "Trigger", "[Dialer] up"},
+        ReadCase{"byte-order mark before the first section", "\xEF\xBB\xBF[Status]\nBackup=5\n",
+                 "Status", "Backup", "5"},
+        ReadCase{"CR-only line ends", "[Status]\rBackup=5\r[Service]\riYear=2026\r", "Service",
+                 "iYear", "2026"},
+        ReadCase{"CR-only ends do not run into the next section", "[A]\rk=1\r[S]\rj=2\r", "S", "k",
+                 std::nullopt},
+        ReadCase{"mixed line ends", "[A]\r\nx=1\r[S]\nk=2", "S", "k", "2"},
+        ReadCase{"a mark inside the file is text", "[A]\n\xEF\xBB\xBF[S]\nk=1\n", "S", "k",
+                 std::nullopt}));
 
 struct NumberCase {
     const char* text;
@@ -122,7 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"line breaks in a value stay on one line", "", "S", "k", "a\nb=c\r",
                   "[S]\nk=a b=c \n"},
         WriteCase{"binary bytes elsewhere survive", "\xff\xfe\x01\n[S]\nk=1\n", "S", "k", "2",
-                  "\xff\xfe\x01\n[S]\nk=2\n"}));
+                  "\xff\xfe\x01\n[S]\nk=2\n"},
+        WriteCase{"byte-order mark kept", "\xEF\xBB\xBF[Status]\r\nk=1\r\n", "status", "K", "2",
+                  "\xEF\xBB\xBF[Status]\r\nk=2\r\n"},
+        WriteCase{"byte-order mark alone", "\xEF\xBB\xBF", "S", "k", "3", "\xEF\xBB\xBF[S]\nk=3\n"},
+        WriteCase{"new section after a marked file", "\xEF\xBB\xBF[S]\na=1\n", "T", "k", "3",
+                  "\xEF\xBB\xBF[S]\na=1\n\n[T]\nk=3\n"},
+        WriteCase{"keeps CR-only endings", "[S]\ra=1\r[T]\rb=2\r", "S", "k", "3",
+                  "[S]\ra=1\rk=3\r[T]\rb=2\r"},
+        WriteCase{"new section after a CR-only file without final end", "[S]\ra=1", "T", "k", "3",
+                  "[S]\ra=1\r\r[T]\rk=3\r"},
+        WriteCase{"each line keeps its own ending", "[S]\r\na=1\nb=2\r", "S", "a", "9",
+                  "[S]\r\na=9\nb=2\r"},
+        WriteCase{"added lines take the first line's ending", "[S]\r\na=1\nb=2\r", "S", "c", "3",
+                  "[S]\r\na=1\nb=2\rc=3\r\n"}));
 
 class ProfileFileTest : public testing::Test {
 protected:
