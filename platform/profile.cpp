@@ -301,19 +301,32 @@ bool isReadOnly(const std::filesystem::path& path) {
     return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
-// Where a write to `file` goes: through a link to the file it names, rather than
-// replacing the link.
-std::filesystem::path writeTarget(std::string_view file) {
-    auto path = profilePath(file);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) {
-            path = target;
+// The file a link at `path` names, following a chain of links; `path` itself when
+// it is no link. A relative link is taken from the link's own directory, as the
+// kernel takes it. A loop is left as it is, for the read to refuse (ELOOP).
+std::filesystem::path followLinks(std::filesystem::path path) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit
+    for (int i = 0; i < kMostLinks; ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+            return path;
         }
+        const auto target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            return path;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
     return path;
+}
+
+// Where a write to `file` goes: through a link to the file it names, rather than
+// replacing the link, also when that file does not exist yet.
+std::filesystem::path writeTarget(std::string_view file) {
+    const auto path = profilePath(file);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    return followLinks(path);
 }
 
 }  // namespace

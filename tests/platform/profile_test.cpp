@@ -152,6 +152,10 @@ protected:
     testsupport::IsolatedHome home{dir.path()};
 };
 
+std::filesystem::perms modeOf(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
 TEST_F(ProfileFileTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
     EXPECT_EQ(GetPrivateProfileInt("Status", "Backup", 5, "Kronodex.ini"), 5);
     EXPECT_EQ(GetPrivateProfileString("Status", "Trigger", "<None>", 32, "Kronodex.ini"), "<None>");
@@ -219,6 +223,55 @@ TEST_F(ProfileFileTest, WritingThroughALinkKeepsTheLink) {
     EXPECT_EQ(readFile(dir.path() / "real.ini"), "[S]\nk=2\n");
 }
 
+// A link whose file is missing (the target moved away, a fresh dotfile checkout)
+// is written through as well: the write creates the file the link names.
+TEST_F(ProfileFileTest, WritingThroughADanglingLinkCreatesItsTarget) {
+    const auto link = home.configDir() / "Kronodex.ini";
+    struct Case {
+        const char* name;
+        std::filesystem::path points;  // what the link holds
+        std::filesystem::path target;  // the file the write must create
+    };
+    const Case cases[] = {
+        {"absolute", dir.path() / "real.ini", dir.path() / "real.ini"},
+        {"relative", "../../real.ini", dir.path() / "real.ini"},
+        {"through a second link", dir.path() / "second.ini", dir.path() / "real.ini"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(home.configDir());
+        std::filesystem::create_symlink(c.points, link);
+        if (c.points != c.target && !c.points.is_relative()) {
+            std::filesystem::create_symlink(c.target, c.points);
+        }
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini")) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.points) << c.name;
+        EXPECT_EQ(readFile(c.target), "[S]\nk=2\n") << c.name;
+        EXPECT_EQ(modeOf(c.target),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << c.name;
+        EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "Kronodex.ini"), 2) << c.name;
+        std::filesystem::remove(link);
+        std::filesystem::remove(c.points);
+        std::filesystem::remove(c.target);
+    }
+}
+
+// A link into a folder that does not exist is not replaced either: the write fails,
+// says where, and creates no folder.
+TEST_F(ProfileFileTest, ALinkIntoAMissingFolderIsKeptAndTheWriteFails) {
+    const auto link = home.configDir() / "Kronodex.ini";
+    std::filesystem::create_directories(home.configDir());
+    std::filesystem::create_symlink(dir.path() / "gone" / "real.ini", link);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
+    EXPECT_NE(errors.find((dir.path() / "gone" / "real.ini").string()), std::string::npos)
+        << errors;
+}
+
 TEST_F(ProfileFileTest, NoTemporaryFilesLeftBehind) {
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(WritePrivateProfileString("S", "k", std::to_string(i).c_str(), "Kronodex.ini"));
@@ -245,10 +298,6 @@ bool inChild(const std::function<bool()>& check, bool unprivileged = false, int 
     }
     int status = 0;
     return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::filesystem::perms modeOf(const std::filesystem::path& path) {
-    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
 }
 
 TEST_F(ProfileFileTest, NewFileIsPrivateAndAnExistingFileKeepsItsMode) {
