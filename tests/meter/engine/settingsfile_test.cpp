@@ -172,6 +172,43 @@ INSTANTIATE_TEST_SUITE_P(Forms, SettingsFileForm,
                                          FileFormCase{"MarkAndCrOnly", "\xEF\xBB\xBF", "\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A log that ends inside a line (a hand edit or a text saved without a final line
+// end, an entry cut short) gets a line end before the next entry, so that the
+// entry starts a line of its own; a log that ends with a line end gets the entry
+// alone, byte for byte as before.
+struct LogEndCase {
+    const char* name;
+    const char* before;
+    const char* between;
+};
+
+class SessionLogEnd : public SettingsFileTest, public testing::WithParamInterface<LogEndCase> {};
+
+TEST_P(SessionLogEnd, TheEntryStartsOnALineOfItsOwn) {
+    const auto& c = GetParam();
+    if (*c.before) {
+        testsupport::writeFile(dir.path() / "Kronodex.DAT", c.before);
+    }
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(2);  // LOGON due at 1 s
+    const auto logOn = static_cast<platform::CalendarTime>(std::stoll(read("LastLogON", "Time")));
+    ASSERT_NE(logOn, 0);
+    EXPECT_EQ(log(), std::string(c.before) + c.between + meter::FormatLogOnEntry(logOn, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SessionLogEnd,
+    testing::Values(LogEndCase{"NoLog", "", ""},
+                    LogEndCase{"WholeEntry",
+                               "LOGOFF -> Sun Mar 01 13:00:00 2026      (01:00:00)\r\n\r\r\n", ""},
+                    LogEndCase{"LineFeed", "LOGON  -> Sun Mar 01 12:00:00 2026\n", ""},
+                    LogEndCase{"HandEdit", "LOGON  -> Sun Mar 01 12:00:00 2026\r\r\nEDIT", "\r\n"},
+                    LogEndCase{"CutEntry", "LOGOFF -> Sun Mar 01 13:00:00 2026      (01:00:0",
+                               "\r\n"},
+                    LogEndCase{"CarriageReturn", "LOGON  -> Sun Mar 01 12:00:00 2026\r\r", "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Runs `body` in a child process that is killed if it takes longer than
 // `seconds`; true when it returned true in time.
 bool finishesInTime(const std::function<bool()>& body, unsigned seconds = 10) {
