@@ -148,22 +148,16 @@ std::string singleLine(std::string_view text) {
     return value;
 }
 
-// What identifies one version of a file: a rewrite by rename gives a new inode,
-// an edit in place a new size or new times.
+// What identifies one version of a file for the parsed copy: its version, and
+// its change time as well, so that any doubt means a fresh read.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
+    FileVersion version;
     timespec changed{};
 
-    static FileIdentity of(const struct stat& st) {
-        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    }
+    static FileIdentity of(const struct stat& st) { return {FileVersion::of(st), st.st_ctim}; }
     bool operator==(const FileIdentity& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+        return version == o.version && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
     }
 };
 
@@ -243,10 +237,13 @@ bool readWhole(const std::filesystem::path& path, std::string& content, bool& ex
 }
 
 // The content of the profile file at `path`, from the parsed copy while the file
-// is unchanged. Caller holds cacheLock.
-bool loadProfile(const std::filesystem::path& path, std::string& content, bool& exists,
-                 int& error) {
+// is unchanged, and the version of the file it came from. Caller holds cacheLock.
+bool loadProfile(const std::filesystem::path& path, std::string& content, bool& exists, int& error,
+                 FileVersion* version = nullptr) {
     const std::string key = path.string();
+    if (version) {
+        *version = {};
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         error = errno;
@@ -260,6 +257,9 @@ bool loadProfile(const std::filesystem::path& path, std::string& content, bool& 
         cached->second.identity == FileIdentity::of(st)) {
         exists = true;
         content = cached->second.content;
+        if (version) {
+            *version = cached->second.identity.version;
+        }
         return true;
     }
     FileIdentity identity;
@@ -269,6 +269,9 @@ bool loadProfile(const std::filesystem::path& path, std::string& content, bool& 
     }
     if (exists) {
         cache()[key] = {identity, content};
+        if (version) {
+            *version = identity.version;
+        }
     }
     return true;
 }
@@ -499,46 +502,59 @@ bool ProfileBatch::commit() {
     }
     const auto path = writeTarget(file_);
     std::lock_guard lock(cacheLock);
-    std::string content;
-    bool exists = false;
-    int error = 0;
-    if (!loadProfile(path, content, exists, error)) {
-        // Never overwrite what could not be read.
-        reportOnce(path, "cannot read " + path.string() + " (" + describe(error) +
-                             "): it is left as it is and the settings are not saved");
-        return false;
+    // Another program (an editor, a second meter) may save the file between the
+    // read and the rename: the group is then applied again onto what it saved.
+    // The bound only ends a contest with a program that saves without pause.
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::string content;
+        bool exists = false;
+        int error = 0;
+        FileVersion version;
+        if (!loadProfile(path, content, exists, error, &version)) {
+            // Never overwrite what could not be read.
+            reportOnce(path, "cannot read " + path.string() + " (" + describe(error) +
+                                 "): it is left as it is and the settings are not saved");
+            return false;
+        }
+        ProfileText profile(std::move(content));
+        bool changed = false;
+        for (const auto& w : writes) {
+            changed |= profile.set(
+                w.section, w.key, w.text ? std::optional<std::string_view>(*w.text) : std::nullopt);
+        }
+        if (!changed) {
+            return true;
+        }
+        if (exists && isReadOnly(path)) {
+            reportOnce(path, path.string() +
+                                 " is read-only: it is left as it is and the settings "
+                                 "are not saved");
+            return false;
+        }
+        struct stat old {};
+        const mode_t mode =
+            (exists && ::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0600;
+        AtomicFile out(path, mode);
+        out.write(profile.content());
+        switch (out.commitOver(version)) {
+            case AtomicFile::Outcome::Replaced:
+                reported().erase(path.string());
+                cache()[path.string()] = {FileIdentity::of(out.placed()), profile.content()};
+                return true;
+            case AtomicFile::Outcome::TargetChanged:
+                continue;
+            case AtomicFile::Outcome::Failed:
+                cache().erase(path.string());
+                reportOnce(path, "cannot save the settings in " + path.string() + ": " +
+                                     std::strerror(out.error()));
+                return false;
+        }
     }
-    ProfileText profile(std::move(content));
-    bool changed = false;
-    for (const auto& w : writes) {
-        changed |= profile.set(w.section, w.key,
-                               w.text ? std::optional<std::string_view>(*w.text) : std::nullopt);
-    }
-    if (!changed) {
-        return true;
-    }
-    if (exists && isReadOnly(path)) {
-        reportOnce(path, path.string() +
-                             " is read-only: it is left as it is and the settings "
-                             "are not saved");
-        return false;
-    }
-    struct stat old {};
-    const mode_t mode = (exists && ::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0600;
-    if (!ReplaceFileAtomically(path, profile.content(), mode, &error)) {
-        cache().erase(path.string());
-        reportOnce(path,
-                   "cannot save the settings in " + path.string() + ": " + std::strerror(error));
-        return false;
-    }
-    reported().erase(path.string());
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        cache()[path.string()] = {FileIdentity::of(st), profile.content()};
-    } else {
-        cache().erase(path.string());
-    }
-    return true;
+    reportOnce(path, "cannot save the settings in " + path.string() +
+                         ": another program rewrote it at each of " + std::to_string(kTries) +
+                         " tries");
+    return false;
 }
 
 void RemoveProfileLeftovers(std::string_view file) {
