@@ -53,7 +53,8 @@ public:
     // exist), so that another program's save made since is never lost. Checked
     // after the sync, just before the rename; the rename then exchanges the two
     // files and looks at the one it took away, and when a save came in between it
-    // puts that save back. TargetChanged when the target was no longer `expected`:
+    // puts that save back (a file system that cannot exchange files has the check
+    // alone). TargetChanged when the target was no longer `expected`:
     // nothing of this content is left in place, the temporary file is removed, and
     // the caller reads the target again and makes its content anew.
     Outcome commitOver(const FileVersion& expected);
@@ -69,7 +70,6 @@ public:
 private:
     bool fail();
     bool sync();
-    bool placeWith(int flags);
     void discard();
     void finish();
 
