@@ -3,6 +3,7 @@
 #include "platform/diagnostics.h"
 #include "setup/install/diskprompt.h"
 #include "setup/install/findinstalllocation.h"
+#include "setup/install/installjournal.h"
 #include "setup/install/installonefile.h"
 #include "setup/install/pathsafety.h"
 #include "setup/install/progressdialog.h"
@@ -44,8 +45,12 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
     if (srcDir.size() > kMaxPathLength - 20 || dstDir.size() > kMaxPathLength - 20) {
         return refuse(kPathTooLong, srcDir.size() > dstDir.size() ? srcDir : dstDir);
     }
+    // A link on the disk, to a folder or to a file, may not lead off it.
     if (!StaysInside(session.SourceRoot, srcDir)) {
         return refuse(kUnsafeEntry, srcDir);
+    }
+    if (!StaysInside(session.SourceRoot, JoinPath(srcDir, entry->srcFile))) {
+        return refuse(kUnsafeEntry, JoinPath(srcDir, entry->srcFile));
     }
     if (!StaysInside(session.DestDir, dstDir)) {
         return refuse(kUnsafeDestination, dstDir);
@@ -60,6 +65,14 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
         return Attempt::Next;
     }
     const unsigned flags = located == LocateKeepOld ? VIFF_DONTDELETEOLD : 0u;
+    const std::string target = JoinPath(dstDir, entry->dstFile);
+    if (session.journal) {
+        std::string why;
+        if (!session.journal->willWrite(target, why)) {
+            platform::ReportFailure("cannot record " + target + ": " + why);
+            return Attempt::Failed;
+        }
+    }
     switch (InstallOneFile(session, progress, flags, entry->srcFile, entry->dstFile, srcDir, dstDir,
                            currentDir)) {
         case InstallAbort:
@@ -67,6 +80,9 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
         case InstallSkipped:
             return Attempt::Next;
         case InstallDone:
+            if (session.journal) {
+                session.journal->written(target);
+            }
             if (!session.inf.SetFileInstalledDir(index, dstDir)) {
                 platform::ReportFailure("the directory of " + entry->dstFile +
                                         " is too long to be recorded for its menu item");

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+
+#include "platform/diagnostics.h"
+#include "setup/install/installjournal.h"
 
 #include "setup/install/pathsafety.h"
 #include "setup/install/progressdialog.h"
@@ -48,8 +52,26 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
         progress.hide();
         return false;
     };
+    if (HasControlCharacter(session.DestDir)) {
+        return fail(kControlCharacter, VisiblePath(session.DestDir));
+    }
+    // The destination is used and recorded in one form, with the links on the way
+    // to it resolved, so that an uninstall reached by any path finds the same.
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(session.DestDir, error);
+    if (!error && !resolved.empty() && resolved.string().size() <= kMaxPathLength - 20) {
+        session.DestDir = resolved.string();
+    }
     if (!makeDirectory(session.DestDir)) {
         return fail(kCannotCreateDir, session.DestDir);
+    }
+    if (session.journal) {
+        std::string why;
+        if (!session.journal->destinationMade(session, why)) {
+            platform::ReportFailure("cannot record the installation: " + why);
+            return fail(kCannotCreateDir, session.DestDir);
+        }
     }
     SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, 1);
     for (unsigned i = 0; i < count; ++i) {

@@ -12,6 +12,8 @@
 
 namespace setup {
 
+class InstallJournal;
+
 // Longest path text the two path fields take, and the length read back from them:
 // the same number, so nothing typed is ever cut.
 inline constexpr int kPathFieldLimit = 1023;
@@ -42,6 +44,8 @@ struct SetupSession {
     // Where "~" and relative paths typed by the user start.
     std::string homeDirectory;
     const VersionEntryPoints* versionLibrary = nullptr;  // set once the library is bound
+    // Told of every file before it is written; none in tests that need no record.
+    InstallJournal* journal = nullptr;
 };
 
 // One argument of a message text: %s takes a text, %c a character, %ld, %lu and
