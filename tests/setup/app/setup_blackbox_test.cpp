@@ -391,6 +391,13 @@ TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
         std::distance(fs::directory_iterator(home / "dest"), fs::directory_iterator());
     if (confirm) {
         EXPECT_LT(installed, 250);
+        // The cancelled installation is recorded, and removed exactly.
+        SetupProcess uninstall(program, home, server->displayName(),
+                               {"--uninstall", (home / "dest").string()});
+        EXPECT_EQ(uninstall.wait(60), 0) << uninstall.errors();
+        EXPECT_NE(uninstall.errors().find("was incomplete"), std::string::npos);
+        EXPECT_FALSE(fs::exists(home / "dest"));
+        EXPECT_FALSE(fs::exists(home / ".local/lib/kronodex"));
     } else {
         EXPECT_EQ(installed, 251);  // with the manifest
     }
