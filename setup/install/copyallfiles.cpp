@@ -1,6 +1,11 @@
 #include "setup/install/copyallfiles.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
 #include "platform/diagnostics.h"
+#include "setup/install/beneath.h"
 #include "setup/install/diskprompt.h"
 #include "setup/install/findinstalllocation.h"
 #include "setup/install/installjournal.h"
@@ -26,6 +31,24 @@ std::string underRoot(const std::string& root, const std::string& infPath) {
     return path == "." ? root : JoinPath(root, path);
 }
 
+// A SETUP.INF directory as a path relative to the folder it is joined to.
+std::string relativeOf(const std::string& infPath) {
+    const std::string path = InfPathToPosix(infPath);
+    return path.empty() ? "." : path;
+}
+
+// `directory` as a path below `top` (both as Setup builds them), or nullopt when
+// it lies elsewhere (a shared file's system directory).
+std::optional<std::string> relativeBelow(const std::string& top, const std::string& directory) {
+    const std::filesystem::path relative =
+        std::filesystem::path(directory).lexically_normal().lexically_relative(
+            std::filesystem::path(top).lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") {
+        return std::nullopt;
+    }
+    return relative.string();
+}
+
 enum class Attempt { Next, Again, Failed };
 
 // One attempt at the index-th file.
@@ -45,15 +68,21 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
     if (srcDir.size() > kMaxPathLength - 20 || dstDir.size() > kMaxPathLength - 20) {
         return refuse(kPathTooLong, srcDir.size() > dstDir.size() ? srcDir : dstDir);
     }
-    // A link on the disk, to a folder or to a file, may not lead off it.
-    if (!StaysInside(session.SourceRoot, srcDir)) {
-        return refuse(kUnsafeEntry, srcDir);
-    }
-    if (!StaysInside(session.SourceRoot, JoinPath(srcDir, entry->srcFile))) {
-        return refuse(kUnsafeEntry, JoinPath(srcDir, entry->srcFile));
-    }
-    if (!StaysInside(session.DestDir, dstDir)) {
-        return refuse(kUnsafeDestination, dstDir);
+    // A link on the disk, to a folder or to a file, may not lead off it; the
+    // kernel resolves the paths below the disk's folder and refuses such a link.
+    const std::string srcRelative = relativeOf(entry->srcDirPath);
+    const DirectoryHandle sourceRoot = DirectoryHandle::Open(session.SourceRoot);
+    DirectoryHandle source;
+    if (sourceRoot.valid()) {
+        source = OpenBeneath(sourceRoot, srcRelative, Beneath::Anywhere);
+        if (!source.valid() && LedOutside(errno)) {
+            return refuse(kUnsafeEntry, srcDir);
+        }
+        if (source.valid() &&
+            !FileBeneath(sourceRoot, JoinPath(srcRelative, entry->srcFile), Beneath::Anywhere) &&
+            LedOutside(errno)) {
+            return refuse(kUnsafeEntry, JoinPath(srcDir, entry->srcFile));
+        }
     }
     std::string currentDir;
     const LocateOutcome located = FindInstallLocation(*session.versionLibrary, entry->shared,
@@ -65,23 +94,42 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
         return Attempt::Next;
     }
     const unsigned flags = located == LocateKeepOld ? VIFF_DONTDELETEOLD : 0u;
-    const std::string target = JoinPath(dstDir, entry->dstFile);
+    // The folder the file goes to, opened from the open destination without any
+    // link; the version library is handed that very folder (its pinned path), so
+    // a folder swapped for a link meanwhile changes nothing.
+    DirectoryHandle localRoot;
+    const DirectoryHandle* root = session.destination.get();
+    if (!root) {
+        localRoot = DirectoryHandle::Open(session.DestDir);
+        root = &localRoot;
+    }
+    const auto below = relativeBelow(session.DestDir, dstDir);
+    const DirectoryHandle target =
+        below ? OpenBeneath(*root, *below, Beneath::NoLinks) : DirectoryHandle::Open(dstDir);
+    if (!target.valid() && below && LedOutside(errno)) {
+        return refuse(kUnsafeDestination, dstDir);
+    }
+    const std::string pinnedTarget = target.pinnedPath();
+    const std::string writeDir = pinnedTarget.empty() ? dstDir : pinnedTarget;
+    const std::string pinnedSource = source.pinnedPath();
+    const std::string readDir = pinnedSource.empty() ? srcDir : pinnedSource;
+    const std::string targetFile = JoinPath(dstDir, entry->dstFile);
     if (session.journal) {
         std::string why;
-        if (!session.journal->willWrite(target, why)) {
-            platform::ReportFailure("cannot record " + target + ": " + why);
+        if (!session.journal->willWrite(targetFile, why)) {
+            platform::ReportFailure("cannot record " + targetFile + ": " + why);
             return Attempt::Failed;
         }
     }
-    switch (InstallOneFile(session, progress, flags, entry->srcFile, entry->dstFile, srcDir, dstDir,
-                           currentDir)) {
+    switch (InstallOneFile(session, progress, flags, entry->srcFile, entry->dstFile, readDir,
+                           writeDir, currentDir, dstDir)) {
         case InstallAbort:
             return Attempt::Failed;
         case InstallSkipped:
             return Attempt::Next;
         case InstallDone:
             if (session.journal) {
-                session.journal->written(target);
+                session.journal->written(targetFile);
             }
             if (!session.inf.SetFileInstalledDir(index, dstDir)) {
                 platform::ReportFailure("the directory of " + entry->dstFile +

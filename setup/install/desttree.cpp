@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "platform/diagnostics.h"
+#include "setup/install/beneath.h"
 #include "setup/install/installjournal.h"
 
 #include "setup/install/pathsafety.h"
@@ -66,6 +68,10 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
     if (!makeDirectory(session.DestDir)) {
         return fail(kCannotCreateDir, session.DestDir);
     }
+    session.destination = std::make_shared<DirectoryHandle>(DirectoryHandle::Open(session.DestDir));
+    if (!session.destination->valid()) {
+        return fail(kCannotCreateDir, session.DestDir);
+    }
     if (session.journal) {
         std::string why;
         if (!session.journal->destinationMade(session, why)) {
@@ -86,11 +92,9 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
         if (directory.size() > kMaxPathLength - 20) {
             return fail(kPathTooLong, directory);
         }
-        if (!StaysInside(session.DestDir, directory)) {
-            return fail(kUnsafeDestination, directory);
-        }
-        if (!makeDirectory(directory)) {
-            return fail(kCannotCreateDir, directory);
+        // Made from the open destination, never through a link.
+        if (!MakeDirectoryBeneath(*session.destination, path)) {
+            return fail(LedOutside(errno) ? kUnsafeDestination : kCannotCreateDir, directory);
         }
         SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, i + 2);
     }

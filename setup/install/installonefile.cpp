@@ -63,8 +63,9 @@ void deleteTemporaryCopy(const std::string& dstDir, const std::string& tmpName) 
 
 // A program or library in use can be replaced here: the running process keeps the
 // old file until it ends. The temporary copy is renamed over the name in one step.
-bool replaceFileInUse(const std::string& dstDir, const std::string& tmpName,
-                      const std::string& dstFile, const std::string& currentDir, unsigned flags) {
+bool replaceFileInUse(const std::string& dstDir, const std::string& shownDir,
+                      const std::string& tmpName, const std::string& dstFile,
+                      const std::string& currentDir, unsigned flags) {
     if (!IsBareFileName(tmpName)) {
         return false;
     }
@@ -73,7 +74,7 @@ bool replaceFileInUse(const std::string& dstDir, const std::string& tmpName,
         return false;
     }
     if (!currentDir.empty() && !(flags & VIFF_DONTDELETEOLD) &&
-        JoinPath(currentDir, dstFile) != target) {
+        JoinPath(currentDir, dstFile) != JoinPath(shownDir, dstFile)) {
         ::unlink(JoinPath(currentDir, dstFile).c_str());
     }
     return true;
@@ -92,9 +93,10 @@ int ConflictReasonMessage(std::uint32_t result) {
 InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner, unsigned flags,
                               const std::string& srcFile, const std::string& dstFile,
                               const std::string& srcDir, const std::string& dstDir,
-                              const std::string& currentDir) {
+                              const std::string& currentDir, const std::string& shownDirGiven) {
     const VersionEntryPoints& library = *session.versionLibrary;
-    const std::string existingPath = JoinPath(currentDir.empty() ? dstDir : currentDir, dstFile);
+    const std::string& shownDir = shownDirGiven.empty() ? dstDir : shownDirGiven;
+    const std::string existingPath = JoinPath(currentDir.empty() ? shownDir : currentDir, dstFile);
     constexpr unsigned kBufferSize = kMaxPathLength + 1;
     std::vector<char> tmpName(kBufferSize, '\0');
     for (;;) {
@@ -108,7 +110,7 @@ InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& own
         int message = InstallErrorMessage(result);
         const bool conflictPending = (result & kConflictMask) && !(flags & VIFF_FORCEINSTALL);
         if (message == kFileInUse && (result & VIF_TEMPFILE) && !conflictPending) {
-            if (replaceFileInUse(dstDir, tmp, dstFile, currentDir, flags)) {
+            if (replaceFileInUse(dstDir, shownDir, tmp, dstFile, currentDir, flags)) {
                 ShowSetupMessage(session, &owner, kInUseReplaced,
                                  platform::MB_OK | platform::MB_ICONASTERISK, {existingPath});
                 return InstallDone;

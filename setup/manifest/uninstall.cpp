@@ -172,11 +172,13 @@ int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPla
     int status = 0;
     std::set<fs::path> interruptedIn;
     for (const ManifestEntry& entry : entries) {
+        if (entry.kind == ManifestEntry::Pending) {
+            interruptedIn.insert(entry.path.parent_path());
+        }
         if (entry.directory() || !fs::exists(fs::symlink_status(entry.path, error))) {
             continue;
         }
         if (entry.kind == ManifestEntry::Pending) {
-            interruptedIn.insert(entry.path.parent_path());
             if (entry.existedBefore) {
                 continue;  // it may still be the file that stood there before
             }

@@ -79,8 +79,10 @@ protected:
         return pid;
     }
 
-    // A copy of the distribution disk with `extraLines` added to its [Files].
-    fs::path distribution(const std::vector<std::string>& extraLines) {
+    // A copy of the distribution disk with `extraLines` added to its [Files] and
+    // `dstDirs` to its [DstDirs].
+    fs::path distribution(const std::vector<std::string>& extraLines,
+                          const std::vector<std::string>& dstDirs = {}) {
         const fs::path disk = dir.path() / "disk";
         fs::copy(KX_DISK, disk, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         std::string inf = readFile(disk / "SETUP.INF");
@@ -89,6 +91,11 @@ protected:
             files += line + "\r\n";
         }
         inf.insert(inf.find("[PM Info]"), files);
+        std::string dirs;
+        for (const std::string& line : dstDirs) {
+            dirs += line + "\r\n";
+        }
+        inf.insert(inf.find("[Files]"), dirs);
         writeFile(disk / "SETUP.INF", inf);
         return disk / "setup";
     }
@@ -274,16 +281,23 @@ TEST_F(Unattended, AnInterruptedInstallIsRemovedExactly) {
     }
     const auto before = tree();
     const fs::path manifest = home / "tick/kronodex-setup.manifest";
-    for (const bool kill : {true, false}) {
-        if (kill) {
+    // Killed as soon as the record starts (a temporary copy may be half written),
+    // killed once some files are in place, or failed for a missing file.
+    for (const std::string how : {"killed at once", "killed later", "failed"}) {
+        if (how != "failed") {
             const fs::path errors = dir.path() / "killed.txt";
             const pid_t pid = spawn({"/usr/bin/env", "-i", "PATH=/usr/bin:/bin",
                                      "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
                                      program.string(), "--dest", "tick", "--yes"},
                                     errors);
-            // Killed once some files are in place.
-            ASSERT_TRUE(testsupport::waitFor(
-                60, [&] { return readFile(manifest).find("P3.BIN\n") != std::string::npos; }));
+            // P3.BIN's pending line, then (later) its file line.
+            ASSERT_TRUE(testsupport::waitFor(60, [&] {
+                const std::string text = readFile(manifest);
+                const auto first = text.find("/P3.BIN\n");
+                return first != std::string::npos &&
+                       (how == "killed at once" ||
+                        text.find("/P3.BIN\n", first + 1) != std::string::npos);
+            }));
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         } else {
@@ -291,12 +305,52 @@ TEST_F(Unattended, AnInterruptedInstallIsRemovedExactly) {
             EXPECT_NE(setup({"--dest", "tick", "--yes"}, {}, program).status, 0);
             EXPECT_TRUE(fs::exists(home / "tick/P149.BIN"));
         }
-        EXPECT_EQ(readFile(manifest).rfind("incomplete\n", 0), 0u) << (kill ? "killed" : "failed");
+        EXPECT_EQ(readFile(manifest).rfind("incomplete\n", 0), 0u) << how;
         const SetupRun uninstall = setup({"--uninstall", (home / "tick").string()});
-        EXPECT_EQ(uninstall.status, 0) << uninstall.errors;
+        EXPECT_EQ(uninstall.status, 0) << how << ": " << uninstall.errors;
         EXPECT_NE(uninstall.errors.find("was incomplete"), std::string::npos) << uninstall.errors;
-        EXPECT_EQ(tree(), before) << (kill ? "killed" : "failed");
+        EXPECT_EQ(tree(), before) << how;
     }
+}
+
+// A folder of the destination swapped for a link to somewhere else while a file
+// is written into it: the file in hand still lands in the folder that was
+// opened, nothing is written through the link, and the next file is refused.
+TEST_F(Unattended, AFolderSwappedForALinkDuringTheInstallIsNotFollowed) {
+    const fs::path program = distribution(
+        {"Big, 1 - 1: BIG.BIN, 2: BIG.BIN, N", "Small, 1 - 1: SMALL.TXT, 2: SMALL.TXT, N"},
+        {"2=sub"});
+    const std::string big(32 << 20, 'b');
+    writeFile(program.parent_path() / "BIG.BIN", big);
+    writeFile(program.parent_path() / "SMALL.TXT", "a small file\n");
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    const fs::path errors = dir.path() / "swapped.txt";
+    const pid_t pid =
+        spawn({"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "HOME=" + home.string(),
+               "XDG_RUNTIME_DIR=" + runtime.string(), program.string(), "--dest", "tick", "--yes"},
+              errors);
+    // The big file's temporary copy is being written: swap its folder.
+    const fs::path sub = home / "tick/sub";
+    ASSERT_TRUE(testsupport::waitFor(60, [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(sub, error)) {
+            if (entry.path().filename().string().starts_with("~ver")) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    fs::rename(sub, home / "tick/sub.old");
+    fs::create_directory_symlink(outside, sub);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(readFile(home / "tick/sub.old/BIG.BIN") == big);
+    EXPECT_NE(readFile(errors).find(sub.string() + " leads outside the destination directory"),
+              std::string::npos)
+        << readFile(errors);
 }
 
 // A name with a control character is refused before anything is written, and
