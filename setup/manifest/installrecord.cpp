@@ -225,8 +225,12 @@ bool InstallRecord::write(const SetupInf& inf, std::string& why) {
         const FileEntry* file = inf.file(i);
         if (!file->installedDir.empty()) {
             const fs::path path = joined(file->installedDir, ".") / file->dstFile;
+            Manifest& manifest = isShared(path) ? shared_ : own_;
+            if (manifest.find(path, ManifestEntry::File)) {
+                continue;  // described when it was put in place
+            }
             if (auto entry = DescribeFile(path)) {
-                (isShared(path) ? shared_ : own_).put(*entry);
+                manifest.put(*entry);
             }
         }
     }

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "platform/regularfile.h"
 #include "setup/menuserver/desktopentries.h"
@@ -182,29 +184,37 @@ std::optional<ManifestEntry> DescribeFile(const fs::path& file) {
     if (fd < 0) {
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL's SHA-256 uses the processor's SHA instructions where it has them.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool good = hash && EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) == 1;
     std::uint64_t size = 0;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
+    std::vector<char> buffer(1 << 17);
+    while (good) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
+        if (n <= 0) {
+            good = n == 0;
             break;
         }
-        hash.addData(QByteArrayView(buffer.data(), n));
+        good = EVP_DigestUpdate(hash.get(), buffer.data(), static_cast<std::size_t>(n)) == 1;
         size += static_cast<std::uint64_t>(n);
     }
     ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!good || EVP_DigestFinal_ex(hash.get(), digest, &length) != 1) {
+        return std::nullopt;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
     ManifestEntry entry;
     entry.path = file;
     entry.size = size;
-    entry.sha256 = hash.result().toHex().toStdString();
+    for (unsigned int i = 0; i < length; ++i) {
+        entry.sha256 += kHex[digest[i] >> 4];
+        entry.sha256 += kHex[digest[i] & 15];
+    }
     return entry;
 }
 
