@@ -83,6 +83,12 @@ bool flushPending(StreamFile* s) {
 
 int streamWrite(mspack_file* file, void* buffer, int bytes) {
     StreamFile* s = asStream(file);
+    // The common call, one byte with room for it: no bounds arithmetic or copy loop.
+    if (bytes == 1 && s->written < s->limit && s->pendingBytes < StreamFile::kBufferSize - 1) {
+        s->pending[s->pendingBytes++] = *static_cast<const char*>(buffer);
+        ++s->written;
+        return 1;
+    }
     if (bytes < 0 || s->written + bytes > s->limit) {
         s->overflow = true;  // never write past the declared length
         return -1;

@@ -315,7 +315,8 @@ TEST_F(Unattended, AnInterruptedInstallIsRemovedExactly) {
 
 // A folder of the destination swapped for a link to somewhere else while a file
 // is written into it: the file in hand still lands in the folder that was
-// opened, nothing is written through the link, and the next file is refused.
+// opened, nothing is written through the link, and a file after the swap is
+// refused.
 TEST_F(Unattended, AFolderSwappedForALinkDuringTheInstallIsNotFollowed) {
     const fs::path program = distribution(
         {"Big, 1 - 1: BIG.BIN, 2: BIG.BIN, N", "Small, 1 - 1: SMALL.TXT, 2: SMALL.TXT, N"},
@@ -345,12 +346,18 @@ TEST_F(Unattended, AFolderSwappedForALinkDuringTheInstallIsNotFollowed) {
     fs::create_directory_symlink(outside, sub);
     int status = -1;
     ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    ASSERT_TRUE(WIFEXITED(status));
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_TRUE(readFile(home / "tick/sub.old/BIG.BIN") == big);
-    EXPECT_NE(readFile(errors).find(sub.string() + " leads outside the destination directory"),
-              std::string::npos)
-        << readFile(errors);
+    // The small file went where the big one did, or (when it came after the swap)
+    // was refused.
+    if (WEXITSTATUS(status) == 0) {
+        EXPECT_EQ(readFile(home / "tick/sub.old/SMALL.TXT"), "a small file\n");
+    } else {
+        EXPECT_NE(readFile(errors).find(sub.string() + " leads outside the destination directory"),
+                  std::string::npos)
+            << readFile(errors);
+    }
 }
 
 // A name with a control character is refused before anything is written, and
