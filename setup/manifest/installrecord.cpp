@@ -158,8 +158,14 @@ bool InstallRecord::destinationMade(const SetupSession& session, std::string& wh
     return writeShared(why) && journal_.start(destination_, own_, why);
 }
 
+fs::path InstallRecord::recordedPath(const std::string& given) const {
+    // Below the (canonical) destination, every folder was reached without a link.
+    fs::path path = fs::path(given).lexically_normal();
+    return inside(path, destination_) && path.has_filename() ? path : CanonicalPath(given);
+}
+
 bool InstallRecord::willWrite(const std::string& given, std::string& why) {
-    const fs::path path = CanonicalPath(given);
+    const fs::path path = recordedPath(given);
     Manifest& manifest = isShared(path) ? shared_ : own_;
     if (manifest.find(path, ManifestEntry::Pending)) {
         return true;
@@ -175,7 +181,7 @@ bool InstallRecord::willWrite(const std::string& given, std::string& why) {
 }
 
 void InstallRecord::written(const std::string& given) {
-    const fs::path path = CanonicalPath(given);
+    const fs::path path = recordedPath(given);
     const auto entry = DescribeFile(path);
     if (!entry) {
         return;  // its pending line stands for it

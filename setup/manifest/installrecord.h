@@ -46,6 +46,8 @@ private:
     };
     MenuFiles menuFiles(const SetupInf& inf, const std::filesystem::path& destination) const;
     bool isShared(const std::filesystem::path& path) const;
+    // A path the copy phases give, in the form the manifest records.
+    std::filesystem::path recordedPath(const std::string& given) const;
     bool ownDirectory(const std::filesystem::path& directory) const;
     bool writeShared(std::string& why);
     // Turns each pending entry of `manifest` into the file now there when this run made it.
