@@ -12,7 +12,6 @@ runs=${2:-11}
 bin=$(cd "$build/bin" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-[ -n "${KEEP_BENCH_DIR:-}" ] && trap - EXIT && echo "work: $work"
 
 home=$work/home
 dist=$home/dist
