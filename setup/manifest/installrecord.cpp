@@ -142,7 +142,9 @@ bool InstallRecord::destinationMade(const SetupSession& session, std::string& wh
     // Everything the installation means to write, named before the first is.
     for (std::size_t i = 0; i < session.inf.GetFileCount(); ++i) {
         if (const auto entry = session.inf.GetFileEntry(i)) {
-            const fs::path file = joined(destination_, entry->dstDirPath) / entry->dstFile;
+            const fs::path file = recordedPath(
+                JoinPath(JoinPath(destination_.string(), InfPathToPosix(entry->dstDirPath)),
+                         entry->dstFile));
             if (!recorded(own_, file)) {
                 own_.put(pending(own_, file));
             }
@@ -230,7 +232,7 @@ bool InstallRecord::write(const SetupInf& inf, std::string& why) {
     for (std::size_t i = 0; i < inf.GetFileCount(); ++i) {
         const FileEntry* file = inf.file(i);
         if (!file->installedDir.empty()) {
-            const fs::path path = joined(file->installedDir, ".") / file->dstFile;
+            const fs::path path = recordedPath(JoinPath(file->installedDir, file->dstFile));
             Manifest& manifest = isShared(path) ? shared_ : own_;
             if (manifest.find(path, ManifestEntry::File)) {
                 continue;  // described when it was put in place
