@@ -1,6 +1,5 @@
 #include "setup/install/pathsafety.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "setup/session/setuppaths.h"
@@ -8,23 +7,6 @@
 namespace setup {
 
 namespace fs = std::filesystem;
-
-bool HasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
-std::string VisiblePath(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (HasControlCharacter(std::string_view(&c, 1))) {
-            c = '?';
-        }
-    }
-    return shown;
-}
 
 std::optional<std::string> FindEscapingInfEntry(const SetupInf& inf) {
     for (std::size_t i = 0; i < inf.GetDstDirCount(); ++i) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "setup/inf/setupinf.h"
+#include "setup/install/controlcharacter.h"
 
 namespace setup {
 
@@ -14,13 +15,6 @@ namespace setup {
 // nullopt when every entry stays inside.
 // A name or path holding a control character is refused too (shown with "?").
 std::optional<std::string> FindEscapingInfEntry(const SetupInf& inf);
-
-// Whether `text` holds a control character (below 0x20, or 0x7F), which no path
-// Setup records or is given may hold.
-bool HasControlCharacter(std::string_view text);
-
-// `text` with each control character shown as "?", for a message.
-std::string VisiblePath(std::string_view text);
 
 // Whether `directory` (an existing one or one to be made) stays inside `top` when
 // every symbolic link on the way from `top` down to it is followed. A part that

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "setup/install/pathsafety.h"
+#include "setup/install/controlcharacter.h"
 
 namespace setup {
 
@@ -56,6 +56,15 @@ std::filesystem::path CanonicalPath(const std::filesystem::path& path);
 
 // The entry for an existing regular file (not a link); nullopt when it cannot be read.
 std::optional<ManifestEntry> DescribeFile(const std::filesystem::path& file);
+
+// The text of `manifest`, one line per entry in a fixed order; false with `why`
+// when a path holds a control character or is not absolute.
+bool ManifestText(const Manifest& manifest, std::string& text, std::string& why);
+
+// Parses a manifest's text; nullopt with `why` when a line is not one of the
+// forms Setup writes (numbers included). In an incomplete manifest a last line
+// cut short (a crash while it was appended) is left out.
+std::optional<Manifest> ParseManifest(std::string_view text, std::string& why);
 
 // Writes the manifest whole and atomically as `directory`/kManifestName. False
 // with `why` when it cannot be written or a path holds a control character.
