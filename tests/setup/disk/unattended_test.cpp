@@ -230,33 +230,31 @@ TEST_F(Unattended, SharedFilesGoWithTheLastInstallThatUsesThem) {
     const auto before = tree();
     ASSERT_EQ(setup({"--dest", "a", "--yes"}).status, 0);
     ASSERT_EQ(setup({"--dest", "b", "--yes"}).status, 0);
+    // The programs the menu entries start (Exec= unquoted), in order.
     const auto entries = [&] {
-        std::vector<std::string> execs;
+        std::vector<std::string> programs;
         for (const auto& entry : fs::directory_iterator(home / ".local/share/applications")) {
             const std::string text = readFile(entry.path());
-            const auto exec = text.find("\nExec=");
-            execs.push_back(text.substr(exec + 6, text.find('\n', exec + 1) - exec - 6));
+            const auto start = text.find("\nExec=") + 6;
+            std::string exec = text.substr(start, text.find('\n', start) - start);
+            if (exec.front() == '"') {
+                exec = exec.substr(1, exec.size() - 2);
+            }
+            programs.push_back(exec);
         }
-        std::sort(execs.begin(), execs.end());
-        return execs;
+        std::sort(programs.begin(), programs.end());
+        return programs;
     };
-    const auto quoted = [&](const char* folder) {
-        return "\"" + (home / folder / "kronodex").string() + "\"";
-    };
-    const auto execOf = [&](const std::string& exec) {
-        return exec.front() == '"' ? exec.substr(1, exec.size() - 2) : exec;
-    };
-    ASSERT_EQ(entries().size(), 2u);
-    EXPECT_EQ(execOf(entries()[0]), execOf(quoted("a")));
-    EXPECT_EQ(execOf(entries()[1]), execOf(quoted("b")));
+    const std::string programA = (home / "a/kronodex").string();
+    const std::string programB = (home / "b/kronodex").string();
+    EXPECT_EQ(entries(), (std::vector<std::string>{programA, programB}));
     EXPECT_NE(readFile(home / "b/kronodex-setup.manifest").find(".local/share/applications/"),
               std::string::npos);
 
     const SetupRun a = setup({"--uninstall", (home / "a").string()});
     EXPECT_EQ(a.status, 0) << a.errors;
     EXPECT_FALSE(fs::exists(home / "a"));
-    ASSERT_EQ(entries().size(), 1u);
-    EXPECT_EQ(execOf(entries()[0]), execOf(quoted("b")));
+    EXPECT_EQ(entries(), std::vector<std::string>{programB});
     EXPECT_TRUE(fs::exists(home / ".local/lib/kronodex/Ver.DLL"));
     EXPECT_TRUE(fs::exists(home / ".config/menus/applications-merged"));
 
