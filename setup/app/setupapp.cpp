@@ -199,6 +199,7 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
     InstallOutcome outcome;
     InstallRecord record(DesktopMenu::ForUser(), platform::systemDirectory());
     record.noteSystemDirectory();
+    session.journal = &record;
 
     SetupProgram program;
     program.programDirectory = platform::programDirectory().string();
@@ -245,13 +246,13 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
     if (!outcome.copied || path.empty() || !askAutostart()) {
         return outcome;
     }
-    std::filesystem::path written;
-    if (!WriteAutostartEntry(InstallPlaces::ForUser().configHome, path,
-                             itemText.substr(0, itemText.find(',')), written, why)) {
+    const std::filesystem::path configHome = InstallPlaces::ForUser().configHome;
+    if (!record.willWrite(AutostartEntryPath(configHome, path).string(), why) ||
+        !WriteAutostartEntry(configHome, path, itemText.substr(0, itemText.find(',')), why)) {
         platform::ReportFailure("cannot write the autostart entry: " + why);
     } else {
         outcome.autostartWritten = true;
-        record.addFile(written);
+        record.written(AutostartEntryPath(configHome, path).string());
         if (!record.write(session.inf, why)) {
             platform::ReportFailure("cannot record the installation: " + why);
         }

@@ -292,7 +292,9 @@ TEST_F(SetupVersions, AbortSetupAsksAndNoKeepsTheDialog) {
     ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
     closingMessage(*setup, kNotInstalled);
     EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("newer"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+    // The file and the manifest of the unfinished installation: no temporary copy.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
+    EXPECT_EQ(readFile(dest / "kronodex-setup.manifest").rfind("incomplete\n", 0), 0u);
 }
 
 }  // namespace
@@ -466,6 +468,13 @@ TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
         std::distance(fs::directory_iterator(home / "dest"), fs::directory_iterator());
     if (confirm) {
         EXPECT_LT(installed, 250);
+        // The cancelled installation is recorded, and removed exactly.
+        SetupProcess uninstall(program, home, server->displayName(),
+                               {"--uninstall", (home / "dest").string()});
+        EXPECT_EQ(uninstall.wait(60), 0) << uninstall.errors();
+        EXPECT_NE(uninstall.errors().find("was incomplete"), std::string::npos);
+        EXPECT_FALSE(fs::exists(home / "dest"));
+        EXPECT_FALSE(fs::exists(home / ".local/lib/kronodex"));
     } else {
         EXPECT_EQ(installed, 251);  // with the manifest
     }
@@ -569,7 +578,10 @@ TEST_F(SetupOnSmallFileSystem, AFullDestinationAsksAbortRetryIgnore) {
     keyboard->press(box, keys::kReturn);  // Abort, the first button
     ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
     closingMessage(*setup, kNotInstalled);
-    EXPECT_TRUE(emptyOrMissing(mountPoint / "dest"));  // no temporary file left
+    // No temporary file left: only the manifest of the unfinished installation.
+    ASSERT_TRUE(fs::exists(mountPoint / "dest/kronodex-setup.manifest"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint / "dest"), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
@@ -595,7 +607,8 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
         EXPECT_EQ(setup->wait(20), 1);
         EXPECT_FALSE(fs::exists(mountPoint / "dest"));
     }
-    // The directories exist but the file cannot be written: the question, then 1005.
+    // The directories exist but nothing can be written in them, not even the
+    // manifest that must name each file first: message 1008, and the prompt again.
     writeInf({"[App]", "AppName=Read-only", "DefDir=~/small/ready", "[Disks]", "1=Disk",
               "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub", "[Files]",
               "A, 1 - 1: A.TXT, 2: A.TXT, N", "[End]"});
@@ -603,10 +616,15 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
     const xcb_window_t box = keyboard->waitFor("messageBox");
     ASSERT_NE(box, 0u) << setup->errors();
-    EXPECT_EQ(setup->messages().back(), "An access violation occurred.");
-    keyboard->press(box, keys::kReturn);  // Abort
-    ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
-    closingMessage(*setup, kNotInstalled);
+    EXPECT_EQ(setup->messages().back(),
+              "The " + (mountPoint / "ready").string() +
+                  " directory cannot be created. Enter another directory or try another drive.");
+    EXPECT_NE(setup->errors().find("cannot record the installation"), std::string::npos);
+    keyboard->press(box, keys::kReturn);
+    ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
+    keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
+    EXPECT_EQ(setup->wait(20), 1);
+    EXPECT_FALSE(fs::exists(mountPoint / "ready/sub/A.TXT"));
 }
 
 }  // namespace

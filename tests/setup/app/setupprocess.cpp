@@ -40,7 +40,7 @@ std::string InfText(const std::vector<std::string>& lines) {
 }
 
 SetupProcess::SetupProcess(const fs::path& program, const fs::path& home,
-                           const std::string& display) {
+                           const std::string& display, const std::vector<std::string>& args) {
     output_ = home / "setup.out";
     errorFile_ = home / "setup.err";
     const fs::path runtime = home / "runtime";
@@ -73,9 +73,14 @@ SetupProcess::SetupProcess(const fs::path& program, const fs::path& home,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+    std::vector<std::string> words = {program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

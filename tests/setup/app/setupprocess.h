@@ -26,9 +26,9 @@ std::string InfText(const std::vector<std::string>& lines);
 
 class SetupProcess {
 public:
-    // Starts `program` with HOME = home and the display given.
+    // Starts `program` with HOME = home, the display given and `args`.
     SetupProcess(const std::filesystem::path& program, const std::filesystem::path& home,
-                 const std::string& display);
+                 const std::string& display, const std::vector<std::string>& args = {});
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
