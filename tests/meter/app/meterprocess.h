@@ -49,6 +49,12 @@ private:
 std::string SettingsText(const std::filesystem::path& dir, const std::string& status,
                          const std::string& moreSections = "");
 
+// The environment that runs the binary's clocks `factor` times faster
+// (libfaketime), with `alsoPreload` (a library path) preloaded after it, so that
+// a test waits for the meter's 15-second ticks and its backups by the work they
+// do, not by the minute.
+std::map<std::string, std::string> spedUpClocks(int factor, const std::string& alsoPreload = "");
+
 // Waits up to `seconds` for a condition, checking every 20 ms.
 using testsupport::waitFor;
 
