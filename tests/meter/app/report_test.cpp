@@ -13,6 +13,7 @@
 #include "meter/engine/hmstime.h"
 #include "meter/engine/sessionlog.h"
 #include "platform/posix/instance.h"
+#include "tests/meter/app/meterprocess.h"
 #include "tests/meter/engine/meterfixture.h"
 
 namespace {
@@ -225,7 +226,8 @@ TEST_F(ReportBlackBox, DuringASessionTheFiguresAreTheReadouts) {
         std::strftime(at, sizeof at, "%Y-%m-%d %H:%M:%S", std::gmtime(&counted));
         const ReportRun run =
             report(dir.path(), "--json",
-                   "LD_PRELOAD='" + std::string(KX_FAKETIME_LIBRARY) + "' FAKETIME='" + at + "'");
+                   "LD_PRELOAD='" + std::string(KX_FAKETIME_LIBRARY) + "' FAKETIME='" + at +
+                       "' ASAN_OPTIONS='" + apptest::asanOptionsBesidePreloads() + "'");
         ASSERT_EQ(run.status, 0) << run.err;
         const QJsonObject json =
             QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
