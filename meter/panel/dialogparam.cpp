@@ -187,7 +187,7 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     hours_ = ReadProfileInt16("Service", "iHourPerMonth", s.iHourPerMonth);
     year_ = ReadProfileInt16("Service", "iYear", 1995);
     ShowWorkingValues(dialog);
-    s.iDaysInMonth = DaysInStartMonth();
+    s.iDaysInMonth = static_cast<std::int16_t>(DaysInStartMonth());
 
     SweepPorts(dialog);
     dialog.centerOnDesktop();

@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
     Views, HistoryTemplates,
     testing::Values(TemplateCase{"LogReadDialog", &meter::resources::LogReadDialog},
                     TemplateCase{"StatsDialog", &meter::resources::StatsDialog}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // Pictures of both dialogs as the program draws them, written to the folder
 // KRONODEX_PICTURES names (docs/pictures for the documentation), else kept

@@ -181,8 +181,8 @@ TEST_P(ReplyWindow, ReplyCountsOnlyWithinItsAttemptsFiveSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(Seek, ReplyWindow,
                          testing::Values(std::pair{4999u, true}, std::pair{5001u, false}),
-                         [](const auto& info) {
-                             return "After" + std::to_string(info.param.first);
+                         [](const auto& tested) {
+                             return "After" + std::to_string(tested.param.first);
                          });
 
 TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {

@@ -82,10 +82,10 @@ TEST_F(WithVersionLibrary, AboutShowsTheProgramsOwnVersionInformation) {
 }
 
 TEST_F(WithVersionLibrary, FilesWithoutVersionInformationGiveNothing) {
-    const auto dir = testsupport::runRoot();
-    testsupport::writeFile(dir / "empty", "");
-    for (const std::string& file : {std::string("/proc/self/exe"), (dir / "empty").string(),
-                                    (dir / "missing").string(), std::string()}) {
+    const auto root = testsupport::runRoot();
+    testsupport::writeFile(root / "empty", "");
+    for (const std::string& file : {std::string("/proc/self/exe"), (root / "empty").string(),
+                                    (root / "missing").string(), std::string()}) {
         EXPECT_FALSE(meter::ReadVersionTexts(file).has_value()) << file;
     }
     EXPECT_TRUE(meter::ReadVersionTexts(KRONODEX_BINARY).has_value());

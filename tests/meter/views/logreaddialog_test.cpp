@@ -119,7 +119,7 @@ TEST_P(LogViewerLoad, ShowsTheFileOrItsMessageAndSavesOnlyWhatItMay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LogViewerLoad, testing::ValuesIn(kLoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(LogViewer, OpensWithTheDateLineColoursCaretAtStartAndTheMenuGreyed) {
     writeLog(std::string(kLogOn) + kLogOn);
@@ -200,7 +200,7 @@ const MenuCase kMenuCases[] = {
     {"SelectionTextOnClipboard", {0, 5}, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(States, LogViewerMenu, testing::ValuesIn(kMenuCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(LogViewer, EditCommandsWorkOnTheSelectionThroughTheClipboard) {
     writeLog("LOGON one\r\nLOGON two\r\n");
@@ -287,7 +287,7 @@ const CloseCase kCloseCases[] = {
     {"Cancel", platform::IDCANCEL_BOX, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Answers, LogViewerClose, testing::ValuesIn(kCloseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(LogViewer, TypingIntoTheEmptyMessageAndSavingCreatesTheLog) {
     view([&](RecordingDialog& d) {

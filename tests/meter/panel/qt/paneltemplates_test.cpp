@@ -170,10 +170,10 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
 
         // The About box opens on top of the display, owned by it.
         bool sawAbout = false;
-        whenOpen("AboutDialog", [&](QWidget& about) {
+        whenOpen("AboutDialog", [&](QWidget& box) {
             sawAbout = true;
-            EXPECT_EQ(about.parentWidget(), &main);
-            about.close();
+            EXPECT_EQ(box.parentWidget(), &main);
+            box.close();
         });
         QTest::mouseClick(about, Qt::LeftButton);
         EXPECT_TRUE(sawAbout);
