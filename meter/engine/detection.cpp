@@ -6,7 +6,6 @@
 #include "meter/engine/alerts.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
-#include "platform/dialog.h"
 #include "platform/hostlookup.h"
 #include "platform/networkinterfaces.h"
 #include "platform/serial.h"
@@ -17,14 +16,6 @@ namespace meter {
 
 namespace {
 
-enum : int { kHostNameControl = 502, kAddressControl = 503, kStateControl = 510 };
-
-void ShowInMainDisplay(Meter& meter, int id, const std::string& text) {
-    if (meter.mainDialog) {
-        meter.mainDialog->setText(id, text);
-    }
-}
-
 // Ends the use of the lookup service; outstanding requests are dropped.
 void StopLookups(Meter& meter) {
     if (meter.winsockStarted) {
@@ -34,12 +25,11 @@ void StopLookups(Meter& meter) {
 }
 
 void ShowNotConnected(Meter& meter) {
-    ShowInMainDisplay(meter, kStateControl, "Not Active");
+    meter.announceConnection(ConnectionShown::NotActive);
     meter.SetTitle(kMeterTitle);
     meter.hostName.clear();
     meter.ipText = "Not Resolved";
-    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
-    ShowInMainDisplay(meter, kAddressControl, meter.ipText);
+    meter.announceAddress();
 }
 
 std::string DottedAddress(const std::array<std::uint8_t, 4>& a) {
@@ -57,8 +47,7 @@ void StartSeek(Meter& meter) {
     // With an interface trigger the address is that interface's.
     meter.sys.hosts.preferInterface(InterfaceTriggerName(meter.settings.Trigger).value_or(""));
     LookUpLocalHost(meter, meter.winsockStarted != 0, false);
-    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
-    ShowInMainDisplay(meter, kAddressControl, "Seeking...");
+    meter.announceAddressSought();
     meter.sys.timers.setTimer(kSeekTimer, 1000);
 }
 
@@ -124,7 +113,7 @@ int LookUpLocalHost(Meter& meter, bool alreadyStarted, bool makeRequest) {
 void LogOnWithoutAddress(Meter& meter) {
     meter.connected = 1;
     meter.lastTick = meter.sys.clock.now();
-    ShowInMainDisplay(meter, kStateControl, "Internet Active");
+    meter.announceConnection(ConnectionShown::InternetActive);
     meter.SetTitle("<Internet Active>");
     LogSessionEvent(meter, meter.lastTick, true);
     CheckAlerts(meter, meter.lastTick);  // arms them with the balance the session starts with
@@ -142,7 +131,7 @@ void OnDetectTick(Meter& meter) {
     auto& timers = meter.sys.timers;
     if (!CarrierPresent(meter)) {
         if (meter.carrierSeen) {
-            ShowInMainDisplay(meter, kStateControl, "Not Active");
+            meter.announceConnection(ConnectionShown::NotActive);
             meter.SetTitle(kMeterTitle);
             meter.carrierSeen = 0;
         }
@@ -154,7 +143,7 @@ void OnDetectTick(Meter& meter) {
     if (!meter.connected && !meter.carrierSeen && meter.settings.CarrierDetect == 1 &&
         !InterfaceTriggerName(meter.settings.Trigger)) {
         meter.carrierSeen = 1;
-        ShowInMainDisplay(meter, kStateControl, "Carrier ON...");
+        meter.announceConnection(ConnectionShown::CarrierOn);
         meter.SetTitle("Carrier Detected...");
     }
     const bool trigger = TriggerPresent(meter);
@@ -219,10 +208,9 @@ void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lPara
     meter.hostName = entry.officialName.substr(0, 127);
     meter.ipText = DottedAddress(*address);
     meter.lastTick = meter.sys.clock.now();
-    ShowInMainDisplay(meter, kStateControl, "Internet Active");
+    meter.announceConnection(ConnectionShown::InternetActive);
     meter.SetTitle(meter.titleDisplay ? "IP " + meter.ipText : meter.ipText);
-    ShowInMainDisplay(meter, kAddressControl, meter.ipText);
-    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
+    meter.announceAddress();
     LogSessionEvent(meter, meter.lastTick, true);
     CheckAlerts(meter, meter.lastTick);
     meter.sys.timers.setTimer(kDetectTimer, 1000);

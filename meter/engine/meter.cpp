@@ -1,5 +1,6 @@
 #include "meter/engine/meter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "meter/engine/billingmonth.h"
@@ -46,6 +47,54 @@ void Meter::ShowMessage(const std::string& caption, const std::string& text) {
     if (sys.notifications) {
         sys.notifications->notify(caption, text);
     }
+}
+
+void Meter::addListener(MeterListener& listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) {
+        listeners_.push_back(&listener);
+    }
+}
+
+void Meter::removeListener(MeterListener& listener) {
+    std::erase(listeners_, &listener);
+}
+
+// Each listener hears the event in the order of registration. A copy is walked,
+// so that a listener may leave while it hears.
+template <typename Event>
+void Meter::tellListeners(Event&& event) {
+    const std::vector<MeterListener*> listening = listeners_;
+    for (MeterListener* listener : listening) {
+        event(*listener);
+    }
+}
+
+void Meter::announceCounters() {
+    tellListeners([this](MeterListener& l) { l.countersChanged(counters); });
+}
+
+void Meter::announceConnection(ConnectionShown state) {
+    tellListeners([state](MeterListener& l) { l.connectionChanged(state); });
+}
+
+void Meter::announceAddressSought() {
+    tellListeners([this](MeterListener& l) { l.addressSought(hostName); });
+}
+
+void Meter::announceAddress() {
+    tellListeners([this](MeterListener& l) { l.addressChanged(hostName, ipText); });
+}
+
+void Meter::announceCharging(bool charged) {
+    tellListeners([charged](MeterListener& l) { l.chargingChanged(charged); });
+}
+
+void Meter::announceClockTick(platform::CalendarTime now) {
+    tellListeners([now](MeterListener& l) { l.clockTicked(now); });
+}
+
+void Meter::announceRefresh() {
+    tellListeners([](MeterListener& l) { l.refreshRequested(); });
 }
 
 void Meter::SetTitle(const std::string& title) {

@@ -5,8 +5,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "meter/engine/alerts.h"
+#include "meter/engine/meterlistener.h"
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
@@ -107,10 +109,6 @@ public:
     // events gave); null otherwise.
     platform::PaintCanvas* paintCanvas = nullptr;
 
-    // Open dialogs the engine writes into; null while closed.
-    platform::DialogWindow* mainDialog = nullptr;
-    platform::DialogWindow* setupDialog = nullptr;
-    platform::DialogWindow* logDialog = nullptr;
     // The crash-recovery dialog while start-up shows it; null otherwise.
     platform::DialogWindow* recoveryDialog = nullptr;
 
@@ -118,6 +116,21 @@ public:
     std::function<void(Meter&)> runMainDisplay;
     std::function<void(Meter&)> runAbout;
     std::function<void(Meter&)> runStatus;
+
+    // The windows that show the engine's state register while they are open; a
+    // listener added twice is heard once, one never added is not removed.
+    void addListener(MeterListener& listener);
+    void removeListener(MeterListener& listener);
+    std::size_t listenerCount() const { return listeners_.size(); }
+
+    // What the engine tells its listeners.
+    void announceCounters();
+    void announceConnection(ConnectionShown state);
+    void announceAddressSought();
+    void announceAddress();
+    void announceCharging(bool charged);
+    void announceClockTick(platform::CalendarTime now);
+    void announceRefresh();
 
     bool closed() const { return closed_; }
     // A close was asked for while start-up runs; it is carried out once start-up
@@ -134,12 +147,15 @@ private:
     void ChangeSystemMenu();
     void StartTimers();
     void DeferClose(bool endOfSession);
+    template <typename Event>
+    void tellListeners(Event&& event);
 
     bool closed_ = false;
     bool starting_ = false;
     bool closeRequested_ = false;
     bool closeEndsSession_ = false;
     bool mainDisplayOpen_ = false;
+    std::vector<MeterListener*> listeners_;
 };
 
 }  // namespace meter

@@ -110,7 +110,7 @@ int StepYear(int year, bool down) {
 }
 
 // The dialog procedure of the parameter setup.
-class DialogParamProc final : public platform::DialogBehaviour {
+class DialogParamProc final : public platform::DialogBehaviour, public MeterListener {
 public:
     DialogParamProc(Meter& meter, const SetupChildDialogs& children)
         : meter_(meter), children_(children) {}
@@ -118,10 +118,12 @@ public:
     void onInit(DialogWindow& dialog) override;
     void onCommand(DialogWindow& dialog, int id, int notify) override;
     void onClose(DialogWindow& dialog) override { Close(dialog); }
-    void onDestroy(DialogWindow& dialog) override {
-        if (meter_.setupDialog == &dialog) {
-            meter_.setupDialog = nullptr;
-        }
+    void onDestroy(DialogWindow&) override {
+        meter_.removeListener(*this);
+        dialog_ = nullptr;
+    }
+    void clockTicked(platform::CalendarTime now) override {
+        dialog_->setText(kClockLine, FormatDateText(now) + "\n");
     }
 
 private:
@@ -145,6 +147,7 @@ private:
     int DaysInStartMonth() const { return meter_.months[month_].days; }
 
     Meter& meter_;
+    DialogWindow* dialog_ = nullptr;  // while open
     const SetupChildDialogs& children_;
     int month_ = 0;
     int day_ = 1;
@@ -174,7 +177,8 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     }
 
     changed_ = false;
-    meter_.setupDialog = &dialog;
+    dialog_ = &dialog;
+    meter_.addListener(*this);
     dialog.setText(kClockLine, FormatDateText(meter_.sys.clock.now()) + "\n");
 
     month_ = ReadProfileInt16("Service", "iMonthIndex", 0);

@@ -145,7 +145,7 @@ TEST_F(HistoryViews, ViewerShowsTheLogAndYesSavesExactlyTheTextAreasBytes) {
     EXPECT_EQ(question, "Log data has changed!\nSave changes?");
     EXPECT_EQ(caption, "Warning");
     EXPECT_EQ(log(), std::string("Note\r\n") + kLog);
-    EXPECT_EQ(meter().logDialog, nullptr);
+    EXPECT_EQ(meter().listenerCount(), 0u);
 }
 
 TEST_F(HistoryViews, SessionLoggedOffWhileTheViewerIsOpenKeepsItsLogOff) {

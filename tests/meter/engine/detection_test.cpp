@@ -6,6 +6,8 @@
 #include "platform/simulated/simulatednetworkinterfaces.h"
 #include "tests/meter/engine/meterfixture.h"
 
+using meter::ConnectionShown;
+
 namespace {
 
 constexpr const char* kDialer = "Dial-Up Networking";
@@ -15,7 +17,7 @@ protected:
     void startWith(const std::string& status, bool titleDisplay = false) {
         writeCurrentSettings("[Status]\n" + status);
         start(titleDisplay);
-        meter->mainDialog = &mainDisplay;
+        meter->addListener(heard);
     }
     int entries(const std::string& word) const {
         int n = 0;
@@ -25,14 +27,14 @@ protected:
         return n;
     }
     platform::HostEntry address() const { return {"pc.provider.net", {{{10, 1, 2, 3}}}}; }
-    platform::RecordingDialog mainDisplay = metertest::openDialog(metertest::kMainDisplayControls);
+    metertest::HeardState heard;
 };
 
 TEST_F(DetectionTest, CarrierAloneIsNoSessionUntilTheDialerWindowOpens) {
     startWith(std::string("SeekAddress=0\nTrigger=") + kDialer + "\n");
     setCarrier(true);
     scheduler.advanceSeconds(3);
-    EXPECT_EQ(mainDisplay.text(510), "Carrier ON...");
+    EXPECT_EQ(heard.connection, ConnectionShown::CarrierOn);
     EXPECT_EQ(window.title(), "Carrier Detected...");
     EXPECT_FALSE(meter->connected);
     EXPECT_EQ(log(), "");
@@ -40,7 +42,7 @@ TEST_F(DetectionTest, CarrierAloneIsNoSessionUntilTheDialerWindowOpens) {
     windows.open(kDialer);
     scheduler.advanceSeconds(1);
     EXPECT_TRUE(meter->connected);
-    EXPECT_EQ(mainDisplay.text(510), "Internet Active");
+    EXPECT_EQ(heard.connection, ConnectionShown::InternetActive);
     EXPECT_EQ(window.title(), "<Internet Active>");
     EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:04 2026\r\r\n");
     EXPECT_EQ(read("LastLogON", "Time"), std::to_string(clock.now()));
@@ -66,8 +68,8 @@ TEST_F(DetectionTest, DialerClosedWhileTheCarrierStaysEndsTheSessionAndANewOneFo
     EXPECT_FALSE(meter->connected);
     EXPECT_EQ(entries("LOGOFF"), 1);
     EXPECT_NE(log().find("(00:00:01)"), std::string::npos);
-    EXPECT_EQ(mainDisplay.text(510), "Not Active");
-    EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
+    EXPECT_EQ(heard.connection, ConnectionShown::NotActive);
+    EXPECT_EQ(heard.address, "Not Resolved");
     const auto titlesBefore = static_cast<std::ptrdiff_t>(window.titles().size());
     windows.open(kDialer);
     scheduler.advanceSeconds(1);
@@ -105,8 +107,8 @@ TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
     startWith("CarrierDetect=0\n", true);
     scheduler.advanceSeconds(1);  // trigger holds: the seek begins
     EXPECT_FALSE(meter->connected);
-    EXPECT_EQ(mainDisplay.text(503), "Seeking...");
-    EXPECT_EQ(mainDisplay.text(502), "pc.example");
+    EXPECT_TRUE(heard.seeking);
+    EXPECT_EQ(heard.hostName, "pc.example");
     EXPECT_FALSE(scheduler.timerActive(meter::kDetectTimer));
     scheduler.advanceSeconds(1);  // first attempt
     ASSERT_EQ(hosts.requests().size(), 1u);
@@ -114,9 +116,9 @@ TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
     scheduler.advanceSeconds(2);  // the reply comes
     EXPECT_TRUE(meter->connected);
     EXPECT_EQ(window.title(), "IP 10.1.2.3");
-    EXPECT_EQ(mainDisplay.text(503), "10.1.2.3");
-    EXPECT_EQ(mainDisplay.text(502), "pc.provider.net");
-    EXPECT_EQ(mainDisplay.text(510), "Internet Active");
+    EXPECT_EQ(heard.address, "10.1.2.3");
+    EXPECT_EQ(heard.hostName, "pc.provider.net");
+    EXPECT_EQ(heard.connection, ConnectionShown::InternetActive);
     EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:04 2026  <10.1.2.3>\r\r\n");
     EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
     EXPECT_TRUE(scheduler.timerActive(meter::kDetectTimer));
@@ -195,9 +197,9 @@ TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {
     EXPECT_FALSE(meter->connected);
     EXPECT_EQ(hosts.outstanding(), 0u);  // the outstanding lookup is dropped
     EXPECT_EQ(log(), "");
-    EXPECT_EQ(mainDisplay.text(510), "Not Active");
-    EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
-    EXPECT_EQ(mainDisplay.text(502), "");
+    EXPECT_EQ(heard.connection, ConnectionShown::NotActive);
+    EXPECT_EQ(heard.address, "Not Resolved");
+    EXPECT_EQ(heard.hostName, "");
     EXPECT_EQ(window.title(), "Internet Tickwise\xC2\xA9");
     EXPECT_TRUE(scheduler.timerActive(meter::kDetectTimer));
     EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
@@ -223,7 +225,7 @@ TEST_F(DetectionTest, InterfaceTriggerFollowsTheInterfaceAndTakesItsAddress) {
     meter->sys.interfaces = &interfaces;
     scheduler.advanceSeconds(5);  // present but without carrier: no session
     EXPECT_FALSE(meter->connected);
-    EXPECT_NE(mainDisplay.text(510), "Carrier ON...");
+    EXPECT_NE(heard.connection, ConnectionShown::CarrierOn);
     EXPECT_TRUE(hosts.requests().empty());
 
     interfaces.interfaces[0].running = true;  // the phone's tethering comes up

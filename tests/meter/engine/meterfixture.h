@@ -7,6 +7,8 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "meter/engine/meter.h"
@@ -39,26 +41,31 @@ inline platform::CalendarTime Local(int year, int month, int day, int h = 12, in
     return platform::fromLocalTime(t);
 }
 
-// The ids the engine writes into on the main display.
-inline const std::vector<int> kMainDisplayControls{102, 105, 106, 107, 125,
-                                                   304, 305, 502, 503, 510};
+// A window listening to the engine, as the control panel's are while open:
+// what it last heard of each thing.
+struct HeardState final : meter::MeterListener {
+    std::optional<meter::ConnectionShown> connection;
+    std::string hostName;
+    std::string address;
+    bool seeking = false;  // the last address news was a seek beginning
+    std::optional<meter::UsageCounters> counters;
+    bool charged = true;
+    std::optional<platform::CalendarTime> clockTick;
 
-// A dialog of the control panel held open for the engine to write into: a
-// recording dialog of text fields with these ids, whose behaviour does nothing.
-inline platform::RecordingDialog openDialog(const std::vector<int>& ids) {
-    struct Inert final : platform::DialogBehaviour {
-        void onInit(platform::DialogWindow&) override {}
-        void onCommand(platform::DialogWindow&, int, int) override {}
-    };
-    static Inert inert;
-    platform::DialogTemplate t;
-    for (const int id : ids) {
-        platform::ControlTemplate field;
-        field.id = id;
-        t.controls.push_back(field);
+    void countersChanged(const meter::UsageCounters& c) override { counters = c; }
+    void connectionChanged(meter::ConnectionShown state) override { connection = state; }
+    void addressSought(const std::string& name) override {
+        hostName = name;
+        seeking = true;
     }
-    return platform::RecordingDialog(t, inert);
-}
+    void addressChanged(const std::string& name, const std::string& found) override {
+        hostName = name;
+        address = found;
+        seeking = false;
+    }
+    void chargingChanged(bool now) override { charged = now; }
+    void clockTicked(platform::CalendarTime now) override { clockTick = now; }
+};
 
 class MeterTest : public testing::Test {
 protected:

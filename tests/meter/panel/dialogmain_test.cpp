@@ -31,7 +31,7 @@ TEST_F(DialogMainTest, OpeningWithoutAConnectionShowsTheCounters) {
     meter->counters.cumulativeTime = {123, 4, 5};
     meter->counters.monthlyBalance = {2, 3, 4};
     meter->settings.ShowPresent = 1;
-    open([&](RecordingDialog& d) { EXPECT_EQ(meter->mainDialog, &d); });
+    open([&](RecordingDialog&) { EXPECT_EQ(meter->listenerCount(), 1u); });
     const auto& at = atInit();
     EXPECT_EQ(at.caption, "Internet Tickwise\xC2\xA9");
     EXPECT_EQ(at.text(main::kPresent), "00:01:02");
@@ -53,7 +53,7 @@ TEST_F(DialogMainTest, OpeningWithoutAConnectionShowsTheCounters) {
     EXPECT_EQ(about->id, main::kAbout);
     EXPECT_EQ(about->text, "1125");
     EXPECT_EQ(about->pressedPicture, "3125");
-    EXPECT_EQ(meter->mainDialog, nullptr);
+    EXPECT_EQ(meter->listenerCount(), 0u);
     EXPECT_EQ(dialogs.lastRun("DialogMain")->result, 0);
 }
 
@@ -78,6 +78,33 @@ TEST_F(DialogMainTest, TheEngineWritesIntoItDuringASession) {
         EXPECT_TRUE(d.ended());
     });
     EXPECT_FALSE(dialogs.lastRun("DialogMain")->closedByHost);
+}
+
+// The detection's and the free time's news reach the display's own controls.
+TEST_F(DialogMainTest, TheSeekAndFreeTimeShowInItsFields) {
+    open([&](RecordingDialog& d) {
+        meter->announceConnection(meter::ConnectionShown::CarrierOn);
+        EXPECT_EQ(d.text(main::kConnectionStatus), "Carrier ON...");
+        meter->hostName = "pc.example";
+        meter->announceAddressSought();
+        EXPECT_EQ(d.text(main::kHostName), "pc.example");
+        EXPECT_EQ(d.text(main::kHostAddress), "Seeking...");
+        meter->ipText = "10.1.2.3";
+        meter->announceAddress();
+        EXPECT_EQ(d.text(main::kHostAddress), "10.1.2.3");
+        meter->announceConnection(meter::ConnectionShown::InternetActive);
+        EXPECT_EQ(d.text(main::kConnectionStatus), "Internet Active");
+        const int charged[] = {main::kCumulativeLabel, main::kBalanceLabel, main::kCumulative,
+                               main::kBalance};
+        for (const bool inForce : {false, true}) {
+            meter->announceCharging(inForce);
+            for (const int id : charged) {
+                EXPECT_EQ(d.isEnabled(id), inForce) << id;
+            }
+        }
+        EXPECT_TRUE(d.isEnabled(main::kPresent));
+        d.click(main::kMinimize);
+    });
 }
 
 TEST_F(DialogMainTest, TheRadioButtonsChooseTheReadoutAndEscapeDoesNothing) {
@@ -112,7 +139,7 @@ TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
         ASSERT_TRUE(d.click(main::kSetup));
         balance = d.text(main::kBalance);
         sign = d.text(main::kDebitSign);
-        EXPECT_EQ(meter->setupDialog, nullptr);
+        EXPECT_EQ(meter->listenerCount(), 1u) << "the main display alone";
         d.click(main::kMinimize);
     });
     EXPECT_EQ(dialogs.names(), (std::vector<std::string>{"DialogMain", "DialogParam"}));

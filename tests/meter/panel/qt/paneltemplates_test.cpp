@@ -241,8 +241,7 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
     meter::RunDialogMain(*meter);
     EXPECT_TRUE(sawMain);
     EXPECT_TRUE(sawSetup);
-    EXPECT_EQ(meter->mainDialog, nullptr);
-    EXPECT_EQ(meter->setupDialog, nullptr);
+    EXPECT_EQ(meter->listenerCount(), 0u);
 }
 
 }  // namespace
