@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Plain names and a value without blanks at its ends read back as written,
-    // whatever else the file holds; removing the key makes it absent.
+    // whatever else the file holds; removing the key makes it absent. A leading
+    // byte-order mark stays in front.
+    const bool marked = text.starts_with("\xEF\xBB\xBF");
     for (const char* section : {"Status", "LastLogON", "Comm Port"}) {
         profile.set(section, "Trigger", "Dial [ISP] =1;x");
         const auto back = profile.value(section, "Trigger");
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         profile.set(section, "Trigger", std::nullopt);
-        if (profile.value(section, "Trigger")) {
+        if (profile.value(section, "Trigger") ||
+            profile.content().starts_with("\xEF\xBB\xBF") != marked) {
             std::abort();
         }
     }

@@ -21,7 +21,8 @@ namespace platform {
 namespace {
 
 // One line of the file: its text without the ending, and the ending itself
-// ("\n", "\r\n" or "" for a last line without one).
+// ("\n", "\r\n", "\r" or "" for a last line without one). CR, LF and CR LF all end
+// a line, so a file saved with any platform's line ends reads the same.
 struct Line {
     std::string_view text;
     std::string_view ending;
@@ -31,20 +32,41 @@ std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        const auto newline = content.find('\n', start);
-        if (newline == std::string_view::npos) {
+        const auto end = content.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
             lines.push_back({content.substr(start), {}});
             break;
         }
-        std::size_t end = newline;
-        if (end > start && content[end - 1] == '\r') {
-            --end;
-        }
-        lines.push_back(
-            {content.substr(start, end - start), content.substr(end, newline + 1 - end)});
-        start = newline + 1;
+        const std::size_t length =
+            (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1;
+        lines.push_back({content.substr(start, end - start), content.substr(end, length)});
+        start = end + length;
     }
     return lines;
+}
+
+// A UTF-8 byte-order mark that an editor put before the first line: no part of
+// the first line's text, and kept in place when the file is rewritten.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view byteOrderMark(std::string_view content) {
+    return content.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view{};
+}
+
+// The file without its byte-order mark.
+std::string_view body(std::string_view content) {
+    return content.substr(byteOrderMark(content).size());
+}
+
+// The line end for lines the program adds: the file's own, taken from its first
+// line that has one, else LF.
+std::string_view newLineEnd(const std::vector<Line>& lines) {
+    for (const auto& line : lines) {
+        if (!line.ending.empty()) {
+            return line.ending;
+        }
+    }
+    return "\n";
 }
 
 // "[name]" (blanks allowed around and inside) gives the section's name.
@@ -126,22 +148,16 @@ std::string singleLine(std::string_view text) {
     return value;
 }
 
-// What identifies one version of a file: a rewrite by rename gives a new inode,
-// an edit in place a new size or new times.
+// What identifies one version of a file for the parsed copy: its version, and
+// its change time as well, so that any doubt means a fresh read.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
+    FileVersion version;
     timespec changed{};
 
-    static FileIdentity of(const struct stat& st) {
-        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    }
+    static FileIdentity of(const struct stat& st) { return {FileVersion::of(st), st.st_ctim}; }
     bool operator==(const FileIdentity& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+        return version == o.version && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
     }
 };
 
@@ -221,10 +237,13 @@ bool readWhole(const std::filesystem::path& path, std::string& content, bool& ex
 }
 
 // The content of the profile file at `path`, from the parsed copy while the file
-// is unchanged. Caller holds cacheLock.
-bool loadProfile(const std::filesystem::path& path, std::string& content, bool& exists,
-                 int& error) {
+// is unchanged, and the version of the file it came from. Caller holds cacheLock.
+bool loadProfile(const std::filesystem::path& path, std::string& content, bool& exists, int& error,
+                 FileVersion* version = nullptr) {
     const std::string key = path.string();
+    if (version) {
+        *version = {};
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         error = errno;
@@ -238,6 +257,9 @@ bool loadProfile(const std::filesystem::path& path, std::string& content, bool& 
         cached->second.identity == FileIdentity::of(st)) {
         exists = true;
         content = cached->second.content;
+        if (version) {
+            *version = cached->second.identity.version;
+        }
         return true;
     }
     FileIdentity identity;
@@ -247,6 +269,9 @@ bool loadProfile(const std::filesystem::path& path, std::string& content, bool& 
     }
     if (exists) {
         cache()[key] = {identity, content};
+        if (version) {
+            *version = identity.version;
+        }
     }
     return true;
 }
@@ -279,19 +304,32 @@ bool isReadOnly(const std::filesystem::path& path) {
     return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
-// Where a write to `file` goes: through a link to the file it names, rather than
-// replacing the link.
-std::filesystem::path writeTarget(std::string_view file) {
-    auto path = profilePath(file);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) {
-            path = target;
+// The file a link at `path` names, following a chain of links; `path` itself when
+// it is no link. A relative link is taken from the link's own directory, as the
+// kernel takes it. A loop is left as it is, for the read to refuse (ELOOP).
+std::filesystem::path followLinks(std::filesystem::path path) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit
+    for (int i = 0; i < kMostLinks; ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+            return path;
         }
+        const auto target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            return path;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
     return path;
+}
+
+// Where a write to `file` goes: through a link to the file it names, rather than
+// replacing the link, also when that file does not exist yet.
+std::filesystem::path writeTarget(std::string_view file) {
+    const auto path = profilePath(file);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    return followLinks(path);
 }
 
 }  // namespace
@@ -322,7 +360,7 @@ ProfileText::ProfileText(std::string content) : content_(std::move(content)) {}
 
 std::optional<std::string> ProfileText::value(std::string_view section,
                                               std::string_view key) const {
-    const auto lines = splitLines(content_);
+    const auto lines = splitLines(body(content_));
     const auto where = locate(lines, section, key);
     if (where.entries.empty()) {
         return std::nullopt;
@@ -334,15 +372,15 @@ std::optional<std::string> ProfileText::value(std::string_view section,
 
 bool ProfileText::set(std::string_view section, std::string_view key,
                       std::optional<std::string_view> text) {
-    const auto lines = splitLines(content_);
+    const auto lines = splitLines(body(content_));
     const auto where = locate(lines, section, key);
     if (!text && where.entries.empty()) {
         return false;
     }
-    const std::string_view newline =
-        (!lines.empty() && lines.front().ending == "\r\n") ? "\r\n" : "\n";
+    const std::string_view newline = newLineEnd(lines);
 
-    std::string result;
+    std::string result(byteOrderMark(content_));
+    const std::size_t bodyStart = result.size();
     result.reserve(content_.size() + key.size() + (text ? text->size() : 0) + 32);
     const auto appendLine = [&](std::string_view t, std::string_view ending) {
         result.append(t);
@@ -377,10 +415,10 @@ bool ProfileText::set(std::string_view section, std::string_view key,
         }
     }
     if (text && where.section < 0) {
-        if (!result.empty() && result.back() != '\n') {
+        if (result.size() > bodyStart && result.back() != '\n' && result.back() != '\r') {
             result.append(newline);
         }
-        if (!result.empty()) {
+        if (result.size() > bodyStart) {
             result.append(newline);
         }
         result.push_back('[');
@@ -464,46 +502,59 @@ bool ProfileBatch::commit() {
     }
     const auto path = writeTarget(file_);
     std::lock_guard lock(cacheLock);
-    std::string content;
-    bool exists = false;
-    int error = 0;
-    if (!loadProfile(path, content, exists, error)) {
-        // Never overwrite what could not be read.
-        reportOnce(path, "cannot read " + path.string() + " (" + describe(error) +
-                             "): it is left as it is and the settings are not saved");
-        return false;
+    // Another program (an editor, a second meter) may save the file between the
+    // read and the rename: the group is then applied again onto what it saved.
+    // The bound only ends a contest with a program that saves without pause.
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::string content;
+        bool exists = false;
+        int error = 0;
+        FileVersion version;
+        if (!loadProfile(path, content, exists, error, &version)) {
+            // Never overwrite what could not be read.
+            reportOnce(path, "cannot read " + path.string() + " (" + describe(error) +
+                                 "): it is left as it is and the settings are not saved");
+            return false;
+        }
+        ProfileText profile(std::move(content));
+        bool changed = false;
+        for (const auto& w : writes) {
+            changed |= profile.set(
+                w.section, w.key, w.text ? std::optional<std::string_view>(*w.text) : std::nullopt);
+        }
+        if (!changed) {
+            return true;
+        }
+        if (exists && isReadOnly(path)) {
+            reportOnce(path, path.string() +
+                                 " is read-only: it is left as it is and the settings "
+                                 "are not saved");
+            return false;
+        }
+        struct stat old {};
+        const mode_t mode =
+            (exists && ::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0600;
+        AtomicFile out(path, mode);
+        out.write(profile.content());
+        switch (out.commitOver(version)) {
+            case AtomicFile::Outcome::Replaced:
+                reported().erase(path.string());
+                cache()[path.string()] = {FileIdentity::of(out.placed()), profile.content()};
+                return true;
+            case AtomicFile::Outcome::TargetChanged:
+                continue;
+            case AtomicFile::Outcome::Failed:
+                cache().erase(path.string());
+                reportOnce(path, "cannot save the settings in " + path.string() + ": " +
+                                     std::strerror(out.error()));
+                return false;
+        }
     }
-    ProfileText profile(std::move(content));
-    bool changed = false;
-    for (const auto& w : writes) {
-        changed |= profile.set(w.section, w.key,
-                               w.text ? std::optional<std::string_view>(*w.text) : std::nullopt);
-    }
-    if (!changed) {
-        return true;
-    }
-    if (exists && isReadOnly(path)) {
-        reportOnce(path, path.string() +
-                             " is read-only: it is left as it is and the settings "
-                             "are not saved");
-        return false;
-    }
-    struct stat old {};
-    const mode_t mode = (exists && ::stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0600;
-    if (!ReplaceFileAtomically(path, profile.content(), mode, &error)) {
-        cache().erase(path.string());
-        reportOnce(path,
-                   "cannot save the settings in " + path.string() + ": " + std::strerror(error));
-        return false;
-    }
-    reported().erase(path.string());
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        cache()[path.string()] = {FileIdentity::of(st), profile.content()};
-    } else {
-        cache().erase(path.string());
-    }
-    return true;
+    reportOnce(path, "cannot save the settings in " + path.string() +
+                         ": another program rewrote it at each of " + std::to_string(kTries) +
+                         " tries");
+    return false;
 }
 
 void RemoveProfileLeftovers(std::string_view file) {

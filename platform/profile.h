@@ -10,7 +10,9 @@
 
 namespace platform {
 
-// Private-profile (INI) files.
+// Private-profile (INI) files. A leading UTF-8 byte-order mark is no part of the
+// first line, and CR, LF and CR LF all end a line; a rewrite keeps the mark and
+// each line's own line end, and lines it adds take the file's first line end.
 //
 // A file name without a directory names a file in the profile directory
 // ($XDG_CONFIG_HOME/kronodex, default ~/.config/kronodex). File names are matched
@@ -50,7 +52,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // needed. A null `text` removes the key. The file is replaced atomically and
 // synced to disk: a reader, or a crash at any moment, sees the old or the new
 // content, never a mix. A new file is private to the user (mode 0600); a file
-// without write permission is left alone. Returns false when the file could not
+// without write permission is left alone. A symbolic link is written through: the
+// file it names is replaced, or created when missing, and the link stays. Returns false when the file could not
 // be written (the old content is then left as it was). A batch of one write.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, const char* text,
                                std::string_view file);
@@ -58,6 +61,9 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, c
 // Writes that belong together: they reach the file as one atomic rewrite, applied
 // in the order they were made (new keys are added in that order), or not at all.
 // Nothing is written before commit(); the destructor commits what is pending.
+// A rewrite replaces only the version of the file it read: when another program
+// (an editor, a second meter) saves the file in the meantime, the writes are
+// applied again onto what it saved, so that neither save is lost.
 class ProfileBatch {
 public:
     explicit ProfileBatch(std::string_view file);
@@ -67,7 +73,9 @@ public:
 
     // As WritePrivateProfileString: a null `text` removes the key.
     void write(std::string_view section, std::string_view key, const char* text);
-    // One rewrite of the file; true when written or when nothing changed.
+    // One rewrite of the file; true when written or when nothing changed. False
+    // (and said on standard error) when it failed, or when the file was saved by
+    // another program at each of 100 tries.
     bool commit();
 
 private:

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Whole-process timing of an installation by the built `setup`: 250 small files
-# and one 20 MB file compressed by mscompress, against `cp -r` of the expanded
-# files, in the same run (farm-bench --vs pairs the two).
-#     bench/setup/install_bench.sh [BUILD_DIR]
-# Needs Xvfb, mscompress and farm-bench. The installer syncs every file it
-# writes; cp does not.
+# Whole-process timing of an unattended installation by the built `setup`
+# (`setup --dest DIR --yes`): 249 small files and one 20 MB file compressed by
+# mscompress, against two yardsticks in the same run (farm-bench --vs pairs
+# them): `cp -r` of the expanded files, and `cp -r` followed by an fsync of
+# every file it wrote (the durability the installer gives).
+#     bench/setup/install_bench.sh [BUILD_DIR] [RUNS]
+# Needs mscompress and farm-bench.
 set -euo pipefail
 build=${1:-build}
+runs=${2:-11}
 bin=$(cd "$build/bin" && pwd)
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 
 home=$work/home
 dist=$home/dist
@@ -40,11 +42,15 @@ inf+=$'Big file, 1 - 1: BIG.DAT_, 1: BIG.DAT, N\r\n[End]\r\n'
 printf '%s' "$inf" > "$dist/SETUP.INF"
 echo "distribution: $(ls "$dist" | wc -l) files, BIG.DAT_ $(stat -c %s "$dist/BIG.DAT_") bytes"
 
-exec 3< <(Xvfb -displayfd 1 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r display <&3
-"$bin"/setup_install_run "$dist" "$home" ":$display"  # check once before timing
+mkdir -m 700 "$work/run"
+install="env -i PATH=/usr/bin:/bin HOME=$home XDG_RUNTIME_DIR=$work/run $dist/setup --dest dest --yes"
+sh -c "rm -rf $home/dest && exec $install" >/dev/null 2>&1  # check once before timing
+test -f "$home/dest/BIG.DAT" && cmp -s "$home/dest/BIG.DAT" "$expanded/BIG.DAT"
 
-farm-bench -n 5 --timeout 900 \
-  --vs "sh -c 'rm -rf $work/cpdest && cp -r $expanded $work/cpdest'" \
-  -- "$bin"/setup_install_run "$dist" "$home" ":$display"
+copy="rm -rf $work/cpdest && cp -r $expanded $work/cpdest"
+echo "== against cp -r"
+farm-bench -n "$runs" --timeout 900 --vs "sh -c '$copy'" \
+  -- sh -c "rm -rf $home/dest && exec $install >/dev/null 2>&1"
+echo "== against cp -r, then an fsync of every file"
+farm-bench -n "$runs" --timeout 900 --vs "sh -c '$copy && find $work/cpdest -type f -exec sync {} +'" \
+  -- sh -c "rm -rf $home/dest && exec $install >/dev/null 2>&1"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 #include "meter/app/commandline.h"
 #include "meter/app/logplace.h"
+#include "meter/engine/hmstime.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/sessionlog.h"
@@ -124,6 +126,59 @@ platform::PosixSerialPorts::Devices SerialDevices() {
     return devices;
 }
 
+// How the meter's notifications name it: its icon and its desktop entry, both
+// "kronodex" as the package installs them.
+platform::DBusNotifications::Sender Sender() {
+    return {QStringLiteral("Kronodex"), QStringLiteral("kronodex"), QStringLiteral("kronodex")};
+}
+
+// The tray tooltip's figures under the title: the present session while one runs
+// ("Not Active" otherwise) and the balance, or the time beyond it in debit.
+QString TrayFigures(const Meter& meter) {
+    const UsageCounters& c = meter.counters;
+    const std::string session =
+        meter.connected ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
+    HmsTime balance = c.monthlyBalance;
+    balance.hours = static_cast<std::int16_t>(std::abs(balance.hours));
+    const std::string left = (c.DebitMode == 1 ? "Debit " : "Balance ") + FormatHms(balance);
+    return QString::fromStdString(session + '\n' + left);
+}
+
+// The network interfaces, whose netlink socket is opened at the first question
+// (the first detection tick), not while the readout is still to be shown.
+class LazyNetworkInterfaces final : public platform::NetworkInterfaces {
+public:
+    std::vector<platform::NetworkInterface> list() override { return real().list(); }
+    std::string defaultRouteInterface() override { return real().defaultRouteInterface(); }
+
+private:
+    platform::LinuxNetworkInterfaces& real() {
+        if (!real_) {
+            real_.emplace();
+        }
+        return *real_;
+    }
+    std::optional<platform::LinuxNetworkInterfaces> real_;
+};
+
+// Qt's tray icon asks the session bus for a StatusNotifier host, and where no bus
+// is named libdbus would start one ("autolaunch" through dbus-launch). The meter
+// never starts a bus: it names the one there is, or the per-user socket where one
+// would be, whose absence fails at once.
+void NameTheSessionBus() {
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named && *named) {
+        return;
+    }
+    const std::string found = platform::SessionBusAddress();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string address = !found.empty() ? found
+                                : runtime && runtime[0] == '/'
+                                    ? "unix:path=" + std::string(runtime) + "/bus"
+                                    : "unix:path=/run/user/" + std::to_string(::getuid()) + "/bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}
+
 }  // namespace
 
 struct MeterProgram::Faces {
@@ -134,15 +189,15 @@ struct MeterProgram::Faces {
     platform::QtDialogHost dialogs{&window.readout()};
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
-    platform::LinuxNetworkInterfaces interfaces;
+    LazyNetworkInterfaces interfaces;
     platform::QtHostLookup hosts{timers, interfaces};
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
-    platform::DBusNotifications notifications;
+    platform::DBusNotifications notifications{Sender()};
     // Desktop alerts: the notification service, else the tray icon's message, else
     // (no tray either) one line on standard error, so none is lost silently.
-    platform::DBusNotifications alertNotifications;
+    platform::DBusNotifications alertNotifications{Sender()};
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};
@@ -156,7 +211,7 @@ struct MeterProgram::Faces {
     platform::EndSessionNotifier endOfSession{endSession};
 };
 
-MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
+MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
     auto& f = *faces_;
     f.timers.setTarget(&f.meter);
     f.window.setEvents(&f.windowEvents);
@@ -177,17 +232,13 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
         }
     });
     f.meter.sys.alerts = &f.alertNotifications;
-    f.window.setTrayActions([this] {
-        auto& history = faces_->history;
-        if (!history) {
-            history = std::make_unique<HistoryWindow>(DefaultLogPath(),
-                                                      platform::settingsDirectory().string());
-        }
-        history->reload();
-        history->show();
-        history->raise();
-        history->activateWindow();
-    });
+    f.window.setTrayActions([this] { openHistory(); });
+    f.meter.runHistory = [this](Meter&) { openHistory(); };
+    f.window.setTrayFigures([&f] { return TrayFigures(f.meter); });
+    // Named as the package installs it: the desktop matches the readout with the
+    // menu entry, and the tray shows the theme's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kronodex"));
+    f.window.setTrayIconName(QStringLiteral("kronodex"));
     InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
@@ -195,19 +246,39 @@ MeterProgram::MeterProgram() : faces_(std::make_unique<Faces>()) {
 
 MeterProgram::~MeterProgram() = default;
 
+void MeterProgram::openHistory() {
+    auto& history = faces_->history;
+    if (!history) {
+        history = std::make_unique<HistoryWindow>(DefaultLogPath(),
+                                                  platform::settingsDirectory().string());
+    }
+    history->reload();
+    history->show();
+    history->raise();
+    history->activateWindow();
+}
+
 Meter& MeterProgram::meter() {
     return faces_->meter;
+}
+
+platform::QtAppWindow& MeterProgram::window() {
+    return faces_->window;
 }
 
 void MeterProgram::Start() {
     auto& f = *faces_;
     f.meter.dispatch(platform::WM_CREATE, 0, 0);
-    if (!f.topWindows.available() && f.meter.settings.Trigger != "<None>") {
-        std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
-    }
     if (!f.meter.closed()) {
         f.window.showMinimizedNoActivate();
     }
+    // Once the readout is on its way: the search for trigger windows opens its own
+    // X connection, which tells whether there is a display to search.
+    QTimer::singleShot(0, &f.xEvents, [&f] {
+        if (!f.topWindows.available() && f.meter.settings.Trigger != "<None>") {
+            std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
+        }
+    });
 }
 
 int QuitRunningMeter() {

@@ -2,6 +2,10 @@
 
 #include <memory>
 
+namespace platform {
+class QtAppWindow;
+}
+
 namespace meter {
 
 class Meter;
@@ -18,8 +22,13 @@ public:
     // Creates the window (the whole start-up sequence) and shows the readout.
     void Start();
     Meter& meter();
+    platform::QtAppWindow& window();
 
 private:
+    // Shows the history window (made when first asked for), from the tray's menu
+    // or the readout's.
+    void openHistory();
+
     struct Faces;
     std::unique_ptr<Faces> faces_;
 };

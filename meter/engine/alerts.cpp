@@ -23,9 +23,10 @@ std::int64_t minutesUntilWindowEnds(const MeterSettings& s, const std::tm& local
     return untilEnd;
 }
 
-void send(Meter& meter, const std::string& summary, const std::string& body) {
+void send(Meter& meter, const std::string& summary, const std::string& body,
+          platform::Urgency urgency = platform::Urgency::Normal) {
     if (meter.sys.alerts != nullptr) {
-        meter.sys.alerts->notify(summary, body);
+        meter.sys.alerts->notify(summary, body, urgency);
     }
 }
 
@@ -79,7 +80,8 @@ void CheckAlerts(Meter& meter, platform::CalendarTime now) {
             state.debitArmed = false;
             state.lowBalanceArmed = false;
             send(meter, "Kronodex\xC2\xA9: allowance used up",
-                 "Your allowance is used up: the meter now counts the time beyond it.");
+                 "Your allowance is used up: the meter now counts the time beyond it.",
+                 platform::Urgency::Critical);
         }
     }
     const auto& s = meter.settings;

@@ -141,6 +141,12 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
                 }
                 return 1;
             }
+            if (wParam == kCommandHistory) {
+                if (runHistory) {
+                    runHistory(*this);
+                }
+                return 1;
+            }
             if (wParam == kCommandStayOnTop) {
                 ToggleStayOnTop();
             }
@@ -248,6 +254,9 @@ void Meter::ChangeSystemMenu() {
     menu.append(kCommandStayOnTop, "&Stay On Top");
     menu.insertSeparatorAt(9);
     menu.append(kCommandStatus, "S&tatus...");
+    if (runHistory) {
+        menu.append(kCommandHistory, "&History\xE2\x80\xA6");
+    }
     menu.insertSeparatorAt(11);
     menu.append(kCommandAbout, "&About Kronodex\xC2\xA9 ...");
 }

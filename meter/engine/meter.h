@@ -33,6 +33,7 @@ enum MeterMessage : unsigned {
 
 // Commands the meter adds to its system menu.
 using resources::systemmenu::kCommandAbout;
+using resources::systemmenu::kCommandHistory;
 using resources::systemmenu::kCommandStatus;
 using resources::systemmenu::kCommandStayOnTop;
 
@@ -116,6 +117,9 @@ public:
     std::function<void(Meter&)> runMainDisplay;
     std::function<void(Meter&)> runAbout;
     std::function<void(Meter&)> runStatus;
+    // The history window, where the program has one: set before WM_CREATE, it puts
+    // "&History…" in the menu after Status.
+    std::function<void(Meter&)> runHistory;
 
     // The windows that show the engine's state register while they are open; a
     // listener added twice is heard once, one never added is not removed.

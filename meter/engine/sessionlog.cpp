@@ -60,12 +60,17 @@ bool ParseLogOnTime(const std::string& text, platform::CalendarTime& start) {
     return true;
 }
 
-// Opens the log for appending. Opened without blocking, so that a FIFO in its
-// place fails at once instead of freezing the meter; only a regular file is
+// Opens the log for appending, and for reading its last byte (a log the user may
+// only write to is still appended to). Opened without blocking, so that a FIFO in
+// its place fails at once instead of freezing the meter; only a regular file is
 // accepted (not a directory or a device).
 int OpenLog() {
-    const int fd = ::open(LogFilePath().c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const std::string path = LogFilePath();
+    int fd = ::open(path.c_str(), O_RDWR | kFlags, 0600);
+    if (fd < 0 && errno == EACCES) {
+        fd = ::open(path.c_str(), O_WRONLY | kFlags, 0600);
+    }
     if (fd < 0) {
         return -1;
     }
@@ -79,12 +84,23 @@ int OpenLog() {
     return fd;
 }
 
-// Appends `bytes` and syncs them. One write with O_APPEND: an entry is never
-// interleaved with another writer's. A write that falls short (a full disk) is
-// undone, so the log never keeps half an entry that the next one would run into.
-bool AppendToLog(int fd, const std::string& bytes) {
+// Whether the log of `size` bytes ends inside a line: a hand edit or a text saved
+// without a final line end, or an entry cut short by a crash. False when its last
+// byte cannot be read.
+bool EndsInsideALine(int fd, off_t size) {
+    char last = '\n';
+    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
+}
+
+// Appends `entry` and syncs it. One write with O_APPEND: an entry is never
+// interleaved with another writer's. The entry starts on a line of its own: after
+// a log that ends inside a line, a line end goes first, so that the entry is not
+// glued to that line's text. A write that falls short (a full disk) is undone, so
+// the log never keeps half an entry that the next one would run into.
+bool AppendToLog(int fd, const std::string& entry) {
     struct stat st {};
     const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    const std::string bytes = EndsInsideALine(fd, before) ? "\r\n" + entry : entry;
     std::size_t done = 0;
     int error = 0;
     while (done < bytes.size()) {

@@ -9,6 +9,7 @@
 #include "meter/history/report.h"
 #include "meter/report/historychart.h"
 #include "meter/report/reportinput.h"
+#include "platform/widgets/closekeys.h"
 
 namespace meter {
 
@@ -25,6 +26,7 @@ HistoryWindow::HistoryWindow(std::string logPath, std::string settingsDirectory,
       chart_(new QLabel(this)),
       text_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Kronodex\u00A9 History"));
+    platform::CloseOnEscapeOrCtrlW(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chart_);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

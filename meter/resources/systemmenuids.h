@@ -8,5 +8,6 @@ namespace meter::resources::systemmenu {
 inline constexpr unsigned kCommandAbout = 501;      // "&About Kronodex© ..."
 inline constexpr unsigned kCommandStayOnTop = 502;  // "&Stay On Top", checked while on top
 inline constexpr unsigned kCommandStatus = 503;     // "S&tatus..."
+inline constexpr unsigned kCommandHistory = 504;  // "&History…", where there is a history window
 
 }  // namespace meter::resources::systemmenu

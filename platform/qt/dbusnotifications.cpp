@@ -7,17 +7,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QElapsedTimer>
 #include <QVariantMap>
 
 namespace platform {
 
-namespace {
-
-constexpr const char* kConnectionName = "kronodex-notifications";
-
-// The session bus's address, without starting one: the variable the session
-// sets, or the per-user bus socket of the runtime directory.
 std::string SessionBusAddress() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
         return address;
@@ -33,13 +28,16 @@ std::string SessionBusAddress() {
     return {};
 }
 
+namespace {
+
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
 
-DBusNotifications::DBusNotifications() = default;
+DBusNotifications::DBusNotifications(Sender sender)
+    : sender_(std::move(sender)), replies_(std::make_unique<QObject>()) {}
 
 DBusNotifications::~DBusNotifications() {
     QElapsedTimer waited;
@@ -51,8 +49,14 @@ DBusNotifications::~DBusNotifications() {
     }
     sent_.clear();
     if (bus_) {
-        QDBusConnection::disconnectFromBus(kConnectionName);
+        QDBusConnection::disconnectFromBus(connectionName());
     }
+}
+
+// One connection per object: a connection shared by name would be closed by the
+// first of two objects to go.
+QString DBusNotifications::connectionName() const {
+    return QStringLiteral("kronodex-notifications-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
 }
 
 bool DBusNotifications::connect() {
@@ -61,13 +65,13 @@ bool DBusNotifications::connect() {
         const std::string address = SessionBusAddress();
         if (!address.empty()) {
             bus_ = std::make_unique<QDBusConnection>(
-                QDBusConnection::connectToBus(QString::fromStdString(address), kConnectionName));
+                QDBusConnection::connectToBus(QString::fromStdString(address), connectionName()));
         }
     }
     return bus_ && bus_->isConnected();
 }
 
-void DBusNotifications::notify(std::string_view summary, std::string_view body) {
+void DBusNotifications::notify(std::string_view summary, std::string_view body, Urgency urgency) {
     if (!connect()) {
         if (fallback_) {
             fallback_(summary, body);
@@ -78,22 +82,32 @@ void DBusNotifications::notify(std::string_view summary, std::string_view body) 
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << QStringLiteral("Kronodex") << 0u << QString() << qText(summary) << qText(body)
-         << QStringList() << QVariantMap() << -1;
+    QVariantMap hints;
+    if (!sender_.desktopEntry.isEmpty()) {
+        hints.insert(QStringLiteral("desktop-entry"), sender_.desktopEntry);
+    }
+    // The urgency is a byte (D-Bus type "y") by the notification protocol.
+    hints.insert(QStringLiteral("urgency"),
+                 QVariant::fromValue(static_cast<uchar>(static_cast<int>(urgency))));
+    call << sender_.appName << shownId_ << sender_.appIcon << qText(summary) << qText(body)
+         << QStringList() << hints << -1;
     // Answered calls are dropped, so a meter that runs for months keeps none.
     std::erase_if(sent_, [](const QDBusPendingCall& sent) { return sent.isFinished(); });
     sent_.push_back(bus_->asyncCall(call, kDeliveryWaitMs));
-    if (fallback_) {
-        auto* watcher = new QDBusPendingCallWatcher(sent_.back());
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                         [fallback = fallback_, s = std::string(summary),
-                          b = std::string(body)](QDBusPendingCallWatcher* done) {
-                             if (done->isError()) {
-                                 fallback(s, b);
-                             }
-                             done->deleteLater();
-                         });
-    }
+    auto* watcher = new QDBusPendingCallWatcher(sent_.back(), replies_.get());
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, replies_.get(),
+        [this, s = std::string(summary), b = std::string(body)](QDBusPendingCallWatcher* done) {
+            const QDBusPendingReply<uint> reply = *done;
+            if (reply.isError()) {
+                if (fallback_) {
+                    fallback_(s, b);
+                }
+            } else {
+                shownId_ = reply.value();
+            }
+            done->deleteLater();
+        });
 }
 
 }  // namespace platform

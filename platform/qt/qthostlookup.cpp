@@ -1,6 +1,6 @@
 #include "platform/qt/qthostlookup.h"
 
-#include <QHostInfo>
+#include <unistd.h>
 #include <QMetaObject>
 #include <climits>
 
@@ -13,8 +13,14 @@ QtHostLookup::~QtHostLookup() {
     cancelAll();
 }
 
+// The machine's own name, as gethostname(2) gives it (a name that fills the
+// buffer may come without its terminator: the last byte stays NUL).
 std::string QtHostLookup::localHostName() {
-    return QHostInfo::localHostName().toStdString();
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return name;
 }
 
 int QtHostLookup::startLookup(const std::string& name, unsigned replyMessage) {

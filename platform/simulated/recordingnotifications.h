@@ -13,9 +13,10 @@ public:
     struct Shown {
         std::string summary;
         std::string body;
+        Urgency urgency = Urgency::Normal;
     };
-    void notify(std::string_view summary, std::string_view body) override {
-        shown_.push_back({std::string(summary), std::string(body)});
+    void notify(std::string_view summary, std::string_view body, Urgency urgency) override {
+        shown_.push_back({std::string(summary), std::string(body), urgency});
     }
     const std::vector<Shown>& shown() const { return shown_; }
 

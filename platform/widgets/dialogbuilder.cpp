@@ -309,7 +309,9 @@ QWidget* DialogBuilder::makeList(const ControlTemplate& control, QDialog& dialog
     list->setHorizontalScrollBarPolicy(scrollPolicy(control.style, StyleHScroll));
     if (control.id != -1) {
         const int id = control.id;
-        QObject::connect(list, &QListWidget::currentRowChanged, &dialog,
+        // Told once the row is selected: a click makes the row current before it
+        // selects it, so the current row's change comes too early for a reader.
+        QObject::connect(list, &QListWidget::itemSelectionChanged, &dialog,
                          [sink = commands_, id] { sink(id, NotifySelChange); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog,
                          [sink = commands_, id] { sink(id, NotifyDoubleClick); });

@@ -5,10 +5,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/messages.h"
 #include "platform/widgets/readoutwidget.h"
 #include "platform/widgets/systemmenuview.h"
+#include "platform/widgets/x11windowstate.h"
 
 namespace platform {
 
@@ -49,17 +51,6 @@ QtAppWindow::QtAppWindow(WindowEvents* events)
                      [this] { requestOpen(); });
     QObject::connect(readout_.get(), &ReadoutWidget::menuRequested, readout_.get(),
                      [this](QPoint position) { showMenuAt(position); });
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = std::make_unique<QSystemTrayIcon>(defaultTrayIcon());
-        tray_->setContextMenu(&menuView_->menu());
-        QObject::connect(
-            tray_.get(), &QSystemTrayIcon::activated, readout_.get(),
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-                    requestOpen();
-                }
-            });
-    }
 }
 
 QtAppWindow::~QtAppWindow() {
@@ -74,9 +65,37 @@ void QtAppWindow::setEvents(WindowEvents* events) {
 }
 
 void QtAppWindow::setTrayIcon(const QIcon& icon) {
-    if (tray_ && !icon.isNull()) {
+    if (icon.isNull()) {
+        return;
+    }
+    trayIcon_ = icon;
+    if (tray_) {
         tray_->setIcon(icon);
     }
+}
+
+// The tray icon is made once the readout is on its way to the screen: asking
+// whether the desktop has a tray costs a round trip to the X server and one to
+// the session bus (Qt looks for a StatusNotifier host there first).
+void QtAppWindow::createTray() {
+    if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    if (trayIcon_.isNull()) {
+        trayIcon_ = trayIconName_.isEmpty() ? defaultTrayIcon()
+                                            : QIcon::fromTheme(trayIconName_, defaultTrayIcon());
+    }
+    tray_ = std::make_unique<QSystemTrayIcon>(trayIcon_);
+    tray_->setContextMenu(&trayMenu());
+    tray_->setToolTip(trayToolTip());
+    QObject::connect(
+        tray_.get(), &QSystemTrayIcon::activated, readout_.get(),
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                requestOpen();
+            }
+        });
+    tray_->show();
 }
 
 QWidget* QtAppWindow::widget() const {
@@ -110,31 +129,65 @@ void QtAppWindow::setTitle(std::string_view title) {
     title_ = title;
     const QString text = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
     readout_->setTitle(text);
+    updateTrayToolTip();
+}
+
+void QtAppWindow::setTrayFigures(std::function<QString()> figures) {
+    trayFigures_ = std::move(figures);
+    updateTrayToolTip();
+}
+
+QString QtAppWindow::trayToolTip() const {
+    QString text = QString::fromStdString(title_);
+    if (trayFigures_) {
+        const QString figures = trayFigures_();
+        if (!figures.isEmpty()) {
+            text += '\n' + figures;
+        }
+    }
+    return text;
+}
+
+void QtAppWindow::updateTrayToolTip() {
     if (tray_) {
-        tray_->setToolTip(text);
+        const QString text = trayToolTip();
+        if (tray_->toolTip() != text) {
+            tray_->setToolTip(text);
+        }
     }
 }
 
 void QtAppWindow::setTrayActions(std::function<void()> openHistory) {
-    trayMenu_ = std::make_unique<QMenu>();
-    QObject::connect(trayMenu_->addAction(QStringLiteral("&Open panel")), &QAction::triggered,
-                     readout_.get(), [this] { requestOpen(); });
-    QObject::connect(trayMenu_->addAction(QStringLiteral("&History\u2026")), &QAction::triggered,
-                     readout_.get(), [this, openHistory] {
-                         if (acceptsUser()) {
-                             openHistory();
-                         }
-                     });
-    trayMenu_->addSeparator();
-    QObject::connect(trayMenu_->addAction(QStringLiteral("&Quit")), &QAction::triggered,
-                     readout_.get(), [this] {
-                         if (events_ && acceptsUser()) {
-                             events_->systemCommand(SC_CLOSE);
-                         }
-                     });
+    openHistory_ = std::move(openHistory);
     if (tray_) {
-        tray_->setContextMenu(trayMenu_.get());
+        tray_->setContextMenu(&trayMenu());
     }
+}
+
+QMenu& QtAppWindow::trayMenu() {
+    if (!openHistory_) {
+        return menuView_->menu();
+    }
+    if (!trayMenu_) {
+        trayMenu_ = std::make_unique<QMenu>();
+        trayMenu_->setObjectName(QStringLiteral("trayMenu"));
+        QObject::connect(trayMenu_->addAction(QStringLiteral("&Open panel")), &QAction::triggered,
+                         readout_.get(), [this] { requestOpen(); });
+        QObject::connect(trayMenu_->addAction(QStringLiteral("&History\u2026")),
+                         &QAction::triggered, readout_.get(), [this] {
+                             if (acceptsUser()) {
+                                 openHistory_();
+                             }
+                         });
+        trayMenu_->addSeparator();
+        QObject::connect(trayMenu_->addAction(QStringLiteral("&Quit")), &QAction::triggered,
+                         readout_.get(), [this] {
+                             if (events_ && acceptsUser()) {
+                                 events_->systemCommand(SC_CLOSE);
+                             }
+                         });
+    }
+    return *trayMenu_;
 }
 
 bool QtAppWindow::showTrayMessage(const QString& title, const QString& text) {
@@ -147,6 +200,13 @@ bool QtAppWindow::showTrayMessage(const QString& title, const QString& text) {
 
 void QtAppWindow::setTopmost(bool topmost) {
     topmost_ = topmost;
+    // On X the shown readout asks the window manager instead of changing its
+    // flags: a changed stays-on-top flag makes Qt replace the X window, and
+    // whoever holds its id (a pager, a test, the window manager's placement)
+    // would lose it each time Status or About opens.
+    if (readout_->isVisible() && KeepAbove(*readout_, topmost)) {
+        return;
+    }
     // Changing a window flag hides the window; it stays shown.
     const bool shown = readout_->isVisible();
     readout_->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
@@ -157,6 +217,7 @@ void QtAppWindow::setTopmost(bool topmost) {
 
 void QtAppWindow::invalidate() {
     readout_->update();
+    updateTrayToolTip();
 }
 
 void QtAppWindow::setEnabled(bool enabled) {
@@ -171,9 +232,20 @@ void QtAppWindow::showMinimizedNoActivate() {
     if (!placed_) {
         placeInCorner();
     }
+    if (!pinned_) {
+        // The readout is the minimised window of old: on every workspace.
+        pinned_ = true;
+        PinToAllWorkspaces(*readout_);
+    }
     readout_->show();
-    if (tray_) {
-        tray_->show();
+    if (!trayPending_ && !tray_) {
+        // The readout's map goes to the X server now; the tray follows it.
+        FlushToDisplay();
+        trayPending_ = true;
+        QTimer::singleShot(0, readout_.get(), [this] {
+            trayPending_ = false;
+            createTray();
+        });
     }
 }
 

@@ -17,7 +17,8 @@ class SystemMenuView;
 
 // The meter's one window on a Qt desktop: a small frameless readout, always
 // shown, painted by its events with the title under it, and a tray icon (where
-// the desktop has a tray) whose tooltip is the title. A double click on the
+// the desktop has a tray, made right after the readout is first shown) whose tooltip is the
+// title and the live figures. A double click on the
 // readout, or activating the tray icon, asks to open the window; the right
 // button (and the tray's context menu) opens the system menu.
 class QtAppWindow final : public AppWindow {
@@ -29,10 +30,17 @@ public:
 
     void setEvents(WindowEvents* events);
     void setTrayIcon(const QIcon& icon);
+    // The tray icon by its name in the icon theme (looked up when the tray icon is
+    // made); the drawn clock face where the theme has none and no icon was set.
+    void setTrayIconName(const QString& name) { trayIconName_ = name; }
     // Gives the tray icon a menu of its own: "Open panel" (the control panel, as a
     // double click), "History…" (`openHistory`) and "Quit" (the Close command, with
     // its question). Without it the tray's menu is the system menu.
     void setTrayActions(std::function<void()> openHistory);
+    // What the tray icon's tooltip tells under the title (the live figures), read
+    // again whenever the title changes or the readout is repainted.
+    void setTrayFigures(std::function<QString()> figures);
+    QString trayToolTip() const;
     // Shows `text` as the tray icon's balloon message; false where there is no tray.
     bool showTrayMessage(const QString& title, const QString& text);
 
@@ -57,16 +65,25 @@ private:
     void requestOpen();
     void showMenuAt(QPoint globalPosition);
     void placeInCorner();
+    void updateTrayToolTip();
+    void createTray();
+    QMenu& trayMenu();
 
     WindowEvents* events_;
     std::string title_;
     bool topmost_ = false;
     bool placed_ = false;
+    bool pinned_ = false;
+    bool trayPending_ = false;
+    QIcon trayIcon_;
+    QString trayIconName_;
     SystemMenu systemMenu_ = SystemMenu::standard();
     std::unique_ptr<ReadoutWidget> readout_;
     std::unique_ptr<SystemMenuView> menuView_;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::function<QString()> trayFigures_;
+    std::function<void()> openHistory_;
 };
 
 }  // namespace platform

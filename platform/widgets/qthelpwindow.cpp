@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "platform/widgets/closekeys.h"
+
 namespace platform {
 
 QtHelpWindow::QtHelpWindow(QUrl contents, QString title)
@@ -21,6 +23,7 @@ void QtHelpWindow::create(QWidget* owner) {
     window->setObjectName(QStringLiteral("HelpWindow"));
     window->setWindowTitle(title_);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    CloseOnEscapeOrCtrlW(*window);
 
     auto* browser = new QTextBrowser(window);
     browser->setObjectName(QStringLiteral("HelpBrowser"));

@@ -26,7 +26,9 @@ public:
                    QObject* parent = nullptr);
     ~SystemMenuView() override;
 
-    QMenu& menu() const { return *menu_; }
+    // Made at the first call: a menu costs its style's polish, which the start
+    // of the program need not wait for.
+    QMenu& menu() const;
 
     // The model's items as actions: texts with & mnemonics, separators, check
     // marks, greyed items; each action's data is its command.
@@ -36,7 +38,7 @@ private:
     const SystemMenu& model_;
     Opening opening_;
     Chosen chosen_;
-    std::unique_ptr<QMenu> menu_;
+    mutable std::unique_ptr<QMenu> menu_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "platform/widgets/controlclasses.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "platform/widgets/qtmessageboxes.h"
+#include "setup/commandline/optionreader.h"
 #include "setup/driver/bindversionlibrary.h"
 #include "setup/driver/setupdriver.h"
 #include "setup/manifest/autostart.h"
@@ -85,41 +87,101 @@ bool displayNamed() {
     return false;
 }
 
-// What the command line asks for.
-struct CommandLine {
-    bool unattended = false;  // --dest DIR --yes
-    std::string destination;
-    bool autostart = false;
-    bool uninstall = false;  // --uninstall DIR [--purge]
-    bool purge = false;
-    bool valid = true;
+constexpr const char* kUsage =
+    "usage: setup                          install, asking in windows\n"
+    "       setup --dest DIR --yes [--autostart]\n"
+    "                                      install into DIR, asking nothing\n"
+    "       setup --uninstall DIR [--purge]\n"
+    "                                      remove what setup installed in DIR\n"
+    "       setup --help | --version\n";
+
+constexpr OptionSpec kOptions[] = {
+    {"dest", true},   {"yes", false},  {"autostart", false}, {"uninstall", true},
+    {"purge", false}, {"help", false}, {"version", false},
 };
 
-CommandLine parseCommandLine(int argc, char** argv) {
-    CommandLine line;
-    bool yes = false;
-    bool destGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--dest" || arg == "--uninstall") && i + 1 < argc) {
-            line.destination = argv[++i];
-            (arg == "--dest" ? destGiven : line.uninstall) = true;
-        } else if (arg == "--yes") {
-            yes = true;
-        } else if (arg == "--autostart") {
-            line.autostart = true;
-        } else if (arg == "--purge") {
-            line.purge = true;
-        } else {
-            line.valid = false;
-        }
+// What the command line asks for.
+struct CommandLine {
+    enum class Action { Install, Unattended, Uninstall, Help, Version } action = Action::Install;
+    std::string destination;  // absolute, for Unattended and Uninstall
+    bool autostart = false;
+    bool purge = false;
+};
+
+// A directory given on the command line, taken from the working directory as
+// every program takes it; nullopt with `error` when it cannot be one.
+std::optional<std::string> commandLineDirectory(const std::string& option, const std::string& given,
+                                                std::string& error) {
+    if (given.empty()) {
+        error = "--" + option + " needs a directory";
+        return std::nullopt;
     }
-    line.unattended = destGiven && yes;
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, failure);
+    if (failure) {
+        error = "cannot take " + given + " from the working directory: " + failure.message();
+        return std::nullopt;
+    }
+    std::string path = absolute.lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    if (path.size() > static_cast<std::size_t>(kPathFieldLimit)) {
+        error = "the directory " + path + " is longer than " + std::to_string(kPathFieldLimit) +
+                " characters";
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Nullopt with `error` for a command line that is refused.
+std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& error) {
+    OptionReader options(kOptions);
+    if (!options.read(argc, argv, error)) {
+        return std::nullopt;
+    }
+    CommandLine line;
+    if (options.given("help")) {
+        line.action = CommandLine::Action::Help;
+        return line;
+    }
+    if (options.given("version")) {
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+    line.autostart = options.given("autostart");
+    line.purge = options.given("purge");
+    const bool dest = options.given("dest"), yes = options.given("yes");
     // Either nothing, or an unattended install, or an uninstall: never a mix.
-    if (destGiven != yes || (line.uninstall && (destGiven || line.autostart)) ||
-        (line.purge && !line.uninstall) || (line.autostart && !line.unattended) ||
-        line.destination.size() > static_cast<std::size_t>(kPathFieldLimit)) {
-        line.valid = false;
+    if (options.given("uninstall")) {
+        if (dest || yes || line.autostart) {
+            error = "--uninstall is never given with --dest, --yes or --autostart";
+            return std::nullopt;
+        }
+        line.action = CommandLine::Action::Uninstall;
+    } else if (dest != yes) {
+        error =
+            dest ? "--dest needs --yes (an install that asks nothing)" : "--yes needs --dest DIR";
+        return std::nullopt;
+    } else if (dest) {
+        line.action = CommandLine::Action::Unattended;
+    }
+    if (line.purge && line.action != CommandLine::Action::Uninstall) {
+        error = "--purge is given only with --uninstall";
+        return std::nullopt;
+    }
+    if (line.autostart && line.action != CommandLine::Action::Unattended) {
+        error = "--autostart is given only with --dest DIR --yes";
+        return std::nullopt;
+    }
+    if (line.action == CommandLine::Action::Unattended ||
+        line.action == CommandLine::Action::Uninstall) {
+        const std::string option = dest ? "dest" : "uninstall";
+        const auto directory = commandLineDirectory(option, *options.value(option), error);
+        if (!directory) {
+            return std::nullopt;
+        }
+        line.destination = *directory;
     }
     return line;
 }
@@ -137,6 +199,7 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
     InstallOutcome outcome;
     InstallRecord record(DesktopMenu::ForUser(), platform::systemDirectory());
     record.noteSystemDirectory();
+    session.journal = &record;
 
     SetupProgram program;
     program.programDirectory = platform::programDirectory().string();
@@ -183,13 +246,13 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
     if (!outcome.copied || path.empty() || !askAutostart()) {
         return outcome;
     }
-    std::filesystem::path written;
-    if (!WriteAutostartEntry(InstallPlaces::ForUser().configHome, path,
-                             itemText.substr(0, itemText.find(',')), written, why)) {
+    const std::filesystem::path configHome = InstallPlaces::ForUser().configHome;
+    if (!record.willWrite(AutostartEntryPath(configHome, path).string(), why) ||
+        !WriteAutostartEntry(configHome, path, itemText.substr(0, itemText.find(',')), why)) {
         platform::ReportFailure("cannot write the autostart entry: " + why);
     } else {
         outcome.autostartWritten = true;
-        record.addFile(written);
+        record.written(AutostartEntryPath(configHome, path).string());
         if (!record.write(session.inf, why)) {
             platform::ReportFailure("cannot record the installation: " + why);
         }
@@ -197,38 +260,38 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
     return outcome;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: setup                          install, asking in windows\n"
-                 "       setup --dest DIR --yes [--autostart]\n"
-                 "                                      install into DIR, asking nothing\n"
-                 "       setup --uninstall DIR [--purge]\n"
-                 "                                      remove what setup installed in DIR\n");
-    return 2;
-}
-
 }  // namespace
 
 int RunSetupProgram(int argc, char** argv) {
-    const CommandLine line = parseCommandLine(argc, argv);
-    if (!line.valid) {
-        return usage();
+    std::string error;
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, error);
+    if (!line) {
+        std::fprintf(stderr, "setup: %s\n%s", error.c_str(), kUsage);
+        return 2;
     }
-    if (line.uninstall) {
-        return UninstallFrom(line.destination, line.purge, InstallPlaces::ForUser(),
+    if (line->action == CommandLine::Action::Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (line->action == CommandLine::Action::Version) {
+        std::puts("setup (Kronodex) " KX_VERSION);
+        return 0;
+    }
+    if (line->action == CommandLine::Action::Uninstall) {
+        return UninstallFrom(line->destination, line->purge, InstallPlaces::ForUser(),
                              [](const std::string& text) { platform::ReportFailure(text); });
     }
     platform::InstanceLock instance("kronodex-setup");
-    if (line.unattended) {
-        UnattendedDialogHost dialogs(line.destination);
+    if (line->action == CommandLine::Action::Unattended) {
+        UnattendedDialogHost dialogs(line->destination);
         UnattendedMessageBoxes boxes;
         platform::StatvfsFreeSpace space;
         SetupSession session(SetupServices{dialogs, boxes, space});
         session.homeDirectory = platform::homeDirectory().string();
         const InstallOutcome outcome =
-            runInstallation(session, !instance.acquired(), [&] { return line.autostart; });
+            runInstallation(session, !instance.acquired(), [&] { return line->autostart; });
         const bool done = outcome.copied && outcome.added && !dialogs.unanswered() &&
-                          (!line.autostart || outcome.autostartWritten);
+                          (!line->autostart || outcome.autostartWritten);
         if (!instance.acquired()) {
             platform::ReportFailure("another setup is running");
         }
@@ -248,13 +311,16 @@ int RunSetupProgram(int argc, char** argv) {
     platform::StatvfsFreeSpace space;
     SetupSession session(SetupServices{dialogs, boxes, space});
     session.homeDirectory = platform::homeDirectory().string();
-    runInstallation(session, !instance.acquired(), [&] {
+    bool autostart = false;
+    const InstallOutcome outcome = runInstallation(session, !instance.acquired(), [&] {
         const std::string question =
             "Start " + session.inf.GetAppName() + " whenever you log in to the desktop?";
-        return boxes.show(false, question, "Setup",
-                          platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
+        autostart = boxes.show(false, question, "Setup",
+                               platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
+        return autostart;
     });
-    return 0;
+    // Success is the closing message that says so (1006), as in an unattended run.
+    return outcome.copied && outcome.added && (!autostart || outcome.autostartWritten) ? 0 : 1;
 }
 
 }  // namespace setup

@@ -110,8 +110,15 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     }
     session.versionLibrary = library;
     const std::string infPath = session.SourceRoot + "SETUP.INF";
-    const InfResult loaded = LoadSetupInf(infPath, session.inf);
+    InfProblem problem;
+    const InfResult loaded = LoadSetupInf(infPath, session.inf, &problem);
     dialog1.reset();
+    if (loaded != InfLoaded) {
+        // The message box keeps its fixed text; what is wrong, and where, goes here.
+        platform::ReportFailure(infPath +
+                                (problem.line ? ", line " + std::to_string(problem.line) : "") +
+                                ": " + problem.why);
+    }
     if (loaded == InfNoMemory) {
         ShowSetupMessage(session, nullptr, kNoMemory, kClosingStyle);
         return 0;

@@ -29,8 +29,7 @@ void DestDirDialogBehaviour::onCommand(platform::DialogWindow& dialog, int id, i
             session_.services.boxes.beep();
             return;
         }
-        // Room for the deepest directory and file name SETUP.INF can add.
-        if (path->size() > kMaxPathLength - 200) {
+        if (path->size() > kMaxDestDirLength) {
             ShowSetupMessage(session_, &dialog, kPathTooLong,
                              platform::MB_OK | platform::MB_ICONASTERISK, {typed});
             return;

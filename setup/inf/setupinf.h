@@ -108,16 +108,25 @@ private:
     std::vector<PmInfoEntry> pmItems_;
 };
 
+// Where and why a description was refused: the line (counted from 1; 0 for the
+// file as a whole) and a sentence saying what is wrong with it.
+struct InfProblem {
+    std::size_t line = 0;
+    std::string why;
+};
+
 // Reads the first 20,480 bytes of the file at `path` and parses them into `store`.
 // InfNotFound when the file cannot be opened or read; otherwise as ParseSetupInf.
-InfResult LoadSetupInf(const std::string& path, SetupInf& store);
+// Any result but InfLoaded fills `problem` when given.
+InfResult LoadSetupInf(const std::string& path, SetupInf& store, InfProblem* problem = nullptr);
 
 // Parses SETUP.INF text (up to its first NUL) into `store`, adding to what it holds.
 // Lines end at CR; the byte behind each CR is skipped. InfLoaded when "[End]" is
 // reached; InfBadFormat for an unknown header, a missing "[End]", a line of more than
 // 99 characters that is not a comment, a line lacking a separator its section needs,
 // a name or path too long for its field, or a full table; InfNoMemory when memory
-// runs out. Entries read before the failing line stay in the store.
-InfResult ParseSetupInf(std::string_view text, SetupInf& store);
+// runs out. Entries read before the failing line stay in the store. Any result
+// but InfLoaded fills `problem` when given.
+InfResult ParseSetupInf(std::string_view text, SetupInf& store, InfProblem* problem = nullptr);
 
 }  // namespace setup

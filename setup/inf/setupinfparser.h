@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "setup/inf/setupinf.h"
@@ -7,7 +8,7 @@
 namespace setup {
 
 // Builds a SetupInf line by line (ParseSetupInf's worker). Each handler returns
-// false when the line makes the file invalid.
+// false when the line makes the file invalid, and then says why in `why()`.
 class SetupInfParser {
 public:
     static constexpr std::size_t kMaxLineLength = 99;
@@ -17,14 +18,20 @@ public:
     // Handles one line as it stands in the text (without its CR).
     bool takeLine(std::string_view rawLine);
     bool finished() const { return store_.parseState_ == InfSection::End; }
+    const std::string& why() const { return why_; }
 
 private:
     bool takeHeader(std::string_view line);
     bool takeEntry(std::string_view line);
     bool takeAppKey(std::string_view line);
     bool takeDefPmGroup(std::string_view value);
+    bool refuse(std::string why);
+    template <typename Entry>
+    bool append(std::vector<Entry>& table, std::size_t limit, std::optional<Entry> entry,
+                std::string_view form);
 
     SetupInf& store_;
+    std::string why_;
 };
 
 }  // namespace setup

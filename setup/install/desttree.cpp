@@ -3,6 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <memory>
+
+#include "platform/diagnostics.h"
+#include "setup/install/beneath.h"
+#include "setup/install/installjournal.h"
 
 #include "setup/install/pathsafety.h"
 #include "setup/install/progressdialog.h"
@@ -48,8 +54,30 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
         progress.hide();
         return false;
     };
+    if (HasControlCharacter(session.DestDir)) {
+        return fail(kControlCharacter, VisiblePath(session.DestDir));
+    }
+    // The destination is used and recorded in one form, with the links on the way
+    // to it resolved, so that an uninstall reached by any path finds the same.
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(session.DestDir, error);
+    if (!error && !resolved.empty() && resolved.string().size() <= kMaxPathLength - 20) {
+        session.DestDir = resolved.string();
+    }
     if (!makeDirectory(session.DestDir)) {
         return fail(kCannotCreateDir, session.DestDir);
+    }
+    session.destination = std::make_shared<DirectoryHandle>(DirectoryHandle::Open(session.DestDir));
+    if (!session.destination->valid()) {
+        return fail(kCannotCreateDir, session.DestDir);
+    }
+    if (session.journal) {
+        std::string why;
+        if (!session.journal->destinationMade(session, why)) {
+            platform::ReportFailure("cannot record the installation: " + why);
+            return fail(kCannotCreateDir, session.DestDir);
+        }
     }
     SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, 1);
     for (unsigned i = 0; i < count; ++i) {
@@ -64,11 +92,9 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
         if (directory.size() > kMaxPathLength - 20) {
             return fail(kPathTooLong, directory);
         }
-        if (!StaysInside(session.DestDir, directory)) {
-            return fail(kUnsafeDestination, directory);
-        }
-        if (!makeDirectory(directory)) {
-            return fail(kCannotCreateDir, directory);
+        // Made from the open destination, never through a link.
+        if (!MakeDirectoryBeneath(*session.destination, path)) {
+            return fail(LedOutside(errno) ? kUnsafeDestination : kCannotCreateDir, directory);
         }
         SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, i + 2);
     }

@@ -1,5 +1,6 @@
 #include "setup/install/installonefile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,17 +64,24 @@ void deleteTemporaryCopy(const std::string& dstDir, const std::string& tmpName) 
 
 // A program or library in use can be replaced here: the running process keeps the
 // old file until it ends. The temporary copy is renamed over the name in one step.
-bool replaceFileInUse(const std::string& dstDir, const std::string& tmpName,
-                      const std::string& dstFile, const std::string& currentDir, unsigned flags) {
+bool replaceFileInUse(const std::string& dstDir, const std::string& shownDir,
+                      const std::string& tmpName, const std::string& dstFile,
+                      const std::string& currentDir, unsigned flags) {
     if (!IsBareFileName(tmpName)) {
         return false;
     }
     const std::string target = JoinPath(dstDir, dstFile);
-    if (std::rename(JoinPath(dstDir, tmpName).c_str(), target.c_str()) != 0) {
+    const std::string temporary = JoinPath(dstDir, tmpName);
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!synced || std::rename(temporary.c_str(), target.c_str()) != 0) {
         return false;
     }
     if (!currentDir.empty() && !(flags & VIFF_DONTDELETEOLD) &&
-        JoinPath(currentDir, dstFile) != target) {
+        JoinPath(currentDir, dstFile) != JoinPath(shownDir, dstFile)) {
         ::unlink(JoinPath(currentDir, dstFile).c_str());
     }
     return true;
@@ -92,11 +100,16 @@ int ConflictReasonMessage(std::uint32_t result) {
 InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner, unsigned flags,
                               const std::string& srcFile, const std::string& dstFile,
                               const std::string& srcDir, const std::string& dstDir,
-                              const std::string& currentDir) {
+                              const std::string& currentDir, const std::string& shownDirGiven,
+                              std::string* deferredTemp) {
     const VersionEntryPoints& library = *session.versionLibrary;
-    const std::string existingPath = JoinPath(currentDir.empty() ? dstDir : currentDir, dstFile);
+    const std::string& shownDir = shownDirGiven.empty() ? dstDir : shownDirGiven;
+    const std::string existingPath = JoinPath(currentDir.empty() ? shownDir : currentDir, dstFile);
     constexpr unsigned kBufferSize = kMaxPathLength + 1;
     std::vector<char> tmpName(kBufferSize, '\0');
+    if (deferredTemp) {
+        flags |= VIFF_DEFERRENAME;
+    }
     for (;;) {
         // The buffer keeps the previous call's temporary name, which the library
         // removes before it makes a new copy; its length is the whole buffer again.
@@ -105,10 +118,14 @@ InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& own
             library.VerInstallFile(flags, srcFile.c_str(), dstFile.c_str(), srcDir.c_str(),
                                    dstDir.c_str(), currentDir.c_str(), tmpName.data(), &tmpLength);
         const std::string tmp = (result & VIF_TEMPFILE) ? std::string(tmpName.data()) : "";
+        if (deferredTemp && result == VIF_TEMPFILE && IsBareFileName(tmp)) {
+            *deferredTemp = tmp;  // checked and written: the caller puts it in place
+            return InstallDone;
+        }
         int message = InstallErrorMessage(result);
         const bool conflictPending = (result & kConflictMask) && !(flags & VIFF_FORCEINSTALL);
         if (message == kFileInUse && (result & VIF_TEMPFILE) && !conflictPending) {
-            if (replaceFileInUse(dstDir, tmp, dstFile, currentDir, flags)) {
+            if (replaceFileInUse(dstDir, shownDir, tmp, dstFile, currentDir, flags)) {
                 ShowSetupMessage(session, &owner, kInUseReplaced,
                                  platform::MB_OK | platform::MB_ICONASTERISK, {existingPath});
                 return InstallDone;

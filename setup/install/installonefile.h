@@ -22,10 +22,15 @@ int ConflictReasonMessage(std::uint32_t result);
 // asking the user (boxes and dialogs owned by `owner`) about failures and version
 // conflicts. `flags` is 0 or VIFF_DONTDELETEOLD. A file in use is replaced (a
 // running program keeps its old copy until it is started again) and the user is
-// told so.
+// told so. `shownDir` is the destination directory as messages name it, when
+// `dstDir` names it another way (an open folder's pinned path); "" when the same.
+// With `deferredTemp`, a file that would be installed is left as its checked
+// temporary copy in `dstDir`, named in `*deferredTemp` (InstallDone): the caller
+// syncs and renames it.
 InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner, unsigned flags,
                               const std::string& srcFile, const std::string& dstFile,
                               const std::string& srcDir, const std::string& dstDir,
-                              const std::string& currentDir);
+                              const std::string& currentDir, const std::string& shownDir = "",
+                              std::string* deferredTemp = nullptr);
 
 }  // namespace setup

@@ -10,8 +10,8 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> FindEscapingInfEntry(const SetupInf& inf) {
     for (std::size_t i = 0; i < inf.GetDstDirCount(); ++i) {
-        if (!IsContainedRelativePath(inf.GetDstDir(i))) {
-            return "[DstDirs] " + inf.GetDstDir(i);
+        if (!IsContainedRelativePath(inf.GetDstDir(i)) || HasControlCharacter(inf.GetDstDir(i))) {
+            return "[DstDirs] " + VisiblePath(inf.GetDstDir(i));
         }
     }
     for (std::size_t i = 0; i < inf.GetFileCount(); ++i) {
@@ -20,17 +20,18 @@ std::optional<std::string> FindEscapingInfEntry(const SetupInf& inf) {
             continue;
         }
         // Directory numbers that name no entry resolve to "", which stays inside.
-        if (!entry->srcDirPath.empty() && !IsContainedRelativePath(entry->srcDirPath)) {
-            return "[SrcDirs] " + entry->srcDirPath;
+        if (!entry->srcDirPath.empty() && (!IsContainedRelativePath(entry->srcDirPath) ||
+                                           HasControlCharacter(entry->srcDirPath))) {
+            return "[SrcDirs] " + VisiblePath(entry->srcDirPath);
         }
-        if (!entry->dstDirPath.empty() && !IsContainedRelativePath(entry->dstDirPath)) {
-            return "[DstDirs] " + entry->dstDirPath;
+        if (!entry->dstDirPath.empty() && (!IsContainedRelativePath(entry->dstDirPath) ||
+                                           HasControlCharacter(entry->dstDirPath))) {
+            return "[DstDirs] " + VisiblePath(entry->dstDirPath);
         }
-        if (!IsBareFileName(entry->srcFile)) {
-            return "[Files] " + entry->srcFile;
-        }
-        if (!IsBareFileName(entry->dstFile)) {
-            return "[Files] " + entry->dstFile;
+        for (const std::string* name : {&entry->srcFile, &entry->dstFile}) {
+            if (!IsBareFileName(*name) || HasControlCharacter(*name)) {
+                return "[Files] " + VisiblePath(*name);
+            }
         }
     }
     return std::nullopt;

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "setup/inf/setupinf.h"
+#include "setup/install/controlcharacter.h"
 
 namespace setup {
 
@@ -11,6 +13,7 @@ namespace setup {
 // joined to: a [SrcDirs] or [DstDirs] path that is absolute or has a ".." part,
 // or a source or destination file name that is not a bare name. Its text, or
 // nullopt when every entry stays inside.
+// A name or path holding a control character is refused too (shown with "?").
 std::optional<std::string> FindEscapingInfEntry(const SetupInf& inf);
 
 // Whether `directory` (an existing one or one to be made) stays inside `top` when

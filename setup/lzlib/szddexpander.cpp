@@ -35,6 +35,9 @@ struct StreamFile {
     // Fixed storage, so the callbacks (called from C) never allocate or throw.
     std::unique_ptr<char[]> pending;
     std::size_t pendingBytes = 0;
+    // Input: libmspack asks for small pieces; they are read in blocks into
+    // `pending`, which holds the bytes from `bufferStart` on.
+    off_t bufferStart = 0;
 };
 
 StreamFile* asStream(mspack_file* file) {
@@ -49,6 +52,33 @@ void streamClose(mspack_file*) {}
 
 int streamRead(mspack_file* file, void* buffer, int bytes) {
     StreamFile* s = asStream(file);
+    if (s->pending && bytes >= 0 && static_cast<std::size_t>(bytes) <= StreamFile::kBufferSize) {
+        const auto inBuffer = [s] {
+            return s->position >= s->bufferStart &&
+                   s->position < s->bufferStart + static_cast<off_t>(s->pendingBytes);
+        };
+        if (!inBuffer()) {
+            ssize_t got = -1;
+            do {
+                got = ::pread(s->fd, s->pending.get(), StreamFile::kBufferSize, s->position);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                s->readFailed = true;
+                return -1;
+            }
+            s->bufferStart = s->position;
+            s->pendingBytes = static_cast<std::size_t>(got);
+        }
+        if (!inBuffer()) {
+            return 0;  // the end of the file
+        }
+        const auto offset = static_cast<std::size_t>(s->position - s->bufferStart);
+        const std::size_t take =
+            std::min(static_cast<std::size_t>(bytes), s->pendingBytes - offset);
+        std::memcpy(buffer, s->pending.get() + offset, take);
+        s->position += static_cast<off_t>(take);
+        return static_cast<int>(take);
+    }
     for (;;) {
         const ssize_t got = ::pread(s->fd, buffer, static_cast<std::size_t>(bytes), s->position);
         if (got < 0 && errno == EINTR) {
@@ -83,6 +113,12 @@ bool flushPending(StreamFile* s) {
 
 int streamWrite(mspack_file* file, void* buffer, int bytes) {
     StreamFile* s = asStream(file);
+    // The common call, one byte with room for it: no bounds arithmetic or copy loop.
+    if (bytes == 1 && s->written < s->limit && s->pendingBytes < StreamFile::kBufferSize - 1) {
+        s->pending[s->pendingBytes++] = *static_cast<const char*>(buffer);
+        ++s->written;
+        return 1;
+    }
     if (bytes < 0 || s->written + bytes > s->limit) {
         s->overflow = true;  // never write past the declared length
         return -1;
@@ -217,11 +253,12 @@ ExpandResult expandSzdd(int sourceFd, int targetFd) {
     }
     StreamFile input;
     input.fd = sourceFd;
+    input.pending.reset(new (std::nothrow) char[StreamFile::kBufferSize]);
     StreamFile output;
     output.fd = targetFd;
     output.limit = header->length;
     output.pending.reset(new (std::nothrow) char[StreamFile::kBufferSize]);
-    if (!output.pending) {
+    if (!input.pending || !output.pending) {
         mspack_destroy_szdd_decompressor(decompressor);
         result.error = ExpandError::NoMemory;
         return result;

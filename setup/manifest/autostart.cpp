@@ -5,17 +5,22 @@
 
 namespace setup {
 
+std::filesystem::path AutostartEntryPath(const std::filesystem::path& configHome,
+                                         const std::filesystem::path& program) {
+    return configHome / "autostart" /
+           ("kronodex-" + DesktopIdPart(program.filename().string()) + ".desktop");
+}
+
 bool WriteAutostartEntry(const std::filesystem::path& configHome,
                          const std::filesystem::path& program, std::string_view name,
-                         std::filesystem::path& written, std::string& why) {
+                         std::string& why) {
     const auto exec = DesktopExecValue(program.string());
     const auto directory = DesktopPathValue(program.parent_path().string());
     if (!program.is_absolute() || !exec || !directory) {
         why = "the program's path cannot be written in an autostart entry";
         return false;
     }
-    written = configHome / "autostart" /
-              ("kronodex-" + DesktopIdPart(program.filename().string()) + ".desktop");
+    const std::filesystem::path written = AutostartEntryPath(configHome, program);
     const std::string entry =
         "[Desktop Entry]\nType=Application\nName=" + DesktopDisplayText(name) + "\nExec=" + *exec +
         "\nPath=" + *directory + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";

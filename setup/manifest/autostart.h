@@ -6,11 +6,14 @@
 
 namespace setup {
 
-// Writes the XDG autostart entry that starts `program` in its own directory
-// when the user's desktop session starts: <configHome>/autostart/kronodex-<id>.desktop.
-// Sets `written` to the file's path.
+// The XDG autostart entry of `program`: <configHome>/autostart/kronodex-<id>.desktop.
+std::filesystem::path AutostartEntryPath(const std::filesystem::path& configHome,
+                                         const std::filesystem::path& program);
+
+// Writes the autostart entry that starts `program` in its own directory when the
+// user's desktop session starts.
 bool WriteAutostartEntry(const std::filesystem::path& configHome,
                          const std::filesystem::path& program, std::string_view name,
-                         std::filesystem::path& written, std::string& why);
+                         std::string& why);
 
 }  // namespace setup

@@ -1,6 +1,9 @@
 #include "setup/manifest/installrecord.h"
 
 #include "platform/asciitext.h"
+#include "platform/diagnostics.h"
+#include "setup/session/setuppaths.h"
+#include "setup/session/setupsession.h"
 
 namespace setup {
 
@@ -9,41 +12,65 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path joined(const fs::path& directory, const std::string& relative) {
-    std::string path = relative;
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    fs::path normal = (directory / path).lexically_normal();
-    return normal.has_filename() ? normal : normal.parent_path();  // "dest/." is "dest"
+    return CanonicalPath(directory / InfPathToPosix(relative));
+}
+
+bool inside(const fs::path& path, const fs::path& root) {
+    const fs::path relative = path.lexically_relative(root);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+bool present(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// A file that `manifest` records as made by an installation.
+bool recorded(const Manifest& manifest, const fs::path& path) {
+    return manifest.find(path, ManifestEntry::File) || manifest.find(path, ManifestEntry::Pending);
+}
+
+ManifestEntry pending(const Manifest& manifest, const fs::path& path) {
+    ManifestEntry entry;
+    entry.kind = ManifestEntry::Pending;
+    entry.path = path;
+    entry.existedBefore = present(path) && !recorded(manifest, path);
+    return entry;
 }
 
 }  // namespace
 
+InstallRecord::InstallRecord(DesktopMenu menu, fs::path systemDirectory)
+    : menu_(DesktopMenu(CanonicalPath(menu.dataHome()), CanonicalPath(menu.configHome()))),
+      systemDirectory_(CanonicalPath(systemDirectory)) {}
+
 void InstallRecord::noteSystemDirectory() {
-    for (const char* library : {"Ver.DLL", "LZExpand.DLL"}) {
+    for (const char* library : {"Ver.DLL", "LZExpand.DLL", kManifestName}) {
         snapshot_.take(systemDirectory_ / library);
+        fileTargets_.insert(systemDirectory_ / library);
     }
 }
 
 void InstallRecord::noteDestination(const SetupInf& inf, const std::string& destDir) {
-    destination_ = joined(destDir, ".");
+    destination_ = CanonicalPath(destDir);
     snapshot_.take(destination_ / kManifestName);
+    fileTargets_.insert(destination_ / kManifestName);
     for (std::size_t i = 0; i < inf.GetDstDirCount(); ++i) {
         snapshot_.take(joined(destination_, inf.GetDstDir(i)));
     }
-    for (const fs::path& file : menuFiles(inf)) {
-        snapshot_.take(file);
+    const MenuFiles files = menuFiles(inf, destination_);
+    groupFiles_ = files.group;
+    for (const auto* list : {&files.group, &files.items}) {
+        for (const fs::path& file : *list) {
+            snapshot_.take(file);
+            fileTargets_.insert(file);
+        }
     }
     snapshot_.take(menu_.configHome() / "autostart");
 }
 
-void InstallRecord::addFile(const fs::path& file) {
-    extraFiles_.push_back(file);
-}
-
-std::vector<fs::path> InstallRecord::menuFiles(const SetupInf& inf) const {
+InstallRecord::MenuFiles InstallRecord::menuFiles(const SetupInf& inf,
+                                                  const fs::path& destination) const {
     std::string groupFile, groupName;
     inf.GetDefPMGroup(groupFile, groupName);
     std::vector<fs::path> programs;
@@ -52,50 +79,181 @@ std::vector<fs::path> InstallRecord::menuFiles(const SetupInf& inf) const {
         const PmInfoEntry* item = inf.pmItem(i);
         for (std::size_t f = 0; item && f < inf.GetFileCount(); ++f) {
             if (platform::equalsIgnoringCase(inf.file(f)->dstFile, item->fileName)) {
-                programs.push_back(inf.file(f)->dstFile);
+                const auto entry = inf.GetFileEntry(f);
+                const std::string dir = entry ? entry->dstDirPath : ".";
+                programs.push_back(joined(destination, dir) / inf.file(f)->dstFile);
             }
         }
     }
-    return menu_.entryFiles(groupName, groupFile, programs);
+    std::vector<fs::path> all = menu_.entryFiles(groupName, groupFile, programs);
+    MenuFiles files;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        (i < 2 ? files.group : files.items).push_back(all[i]);
+    }
+    return files;
+}
+
+bool InstallRecord::isShared(const fs::path& path) const {
+    return path == systemDirectory_ || inside(path, systemDirectory_) ||
+           std::find(groupFiles_.begin(), groupFiles_.end(), path) != groupFiles_.end();
+}
+
+bool InstallRecord::ownDirectory(const fs::path& directory) const {
+    return directory == destination_ || inside(directory, destination_) ||
+           inside(destination_, directory);
+}
+
+bool InstallRecord::writeShared(std::string& why) {
+    return WriteManifest(systemDirectory_, shared_, why);
+}
+
+bool InstallRecord::destinationMade(const SetupSession& session, std::string& why) {
+    std::string ignored;
+    if (auto earlier = ReadManifest(destination_, ignored)) {
+        own_ = *earlier;
+    }
+    if (present(systemDirectory_ / kManifestName)) {
+        auto shared = ReadManifest(systemDirectory_, why);
+        if (!shared) {
+            return false;
+        }
+        shared_ = *shared;
+    }
+    ManifestEntry user;
+    user.kind = ManifestEntry::User;
+    user.path = destination_;
+    shared_.put(user);
+    for (const fs::path& path : snapshot_.absentBefore()) {
+        if (!fileTargets_.count(path)) {
+            ManifestEntry directory;
+            directory.kind = ManifestEntry::Directory;
+            directory.path = path;
+            (ownDirectory(path) ? own_ : shared_).put(directory);
+        }
+    }
+    // The libraries the version library's binding put in the system directory.
+    for (const fs::path& file : snapshot_.createdFiles()) {
+        if (isShared(file) && file.filename() != kManifestName) {
+            if (auto entry = DescribeFile(file)) {
+                shared_.put(*entry);
+            }
+        }
+    }
+    // Everything the installation means to write, named before the first is.
+    for (std::size_t i = 0; i < session.inf.GetFileCount(); ++i) {
+        if (const auto entry = session.inf.GetFileEntry(i)) {
+            const fs::path file = recordedPath(
+                JoinPath(JoinPath(destination_.string(), InfPathToPosix(entry->dstDirPath)),
+                         entry->dstFile));
+            if (!recorded(own_, file)) {
+                own_.put(pending(own_, file));
+            }
+        }
+    }
+    const MenuFiles menu = menuFiles(session.inf, destination_);
+    for (const fs::path& file : menu.items) {
+        own_.put(pending(own_, file));
+    }
+    for (const fs::path& file : menu.group) {
+        shared_.put(pending(shared_, file));
+    }
+    return writeShared(why) && journal_.start(destination_, own_, why);
+}
+
+fs::path InstallRecord::recordedPath(const std::string& given) const {
+    // Below the (canonical) destination, every folder was reached without a link.
+    fs::path path = fs::path(given).lexically_normal();
+    return inside(path, destination_) && path.has_filename() ? path : CanonicalPath(given);
+}
+
+bool InstallRecord::willWrite(const std::string& given, std::string& why) {
+    const fs::path path = recordedPath(given);
+    Manifest& manifest = isShared(path) ? shared_ : own_;
+    if (manifest.find(path, ManifestEntry::Pending)) {
+        return true;
+    }
+    const ManifestEntry entry = pending(manifest, path);
+    manifest.put(entry);
+    if (&manifest == &shared_) {
+        return writeShared(why);
+    }
+    // After the installation finished, the manifest is rewritten whole instead.
+    return journal_.started() ? journal_.append({entry}, true, why)
+                              : WriteManifest(destination_, own_, why);
+}
+
+void InstallRecord::written(const std::string& given) {
+    const fs::path path = recordedPath(given);
+    const auto entry = DescribeFile(path);
+    if (!entry) {
+        return;  // its pending line stands for it
+    }
+    std::string why;
+    bool recordedNow = true;
+    if (isShared(path)) {
+        shared_.put(*entry);
+        recordedNow = writeShared(why);
+    } else {
+        own_.put(*entry);
+        // Unsynced: lost in a crash, the pending line before it still names the file.
+        recordedNow = journal_.started() ? journal_.append({*entry}, false, why)
+                                         : WriteManifest(destination_, own_, why);
+    }
+    if (!recordedNow) {
+        platform::ReportFailure("cannot record " + path.string() + ": " + why);
+    }
+}
+
+void InstallRecord::settle(Manifest& manifest) const {
+    std::vector<ManifestEntry> settled;
+    for (const ManifestEntry& entry : manifest.entries) {
+        if (entry.kind == ManifestEntry::Pending) {
+            if (entry.existedBefore) {
+                continue;  // not replaced: it was never ours
+            }
+            if (auto file = DescribeFile(entry.path)) {
+                settled.push_back(*file);
+            }
+        } else if (entry.kind != ManifestEntry::Directory || present(entry.path)) {
+            settled.push_back(entry);
+        }
+    }
+    manifest.entries.clear();
+    for (const ManifestEntry& entry : settled) {
+        manifest.put(entry);
+    }
 }
 
 bool InstallRecord::write(const SetupInf& inf, std::string& why) {
-    std::vector<ManifestEntry> entries;
-    std::string ignored;
-    if (auto earlier = ReadManifest(destination_, ignored)) {
-        entries = *earlier;
+    if (!journal_.started() && own_.entries.empty()) {
+        why = "the installation was not recorded from its start";
+        return false;
     }
-    const auto addFileEntry = [&](const fs::path& file) {
-        if (auto entry = DescribeFile(file)) {
-            entries.push_back(*entry);
-        }
-    };
     for (std::size_t i = 0; i < inf.GetFileCount(); ++i) {
         const FileEntry* file = inf.file(i);
         if (!file->installedDir.empty()) {
-            addFileEntry(joined(file->installedDir, file->dstFile));
+            const fs::path path = recordedPath(JoinPath(file->installedDir, file->dstFile));
+            Manifest& manifest = isShared(path) ? shared_ : own_;
+            if (manifest.find(path, ManifestEntry::File)) {
+                continue;  // described when it was put in place
+            }
+            if (auto entry = DescribeFile(path)) {
+                manifest.put(*entry);
+            }
         }
     }
-    for (const fs::path& file : menuFiles(inf)) {
-        if (!snapshot_.existedBefore(file)) {
-            addFileEntry(file);
-        }
+    settle(own_);
+    settle(shared_);
+    for (const fs::path& path : snapshot_.createdDirectories()) {
+        ManifestEntry directory;
+        directory.kind = ManifestEntry::Directory;
+        directory.path = path;
+        (ownDirectory(path) ? own_ : shared_).put(directory);
     }
-    for (const fs::path& file : snapshot_.createdFiles()) {
-        if (file != destination_ / kManifestName) {
-            addFileEntry(file);
-        }
-    }
-    for (const fs::path& file : extraFiles_) {
-        addFileEntry(file);
-    }
-    for (const fs::path& directory : snapshot_.createdDirectories()) {
-        ManifestEntry entry;
-        entry.directory = true;
-        entry.path = directory;
-        entries.push_back(entry);
-    }
-    return WriteManifest(destination_, entries, why);
+    own_.incomplete = false;
+    const bool written = WriteManifest(destination_, own_, why) && writeShared(why);
+    journal_.close();
+    return written;
 }
 
 }  // namespace setup

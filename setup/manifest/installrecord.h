@@ -1,44 +1,67 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "setup/inf/setupinf.h"
+#include "setup/install/installjournal.h"
 #include "setup/manifest/manifest.h"
 #include "setup/menuserver/desktopentries.h"
 
 namespace setup {
 
-// Collects what one run of setup creates, for the manifest of its destination.
-// Existence is noted before anything is written (the system directory's
-// libraries at the start, the destination tree and the menu entries once the
-// destination is chosen), so only what this run made is recorded as made.
-class InstallRecord {
+// Collects what one run of setup creates, for the manifest of its destination
+// and the manifest of the files installations share (the system directory's
+// libraries and files, the menu group's entries), which counts the
+// installations that use them. Existence is noted before anything is written
+// (the system directory's libraries at the start, the destination tree and the
+// menu entries once the destination is chosen), so only what this run made is
+// recorded as made. From the moment the destination exists, each file is named
+// in the manifest (synced) before it is written; the manifest stays marked
+// incomplete until `write` ends a finished installation.
+class InstallRecord final : public InstallJournal {
 public:
-    InstallRecord(DesktopMenu menu, std::filesystem::path systemDirectory)
-        : menu_(std::move(menu)), systemDirectory_(std::move(systemDirectory)) {}
+    InstallRecord(DesktopMenu menu, std::filesystem::path systemDirectory);
 
     // Before the version library is bound (which may write the system directory).
     void noteSystemDirectory();
     // Before the destination tree is made.
     void noteDestination(const SetupInf& inf, const std::string& destDir);
-    // A file this run wrote beyond those (the autostart entry).
-    void addFile(const std::filesystem::path& file);
 
-    // Writes the manifest into the destination: every installed file, the menu
-    // entries and libraries this run created, the directories it created, with
-    // what an earlier manifest there recorded.
+    bool destinationMade(const SetupSession& session, std::string& why) override;
+    bool willWrite(const std::string& path, std::string& why) override;
+    void written(const std::string& path) override;
+
+    // Writes the manifests of the finished installation: every installed file,
+    // the menu entries and libraries this run created, the directories it
+    // created, with what an earlier manifest there recorded.
     bool write(const SetupInf& inf, std::string& why);
 
 private:
-    std::vector<std::filesystem::path> menuFiles(const SetupInf& inf) const;
+    struct MenuFiles {
+        std::vector<std::filesystem::path> group;  // shared by every installation
+        std::vector<std::filesystem::path> items;  // this installation's own
+    };
+    MenuFiles menuFiles(const SetupInf& inf, const std::filesystem::path& destination) const;
+    bool isShared(const std::filesystem::path& path) const;
+    // A path the copy phases give, in the form the manifest records.
+    std::filesystem::path recordedPath(const std::string& given) const;
+    bool ownDirectory(const std::filesystem::path& directory) const;
+    bool writeShared(std::string& why);
+    // Turns each pending entry of `manifest` into the file now there when this run made it.
+    void settle(Manifest& manifest) const;
 
     DesktopMenu menu_;
     std::filesystem::path systemDirectory_;
     std::filesystem::path destination_;
     ExistenceSnapshot snapshot_;
-    std::vector<std::filesystem::path> extraFiles_;
+    std::set<std::filesystem::path> fileTargets_;  // the files among the snapshot's paths
+    std::vector<std::filesystem::path> groupFiles_;
+    Manifest own_;
+    Manifest shared_;
+    ManifestJournal journal_;
 };
 
 }  // namespace setup

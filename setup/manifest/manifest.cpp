@@ -1,87 +1,174 @@
 #include "setup/manifest/manifest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <openssl/evp.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/regularfile.h"
 #include "setup/menuserver/desktopentries.h"
 
 namespace setup {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A manifest larger than this is not one Setup wrote.
+constexpr std::uint64_t kMaxManifestBytes = 64u << 20;
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path CanonicalPath(const fs::path& path) {
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(path, error);
+    if (error) {
+        canonical = path.lexically_normal();
+    }
+    // "dir/" and "dir/." are "dir".
+    return canonical.has_filename() || canonical == canonical.root_path() ? canonical
+                                                                          : canonical.parent_path();
+}
+
 std::optional<ManifestEntry> DescribeFile(const fs::path& file) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int fd = platform::openRegularFile(file.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
         return std::nullopt;
     }
-    QFile in(QString::fromStdString(file.string()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in)) {
+    // OpenSSL's SHA-256 uses the processor's SHA instructions where it has them.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool good = hash && EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) == 1;
+    std::uint64_t size = 0;
+    std::vector<char> buffer(1 << 17);
+    while (good) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            good = n == 0;
+            break;
+        }
+        good = EVP_DigestUpdate(hash.get(), buffer.data(), static_cast<std::size_t>(n)) == 1;
+        size += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!good || EVP_DigestFinal_ex(hash.get(), digest, &length) != 1) {
         return std::nullopt;
     }
+    static constexpr char kHex[] = "0123456789abcdef";
     ManifestEntry entry;
     entry.path = file;
-    entry.size = static_cast<std::uint64_t>(in.size());
-    entry.sha256 = hash.result().toHex().toStdString();
+    entry.size = size;
+    for (unsigned int i = 0; i < length; ++i) {
+        entry.sha256 += kHex[digest[i] >> 4];
+        entry.sha256 += kHex[digest[i] & 15];
+    }
     return entry;
 }
 
-bool WriteManifest(const fs::path& destination, const std::vector<ManifestEntry>& entries,
-                   std::string& why) {
-    std::map<fs::path, ManifestEntry> unique;
-    for (const ManifestEntry& entry : entries) {
-        unique[entry.path] = entry;
-    }
+bool WriteManifest(const fs::path& directory, const Manifest& manifest, std::string& why) {
     std::string text;
-    for (const auto& [path, entry] : unique) {
-        if (path.string().find_first_of("\t\n") != std::string::npos) {
-            continue;  // a name a line cannot hold is left out, never misread
-        }
-        text += entry.directory ? "dir\t" + path.string() + "\n"
-                                : "file\t" + std::to_string(entry.size) + "\t" + entry.sha256 +
-                                      "\t" + path.string() + "\n";
-    }
-    return WriteFileAtomically(destination / kManifestName, text, why);
+    return ManifestText(manifest, text, why) &&
+           WriteFileAtomically(directory / kManifestName, text, why);
 }
 
-std::optional<std::vector<ManifestEntry>> ReadManifest(const fs::path& destination,
-                                                       std::string& why) {
-    std::ifstream in(destination / kManifestName);
-    if (!in) {
-        why = "there is no " + std::string(kManifestName) + " in " + destination.string();
+std::optional<Manifest> ReadManifest(const fs::path& directory, std::string& why) {
+    const fs::path path = directory / kManifestName;
+    const int fd = platform::openRegularFile(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        why = "there is no " + std::string(kManifestName) + " in " + directory.string();
         return std::nullopt;
     }
-    std::vector<ManifestEntry> entries;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, '\t')) {
-            fields.push_back(field);
+    std::string text;
+    char buffer[1 << 16];
+    bool readable = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        ManifestEntry entry;
-        if (fields.size() == 2 && fields[0] == "dir") {
-            entry.directory = true;
-            entry.path = fields[1];
-        } else if (fields.size() == 4 && fields[0] == "file" && fields[2].size() == 64 &&
-                   fields[1].find_first_not_of("0123456789") == std::string::npos &&
-                   !fields[1].empty()) {
-            entry.size = std::stoull(fields[1]);
-            entry.sha256 = fields[2];
-            entry.path = fields[3];
-        } else {
-            why = "the manifest has a line Setup did not write: " + line;
-            return std::nullopt;
+        if (n <= 0) {
+            readable = n == 0;
+            break;
         }
-        entries.push_back(entry);
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxManifestBytes) {
+            readable = false;
+            break;
+        }
     }
-    return entries;
+    ::close(fd);
+    if (!readable) {
+        why = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    return ParseManifest(text, why);
+}
+
+ManifestJournal::~ManifestJournal() {
+    close();
+}
+
+bool ManifestJournal::start(const fs::path& directory, const Manifest& initial, std::string& why) {
+    close();
+    Manifest marked = initial;
+    marked.incomplete = true;
+    if (!WriteManifest(directory, marked, why)) {
+        return false;
+    }
+    path_ = directory / kManifestName;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) {
+        why = "cannot open " + path_.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ManifestJournal::append(const std::vector<ManifestEntry>& entries, bool sync,
+                             std::string& why) {
+    if (fd_ < 0) {
+        why = "the manifest is not open";
+        return false;
+    }
+    std::string text;
+    if (!ManifestText(Manifest{false, entries}, text, why)) {
+        return false;
+    }
+    if (!writeAll(fd_, text) || (sync && ::fdatasync(fd_) != 0)) {
+        why = "cannot write " + path_.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void ManifestJournal::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 void ExistenceSnapshot::take(const fs::path& path) {
@@ -99,11 +186,21 @@ void ExistenceSnapshot::take(const fs::path& path) {
     }
 }
 
+std::vector<fs::path> ExistenceSnapshot::absentBefore() const {
+    std::vector<fs::path> absent;
+    for (const fs::path& p : seen_) {
+        if (!existed_.count(p)) {
+            absent.push_back(p);
+        }
+    }
+    return absent;
+}
+
 std::vector<fs::path> ExistenceSnapshot::createdDirectories() const {
     std::vector<fs::path> created;
-    for (const fs::path& p : seen_) {
+    for (const fs::path& p : absentBefore()) {
         std::error_code error;
-        if (!existed_.count(p) && fs::is_directory(fs::symlink_status(p, error))) {
+        if (fs::is_directory(fs::symlink_status(p, error))) {
             created.push_back(p);
         }
     }
@@ -112,9 +209,9 @@ std::vector<fs::path> ExistenceSnapshot::createdDirectories() const {
 
 std::vector<fs::path> ExistenceSnapshot::createdFiles() const {
     std::vector<fs::path> created;
-    for (const fs::path& p : seen_) {
+    for (const fs::path& p : absentBefore()) {
         std::error_code error;
-        if (!existed_.count(p) && fs::is_regular_file(fs::symlink_status(p, error))) {
+        if (fs::is_regular_file(fs::symlink_status(p, error))) {
             created.push_back(p);
         }
     }

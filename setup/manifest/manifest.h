@@ -5,7 +5,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "setup/install/controlcharacter.h"
 
 namespace setup {
 
@@ -13,28 +16,85 @@ namespace setup {
 // "kronodex-setup.manifest": one line per thing setup created,
 //   file <TAB> size <TAB> sha256 <TAB> absolute path
 //   dir <TAB> absolute path
+//   pending <TAB> 0 or 1 <TAB> absolute path
+//   user <TAB> absolute path
+// A "pending" file was about to be written when the line was made; 1 says a
+// file stood at that path before. A manifest whose first line is "incomplete"
+// belongs to an installation that has not finished (cancelled, failed or
+// killed). The manifest of the files several installations share (in the
+// system directory) names each installation that uses them in a "user" line.
+// Every path is absolute and in its canonical form (no link on the way).
 struct ManifestEntry {
-    bool directory = false;
+    enum Kind { File, Directory, Pending, User };
+    Kind kind = File;
     std::filesystem::path path;
     std::uint64_t size = 0;
-    std::string sha256;  // lower-case hex
+    std::string sha256;          // lower-case hex
+    bool existedBefore = false;  // for Pending
 
-    bool operator<(const ManifestEntry& other) const { return path < other.path; }
+    bool directory() const { return kind == Directory; }
+};
+
+struct Manifest {
+    bool incomplete = false;
+    std::vector<ManifestEntry> entries;
+
+    // The entry for `path` of `kind`, or null.
+    const ManifestEntry* find(const std::filesystem::path& path, ManifestEntry::Kind kind) const;
+    // Adds `entry`, replacing what the manifest said of its path: a file's line
+    // replaces its pending one and the other way round.
+    void put(const ManifestEntry& entry);
+    // Removes every entry of `path` of `kind`.
+    void drop(const std::filesystem::path& path, ManifestEntry::Kind kind);
 };
 
 inline constexpr const char* kManifestName = "kronodex-setup.manifest";
 
-// The entry for an existing regular file; nullopt when it cannot be read.
+// The canonical form of `path`: its existing part with every link resolved, the
+// rest as written, without "." or ".." parts.
+std::filesystem::path CanonicalPath(const std::filesystem::path& path);
+
+// The entry for an existing regular file (not a link); nullopt when it cannot be read.
 std::optional<ManifestEntry> DescribeFile(const std::filesystem::path& file);
 
-// Writes the entries (sorted, one per path) atomically into `destination`.
-bool WriteManifest(const std::filesystem::path& destination,
-                   const std::vector<ManifestEntry>& entries, std::string& why);
+// The text of `manifest`, one line per entry in a fixed order; false with `why`
+// when a path holds a control character or is not absolute.
+bool ManifestText(const Manifest& manifest, std::string& text, std::string& why);
 
-// Reads `destination`'s manifest; nullopt with `why` when it is missing or a
-// line is not one of the two forms.
-std::optional<std::vector<ManifestEntry>> ReadManifest(const std::filesystem::path& destination,
-                                                       std::string& why);
+// Parses a manifest's text; nullopt with `why` when a line is not one of the
+// forms Setup writes (numbers included). In an incomplete manifest a last line
+// cut short (a crash while it was appended) is left out.
+std::optional<Manifest> ParseManifest(std::string_view text, std::string& why);
+
+// Writes the manifest whole and atomically as `directory`/kManifestName. False
+// with `why` when it cannot be written or a path holds a control character.
+bool WriteManifest(const std::filesystem::path& directory, const Manifest& manifest,
+                   std::string& why);
+
+// Reads `directory`'s manifest; nullopt with `why` when it is missing or a line
+// is not one of the forms Setup writes (numbers included).
+std::optional<Manifest> ReadManifest(const std::filesystem::path& directory, std::string& why);
+
+// The manifest of an installation in progress: written whole (marked incomplete)
+// when it starts, then one line appended and synced per call, so that each line
+// is on the disk before the thing it names is made.
+class ManifestJournal {
+public:
+    ManifestJournal() = default;
+    ~ManifestJournal();
+    ManifestJournal(const ManifestJournal&) = delete;
+    ManifestJournal& operator=(const ManifestJournal&) = delete;
+
+    bool start(const std::filesystem::path& directory, const Manifest& initial, std::string& why);
+    bool started() const { return fd_ >= 0; }
+    // Appends one line for each entry, and syncs them when `sync`.
+    bool append(const std::vector<ManifestEntry>& entries, bool sync, std::string& why);
+    void close();
+
+private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
 
 // Which of some paths (and every directory above them, up to the file system's
 // root) exist at one moment; what exists later and not then was created since.
@@ -42,6 +102,8 @@ class ExistenceSnapshot {
 public:
     void take(const std::filesystem::path& path);
     bool existedBefore(const std::filesystem::path& path) const { return existed_.count(path); }
+    // The paths taken, and the directories above them, that did not exist.
+    std::vector<std::filesystem::path> absentBefore() const;
     // The directories, among those taken, that exist now and did not before.
     std::vector<std::filesystem::path> createdDirectories() const;
     std::vector<std::filesystem::path> createdFiles() const;

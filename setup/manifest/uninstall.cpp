@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <set>
 
 #include "platform/directories.h"
 #include "setup/manifest/manifest.h"
@@ -27,6 +29,11 @@ bool inside(const fs::path& path, const fs::path& root) {
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
+}
+
+// The name of the version library's temporary copy: "~ver" and six characters.
+bool IsVersionLibraryTemporary(const std::string& name) {
+    return name.size() == 10 && startsWith(name, "~ver");
 }
 
 // The places, each with whether a file there must have one of our names.
@@ -59,8 +66,8 @@ bool allowed(const ManifestEntry& entry, const fs::path& destination, const Inst
     for (const Root& root : rootsOf(destination, places)) {
         // Directories are removed only when empty: any inside a place, and those
         // above one up to (not including) the home, which the install made for it.
-        if (entry.directory && (path == root.path || inside(path, root.path) ||
-                                (inside(root.path, path) && inside(path, places.home)))) {
+        if (entry.directory() && (path == root.path || inside(path, root.path) ||
+                                  (inside(root.path, path) && inside(path, places.home)))) {
             return true;
         }
         if (inside(path, root.path) &&
@@ -93,30 +100,93 @@ InstallPlaces InstallPlaces::ForUser() {
     return places;
 }
 
-int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPlaces& places,
+int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPlaces& placesGiven,
                   const std::function<void(const std::string&)>& say) {
+    if (HasControlCharacter(destinationGiven.string())) {
+        say("the directory's name holds a control character; nothing was removed");
+        return 1;
+    }
     std::error_code error;
     const fs::path destination = fs::canonical(destinationGiven, error);
     if (error) {
         say("cannot find " + destinationGiven.string());
         return 1;
     }
+    // Every path is compared in its canonical form, as the installation recorded it.
+    InstallPlaces places = placesGiven;
+    for (fs::path* place : {&places.home, &places.dataHome, &places.configHome,
+                            &places.systemDirectory, &places.settingsDirectory}) {
+        *place = CanonicalPath(*place);
+    }
     std::string why;
-    auto entries = ReadManifest(destination, why);
-    if (!entries) {
+    auto manifest = ReadManifest(destination, why);
+    if (!manifest) {
         say(why + "; nothing was removed");
         return 1;
     }
-    for (const ManifestEntry& entry : *entries) {
-        if (!allowed(entry, destination, places) || !reachedDirectly(entry.path)) {
-            say("the manifest names " + entry.path.string() +
-                ", which Setup did not install; nothing was removed");
-            return 1;
+    const auto refused = [&](const ManifestEntry& entry) {
+        say("the manifest names " + entry.path.string() +
+            ", which Setup did not install; nothing was removed");
+        return 1;
+    };
+    for (const ManifestEntry& entry : manifest->entries) {
+        if (entry.kind == ManifestEntry::User || !allowed(entry, destination, places) ||
+            !reachedDirectly(entry.path)) {
+            return refused(entry);
         }
     }
+    // The files installations share go with the last installation that uses them.
+    std::optional<Manifest> shared;
+    bool lastUser = false;
+    if (destination != places.systemDirectory &&
+        fs::exists(fs::symlink_status(places.systemDirectory / kManifestName, error))) {
+        shared = ReadManifest(places.systemDirectory, why);
+        for (const ManifestEntry& entry : shared ? shared->entries : std::vector<ManifestEntry>{}) {
+            if (entry.kind != ManifestEntry::User &&
+                (!allowed(entry, places.systemDirectory, places) || !reachedDirectly(entry.path))) {
+                shared.reset();
+                why = "it names " + entry.path.string();
+            }
+        }
+        if (!shared) {
+            say("kept the shared files of " + places.systemDirectory.string() + ": " + why);
+        } else {
+            shared->drop(destination, ManifestEntry::User);
+            // An installation removed by other means no longer counts.
+            std::erase_if(shared->entries, [](const ManifestEntry& entry) {
+                return entry.kind == ManifestEntry::User && !fs::exists(entry.path / kManifestName);
+            });
+            lastUser =
+                std::none_of(shared->entries.begin(), shared->entries.end(),
+                             [](const ManifestEntry& e) { return e.kind == ManifestEntry::User; });
+        }
+    }
+    if (manifest->incomplete) {
+        say("the installation in " + destination.string() +
+            " was incomplete; removing what it made so far");
+    }
+    std::vector<ManifestEntry> entries = manifest->entries;
+    if (lastUser) {
+        entries.insert(entries.end(), shared->entries.begin(), shared->entries.end());
+    }
     int status = 0;
-    for (const ManifestEntry& entry : *entries) {
-        if (entry.directory || !fs::exists(fs::symlink_status(entry.path, error))) {
+    std::set<fs::path> interruptedIn;
+    for (const ManifestEntry& entry : entries) {
+        if (entry.kind == ManifestEntry::Pending) {
+            interruptedIn.insert(entry.path.parent_path());
+        }
+        if (entry.directory() || !fs::exists(fs::symlink_status(entry.path, error))) {
+            continue;
+        }
+        if (entry.kind == ManifestEntry::Pending) {
+            if (entry.existedBefore) {
+                continue;  // it may still be the file that stood there before
+            }
+            if (!fs::is_regular_file(fs::symlink_status(entry.path, error)) ||
+                !fs::remove(entry.path, error)) {
+                say("cannot remove " + entry.path.string());
+                status = 1;
+            }
             continue;
         }
         const auto now = DescribeFile(entry.path);
@@ -128,6 +198,15 @@ int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPla
             status = 1;
         }
     }
+    // A copy the version library had not yet renamed into place.
+    for (const fs::path& directory : interruptedIn) {
+        for (const auto& item : fs::directory_iterator(directory, error)) {
+            if (IsVersionLibraryTemporary(item.path().filename().string()) &&
+                item.is_regular_file(error) && !item.is_symlink(error)) {
+                fs::remove(item.path(), error);
+            }
+        }
+    }
     if (purge) {
         for (const fs::path& file : {destination / "Kronodex.DAT", platform::sessionLogPath(),
                                      places.settingsDirectory / "Kronodex.ini"}) {
@@ -137,10 +216,16 @@ int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPla
         fs::remove(platform::stateDirectory(), error);
     }
     fs::remove(destination / kManifestName, error);
+    if (shared && lastUser) {
+        fs::remove(places.systemDirectory / kManifestName, error);
+    } else if (shared && !WriteManifest(places.systemDirectory, *shared, why)) {
+        say("cannot update the shared files' record: " + why);
+        status = 1;
+    }
     // Directories deepest first, each only when nothing is left in it.
     std::vector<fs::path> directories;
-    for (const ManifestEntry& entry : *entries) {
-        if (entry.directory) {
+    for (const ManifestEntry& entry : entries) {
+        if (entry.directory()) {
             directories.push_back(entry.path);
         }
     }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -161,7 +163,19 @@ std::string DesktopMenu::groupIdOf(std::string_view name, std::string_view file)
 
 std::string DesktopMenu::itemIdOf(const std::string& groupId,
                                   const std::filesystem::path& program) {
-    return groupId + "-" + DesktopIdPart(program.filename().string());
+    // Named after the program's folder too, so that each installation of the
+    // same program has an entry of its own; a hash of the whole folder keeps two
+    // folders of the same name apart.
+    const std::string folder = program.parent_path().lexically_normal().string();
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : folder) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    const std::string name = DesktopIdPart(program.parent_path().filename().string());
+    return groupId + "-" + (name.empty() ? "" : name + "-") + hex + "-" +
+           DesktopIdPart(program.filename().string());
 }
 
 std::vector<std::filesystem::path> DesktopMenu::entryFiles(

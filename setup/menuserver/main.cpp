@@ -5,15 +5,35 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/diagnostics.h"
+#include "setup/commandline/optionreader.h"
 #include "setup/menuserver/menuserver.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: kronodex-menu [--ready-fd N] [--idle-exit SECONDS]\n"
+    "       kronodex-menu --help | --version\n";
+
+constexpr setup::OptionSpec kOptions[] = {
+    {"ready-fd", true}, {"idle-exit", true}, {"help", false}, {"version", false}};
+
+// A whole number from 0 to `largest`, nothing else.
+std::optional<long> wholeNumber(const std::string& text, long largest) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 ||
+        value > largest) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::atomic<bool> stopRequested{false};
 
@@ -24,14 +44,30 @@ extern "C" void requestStop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int readyFd = -1;
-    long idleSeconds = 30;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--ready-fd") == 0) {
-            readyFd = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--idle-exit") == 0) {
-            idleSeconds = std::atol(argv[i + 1]);
+    setup::OptionReader options(kOptions);
+    std::string error;
+    std::optional<long> readyFd = -1, idleSeconds = 30;
+    if (options.read(argc, argv, error)) {
+        if (const auto text = options.value("ready-fd")) {
+            readyFd = wholeNumber(*text, 1 << 20);
+            error = readyFd ? "" : "--ready-fd needs a file descriptor number, not '" + *text + "'";
         }
+        if (const auto text = options.value("idle-exit"); text && error.empty()) {
+            idleSeconds = wholeNumber(*text, 1L << 30);
+            error = idleSeconds ? "" : "--idle-exit needs a number of seconds, not '" + *text + "'";
+        }
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "kronodex-menu: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (options.given("help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.given("version")) {
+        std::puts("kronodex-menu (Kronodex) " KX_VERSION);
+        return 0;
     }
     struct sigaction action {};
     action.sa_handler = requestStop;
@@ -45,11 +81,11 @@ int main(int argc, char** argv) {
         platform::ReportFailure(why);
         return 1;
     }
-    if (readyFd >= 0) {
+    if (*readyFd >= 0) {
         const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(readyFd, &byte, 1);
-        ::close(readyFd);
+        [[maybe_unused]] const ssize_t n = ::write(static_cast<int>(*readyFd), &byte, 1);
+        ::close(static_cast<int>(*readyFd));
     }
-    server.run(stopRequested, std::chrono::seconds(idleSeconds));
+    server.run(stopRequested, std::chrono::seconds(*idleSeconds));
     return 0;
 }

@@ -47,13 +47,13 @@ bool MenuServer::listen(std::string& why) {
     return true;
 }
 
-void MenuServer::run(const std::atomic<bool>& stop, std::chrono::milliseconds idleExit) {
-    using Clock = std::chrono::steady_clock;
+void MenuServer::run(const std::atomic<bool>& stop, std::chrono::milliseconds idleExit,
+                     const std::function<Clock::time_point()>& now) {
     std::map<int, Conversation> conversations;
     std::vector<SocketHandle> clients;
-    Clock::time_point idleSince = Clock::now();
+    Clock::time_point idleSince = now();
     while (!stop) {
-        if (clients.empty() && idleExit.count() > 0 && Clock::now() - idleSince >= idleExit) {
+        if (clients.empty() && idleExit.count() > 0 && now() - idleSince >= idleExit) {
             return;
         }
         // Without its socket no one can reach the server (its directory was removed).
@@ -91,7 +91,7 @@ void MenuServer::run(const std::atomic<bool>& stop, std::chrono::milliseconds id
             if (ended) {
                 conversations.erase(fd);
                 std::erase_if(clients, [fd](const SocketHandle& c) { return c.get() == fd; });
-                idleSince = Clock::now();
+                idleSince = now();
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -25,8 +26,10 @@ public:
     const std::filesystem::path& socketPath() const { return socketPath_; }
 
     // Serves until `stop` is set, or until no conversation has been open for
-    // `idleExit` (0: never).
-    void run(const std::atomic<bool>& stop, std::chrono::milliseconds idleExit);
+    // `idleExit` (0: never), as `now` tells the time.
+    using Clock = std::chrono::steady_clock;
+    void run(const std::atomic<bool>& stop, std::chrono::milliseconds idleExit,
+             const std::function<Clock::time_point()>& now = Clock::now);
 
     // The answer to one message of a conversation ("" for none); `ended` is set
     // when the conversation is over. Public for tests of the command handling.

@@ -78,10 +78,22 @@ bool StartMenuServer(const std::filesystem::path& program, std::chrono::millisec
         if (::fork() != 0) {
             ::_exit(0);
         }
+        // As a daemon starts: its own session, "/" as its working directory (it
+        // must not keep the install folder busy) and no hold on the caller's
+        // terminal or pipes, so a piped setup ends when setup does.
         ::setsid();
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            ::dup2(devNull, STDIN_FILENO);
+        if (::chdir("/") != 0) {
+            ::_exit(127);
+        }
+        const int devNull = ::open("/dev/null", O_RDWR);
+        if (devNull < 0) {
+            ::_exit(127);
+        }
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            ::dup2(devNull, fd);
+        }
+        if (devNull > STDERR_FILENO) {
+            ::close(devNull);
         }
         ::fcntl(ready[1], F_SETFD, 0);
         const std::string fd = std::to_string(ready[1]);

@@ -36,11 +36,15 @@ bool PrepareMenuSocketDirectory(const std::filesystem::path& directory, std::str
     return true;
 }
 
+bool MayConverseWith(uid_t peerUid) {
+    return peerUid == ::getuid();
+}
+
 bool PeerIsSameUser(int fd) {
     struct ucred peer {};
     socklen_t length = sizeof peer;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-           length == sizeof peer && peer.uid == ::getuid();
+           length == sizeof peer && MayConverseWith(peer.uid);
 }
 
 bool SendMenuMessage(int fd, std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -32,6 +34,8 @@ bool PrepareMenuSocketDirectory(const std::filesystem::path& directory, std::str
 
 // True when the process at the other end of a connected socket runs as this user.
 bool PeerIsSameUser(int fd);
+// The check PeerIsSameUser makes of the peer's user id: only this user's own.
+bool MayConverseWith(uid_t peerUid);
 
 bool SendMenuMessage(int fd, std::string_view text);
 

@@ -73,6 +73,8 @@ const char* SetupString(int id) {
             return "The temporary file's name is too long for Setup.";
         case kNoSuchDirectory:
             return "The %s directory cannot be read. Enter the directory that holds the disk.";
+        case kControlCharacter:
+            return "The path %s holds a control character, which Setup does not take in a name.";
         default:
             return "";
     }

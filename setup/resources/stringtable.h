@@ -36,6 +36,7 @@ enum SetupStringId : int {
     kPathTooLong = 1030,
     kTempNameTooLong = 1031,
     kNoSuchDirectory = 1032,
+    kControlCharacter = 1033,
 };
 
 // The text with that id, "" when there is none.

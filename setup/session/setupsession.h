@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/dialog.h"
@@ -12,12 +13,18 @@
 
 namespace setup {
 
+class DirectoryHandle;
+class InstallJournal;
+
 // Longest path text the two path fields take, and the length read back from them:
 // the same number, so nothing typed is ever cut.
 inline constexpr int kPathFieldLimit = 1023;
 // Longest path the installer builds (a directory joined with a name); longer ones
 // are refused with a message, never cut.
 inline constexpr std::size_t kMaxPathLength = 4095;
+// Longest destination directory: room is left for the deepest directory and
+// file name SETUP.INF can add below it.
+inline constexpr std::size_t kMaxDestDirLength = kMaxPathLength - 200;
 
 // The services the installer runs on: the real faces in the program, simulated
 // ones in tests.
@@ -42,6 +49,11 @@ struct SetupSession {
     // Where "~" and relative paths typed by the user start.
     std::string homeDirectory;
     const VersionEntryPoints* versionLibrary = nullptr;  // set once the library is bound
+    // Told of every file before it is written; none in tests that need no record.
+    InstallJournal* journal = nullptr;
+    // The destination directory, held open once it exists: everything below it
+    // is reached from it.
+    std::shared_ptr<DirectoryHandle> destination;
 };
 
 // One argument of a message text: %s takes a text, %c a character, %ld, %lu and

@@ -5,6 +5,7 @@
 #include "platform/diagnostics.h"
 #include "platform/simulated/recordingdialog.h"
 #include "setup/resources/destdirdialogids.h"
+#include "setup/resources/diskpromptdialogids.h"
 #include "setup/resources/versionconflictdialogids.h"
 
 namespace setup {
@@ -23,8 +24,15 @@ int UnattendedDialogHost::runModal(const platform::DialogTemplate& dialogTemplat
         } else if (name == "VersionConflictDialog") {
             platform::ReportFailure("a newer or different file is installed: kept it");
             dialog.click(kKeepExistingButton);
+        } else if (name == "DiskPromptDialog") {
+            unanswered_ = true;
+            platform::ReportFailure("the disk \"" + dialog.text(kDiskPromptLabel) +
+                                    "\" is asked for (reading from " +
+                                    dialog.text(kDiskPromptPath) +
+                                    "): no one is there to insert it, so the install stops");
         } else {
             unanswered_ = true;
+            platform::ReportFailure("the dialog " + name + " has no answer in an unattended run");
         }
     }
     if (!dialog.ended()) {

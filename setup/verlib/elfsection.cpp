@@ -42,6 +42,9 @@ struct Section {
     std::uint32_t link = 0;
 };
 
+// Section name tables up to this size are read whole.
+constexpr std::uint64_t kNamesReadWhole = 64 * 1024;
+
 class ElfReader {
 public:
     ElfReader(const ByteSource& source, const Layout& layout) : source_(source), l_(layout) {}
@@ -90,10 +93,16 @@ public:
         return entry;
     }
 
-    // Whether the name at `offset` in the string table equals `name`.
-    bool nameIs(const Section& strings, std::uint32_t offset, std::string_view name) const {
+    // Whether the name at `offset` in the string table equals `name`; from
+    // `names` (the whole table) when it was read at once.
+    bool nameIs(const Section& strings, const std::vector<char>& names, std::uint32_t offset,
+                std::string_view name) const {
         if (offset >= strings.size || name.size() + 1 > strings.size - offset) {
             return false;
+        }
+        if (!names.empty()) {
+            return names[offset + name.size()] == '\0' &&
+                   std::memcmp(names.data() + offset, name.data(), name.size()) == 0;
         }
         std::vector<char> text(name.size() + 1);
         return source_.read(strings.offset + offset, text.data(), text.size()) &&
@@ -106,9 +115,17 @@ public:
             strings.size > source_.size() - strings.offset) {
             return std::nullopt;
         }
+        // A table of ordinary size is read in one go rather than a read per name.
+        std::vector<char> names;
+        if (strings.size <= kNamesReadWhole) {
+            names.resize(static_cast<std::size_t>(strings.size));
+            if (!source_.read(strings.offset, names.data(), names.size())) {
+                return std::nullopt;
+            }
+        }
         for (std::uint64_t i = 0; i < count_; ++i) {
             const Section entry = section(i);
-            if (entry.type == kSectionNoBits || !nameIs(strings, entry.name, name)) {
+            if (entry.type == kSectionNoBits || !nameIs(strings, names, entry.name, name)) {
                 continue;
             }
             if (entry.size > maxSize) {

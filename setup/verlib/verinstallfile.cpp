@@ -58,7 +58,7 @@ struct Expansion {
 };
 
 // Expands `source` into a new temporary file in `dir`.
-Expansion expandToTemp(const std::string& source, const std::string& dir) {
+Expansion expandToTemp(const std::string& source, const std::string& dir, bool deferred) {
     Expansion out;
     const int in = LZOpenFile(source.c_str(), nullptr, OF_READ);
     if (in < 0) {
@@ -75,7 +75,10 @@ Expansion expandToTemp(const std::string& source, const std::string& dir) {
     const long copied = CopyLZFile(in, fd);
     const int copyErrno = errno;
     LZClose(in);
-    bool ok = copied >= 0 && ::fchmod(fd, modeForContent(fd)) == 0 && ::fdatasync(fd) == 0;
+    // A deferred copy is synced by the caller with the others; its writeback starts now.
+    bool ok =
+        copied >= 0 && ::fchmod(fd, modeForContent(fd)) == 0 &&
+        (deferred ? ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 : ::fdatasync(fd) == 0);
     const int syncErrno = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -137,7 +140,9 @@ std::uint32_t VerInstallFile(unsigned flags, const char* srcFileName, const char
         tmpFile[0] = '\0';
     }
 
-    const Expansion expansion = expandToTemp(verlib::joinPath(srcDir ? srcDir : "", srcName), dir);
+    const bool deferred = (flags & VIFF_DEFERRENAME) != 0;
+    const Expansion expansion =
+        expandToTemp(verlib::joinPath(srcDir ? srcDir : "", srcName), dir, deferred);
     if (expansion.bits != 0) {
         return expansion.bits;
     }
@@ -162,6 +167,9 @@ std::uint32_t VerInstallFile(unsigned flags, const char* srcFileName, const char
         if (bits != 0) {
             return leaveTemp(bits, dir, expansion.tempName, tmpFile, tmpFileLen);
         }
+    }
+    if (deferred) {
+        return leaveTemp(0, dir, expansion.tempName, tmpFile, tmpFileLen);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         return leaveTemp(renameBits(errno), dir, expansion.tempName, tmpFile, tmpFileLen);

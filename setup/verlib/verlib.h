@@ -26,6 +26,10 @@ enum : unsigned {
 enum : unsigned {
     VIFF_FORCEINSTALL = 0x1,
     VIFF_DONTDELETEOLD = 0x2,
+    // Our own: where the file would be installed, start writing the new copy back
+    // and leave it as the temporary file (VIF_TEMPFILE alone) instead of renaming
+    // it, so that the caller syncs a batch of copies together and renames each.
+    VIFF_DEFERRENAME = 0x100,
 };
 
 // VerInstallFile result bits.

@@ -11,10 +11,15 @@ deb=$(ls "$scratch"/*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$scratch/contents"
 
 status=0
+for size in 16 22 24 32 48 64 128 256; do
+  grep -qx "/usr/share/icons/hicolor/${size}x${size}/apps/kronodex.png" "$scratch/contents" ||
+    { echo "missing: the ${size}x${size} icon"; status=1; }
+done
 for path in /usr/bin/kronodex /usr/lib/kronodex/kronodex /usr/lib/kronodex/VER.DLL \
             /usr/lib/kronodex/LZExpand.DLL /usr/share/applications/kronodex.desktop \
-            /usr/share/icons/hicolor/48x48/apps/kronodex.png \
+            /usr/share/icons/hicolor/scalable/apps/kronodex.svg \
             /usr/share/man/man1/kronodex.1.gz /usr/share/man/man1/kronodex-setup.1.gz \
+            /usr/share/man/man1/kronodex-menu.1.gz \
             /usr/share/doc/kronodex/copyright /usr/lib/kronodex/disk/setup \
             /usr/lib/kronodex/disk/SETUP.INF; do
   grep -qx "$path" "$scratch/contents" || { echo "missing: $path"; status=1; }

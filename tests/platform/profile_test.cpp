@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"value holding ] is no section header", "[Status]\nTrigger=Dial [ISP]\nBackup=5\n",
                  "Status", "Backup", "5"},
         ReadCase{"value holding a whole [section]", "[Status]\nTrigger=[Dialer] up\n", "Status",
-                 "Trigger", "[Dialer] up"}));
+                 "Trigger", "[Dialer] up"},
+        ReadCase{"byte-order mark before the first section", "\xEF\xBB\xBF[Status]\nBackup=5\n",
+                 "Status", "Backup", "5"},
+        ReadCase{"CR-only line ends", "[Status]\rBackup=5\r[Service]\riYear=2026\r", "Service",
+                 "iYear", "2026"},
+        ReadCase{"CR-only ends do not run into the next section", "[A]\rk=1\r[S]\rj=2\r", "S", "k",
+                 std::nullopt},
+        ReadCase{"mixed line ends", "[A]\r\nx=1\r[S]\nk=2", "S", "k", "2"},
+        ReadCase{"a mark inside the file is text", "[A]\n\xEF\xBB\xBF[S]\nk=1\n", "S", "k",
+                 std::nullopt}));
 
 struct NumberCase {
     const char* text;
@@ -122,13 +131,30 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"line breaks in a value stay on one line", "", "S", "k", "a\nb=c\r",
                   "[S]\nk=a b=c \n"},
         WriteCase{"binary bytes elsewhere survive", "\xff\xfe\x01\n[S]\nk=1\n", "S", "k", "2",
-                  "\xff\xfe\x01\n[S]\nk=2\n"}));
+                  "\xff\xfe\x01\n[S]\nk=2\n"},
+        WriteCase{"byte-order mark kept", "\xEF\xBB\xBF[Status]\r\nk=1\r\n", "status", "K", "2",
+                  "\xEF\xBB\xBF[Status]\r\nk=2\r\n"},
+        WriteCase{"byte-order mark alone", "\xEF\xBB\xBF", "S", "k", "3", "\xEF\xBB\xBF[S]\nk=3\n"},
+        WriteCase{"new section after a marked file", "\xEF\xBB\xBF[S]\na=1\n", "T", "k", "3",
+                  "\xEF\xBB\xBF[S]\na=1\n\n[T]\nk=3\n"},
+        WriteCase{"keeps CR-only endings", "[S]\ra=1\r[T]\rb=2\r", "S", "k", "3",
+                  "[S]\ra=1\rk=3\r[T]\rb=2\r"},
+        WriteCase{"new section after a CR-only file without final end", "[S]\ra=1", "T", "k", "3",
+                  "[S]\ra=1\r\r[T]\rk=3\r"},
+        WriteCase{"each line keeps its own ending", "[S]\r\na=1\nb=2\r", "S", "a", "9",
+                  "[S]\r\na=9\nb=2\r"},
+        WriteCase{"added lines take the first line's ending", "[S]\r\na=1\nb=2\r", "S", "c", "3",
+                  "[S]\r\na=1\nb=2\rc=3\r\n"}));
 
 class ProfileFileTest : public testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::IsolatedHome home{dir.path()};
 };
+
+std::filesystem::perms modeOf(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
 
 TEST_F(ProfileFileTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
     EXPECT_EQ(GetPrivateProfileInt("Status", "Backup", 5, "Kronodex.ini"), 5);
@@ -197,6 +223,55 @@ TEST_F(ProfileFileTest, WritingThroughALinkKeepsTheLink) {
     EXPECT_EQ(readFile(dir.path() / "real.ini"), "[S]\nk=2\n");
 }
 
+// A link whose file is missing (the target moved away, a fresh dotfile checkout)
+// is written through as well: the write creates the file the link names.
+TEST_F(ProfileFileTest, WritingThroughADanglingLinkCreatesItsTarget) {
+    const auto link = home.configDir() / "Kronodex.ini";
+    struct Case {
+        const char* name;
+        std::filesystem::path points;  // what the link holds
+        std::filesystem::path target;  // the file the write must create
+    };
+    const Case cases[] = {
+        {"absolute", dir.path() / "real.ini", dir.path() / "real.ini"},
+        {"relative", "../../real.ini", dir.path() / "real.ini"},
+        {"through a second link", dir.path() / "second.ini", dir.path() / "real.ini"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(home.configDir());
+        std::filesystem::create_symlink(c.points, link);
+        if (c.points != c.target && !c.points.is_relative()) {
+            std::filesystem::create_symlink(c.target, c.points);
+        }
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini")) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.points) << c.name;
+        EXPECT_EQ(readFile(c.target), "[S]\nk=2\n") << c.name;
+        EXPECT_EQ(modeOf(c.target),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << c.name;
+        EXPECT_EQ(GetPrivateProfileInt("S", "k", 0, "Kronodex.ini"), 2) << c.name;
+        std::filesystem::remove(link);
+        std::filesystem::remove(c.points);
+        std::filesystem::remove(c.target);
+    }
+}
+
+// A link into a folder that does not exist is not replaced either: the write fails,
+// says where, and creates no folder.
+TEST_F(ProfileFileTest, ALinkIntoAMissingFolderIsKeptAndTheWriteFails) {
+    const auto link = home.configDir() / "Kronodex.ini";
+    std::filesystem::create_directories(home.configDir());
+    std::filesystem::create_symlink(dir.path() / "gone" / "real.ini", link);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "Kronodex.ini"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
+    EXPECT_NE(errors.find((dir.path() / "gone" / "real.ini").string()), std::string::npos)
+        << errors;
+}
+
 TEST_F(ProfileFileTest, NoTemporaryFilesLeftBehind) {
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(WritePrivateProfileString("S", "k", std::to_string(i).c_str(), "Kronodex.ini"));
@@ -223,10 +298,6 @@ bool inChild(const std::function<bool()>& check, bool unprivileged = false, int 
     }
     int status = 0;
     return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::filesystem::perms modeOf(const std::filesystem::path& path) {
-    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
 }
 
 TEST_F(ProfileFileTest, NewFileIsPrivateAndAnExistingFileKeepsItsMode) {

@@ -1,7 +1,10 @@
 // notifyrecorder FILE: serves org.freedesktop.Notifications on the session bus of
-// DBUS_SESSION_BUS_ADDRESS and appends one line "summary<TAB>body" to FILE for
-// each Notify call. FILE is created (empty) once the service name is held, so a
-// test knows when it may start the program it watches.
+// DBUS_SESSION_BUS_ADDRESS and appends one line to FILE for each Notify call:
+//   summary<TAB>body<TAB>app=NAME<TAB>icon=ICON<TAB>replaces=ID<TAB>id=ID<TAB>HINTS
+// where HINTS are the hints as name=value, sorted by name and separated by tabs; a
+// byte is written as its number, a string as it is, another type as ?TYPE. FILE is
+// created (empty) once the service name is held, so a test knows when it may
+// start the program it watches. Each call gets a new id unless it replaces one.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
@@ -21,12 +24,33 @@ public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int timeout) {
-        (void)appName, (void)replacesId, (void)appIcon, (void)actions, (void)hints, (void)timeout;
+        (void)actions, (void)timeout;
+        const uint id = replacesId != 0 ? replacesId : ++lastId_;
+        QStringList fields{summary,
+                           body,
+                           QStringLiteral("app=") + appName,
+                           QStringLiteral("icon=") + appIcon,
+                           QStringLiteral("replaces=%1").arg(replacesId),
+                           QStringLiteral("id=%1").arg(id)};
+        QStringList names = hints.keys();
+        names.sort();
+        for (const QString& name : names) {
+            const QVariant value = hints.value(name);
+            QString text;
+            if (value.metaType() == QMetaType::fromType<uchar>()) {
+                text = QString::number(value.value<uchar>());
+            } else if (value.metaType() == QMetaType::fromType<QString>()) {
+                text = value.toString();
+            } else {
+                text = QStringLiteral("?") + QString::fromLatin1(value.typeName());
+            }
+            fields << name + '=' + text;
+        }
         QFile file(path_);
         if (file.open(QIODevice::Append)) {
-            file.write((summary + '\t' + body + '\n').toUtf8());
+            file.write((fields.join('\t') + '\n').toUtf8());
         }
-        return ++lastId_;
+        return id;
     }
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
     void CloseNotification(uint id) { (void)id; }

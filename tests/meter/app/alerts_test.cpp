@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/meter/app/meterprocess.h"
+#include "tests/support/sessionbus.h"
 #include "tests/support/tempdir.h"
 
 using apptest::MeterProcess;
@@ -18,50 +19,10 @@ using apptest::waitFor;
 
 namespace {
 
-constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
+using testsupport::Child;
 
-// A child process, killed and reaped at the end.
-struct Child {
-    pid_t pid = -1;
-    ~Child() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-// `dbus-daemon --session` on a socket of its own; its address, "" on failure.
-std::string startBus(Child& daemon) {
-    int out[2];
-    if (::pipe(out) != 0) {
-        return {};
-    }
-    daemon.pid = ::fork();
-    if (daemon.pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::execl(kDbusDaemon, kDbusDaemon, "--session", "--nofork", "--nopidfile", "--print-address",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string address;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') {
-        address.push_back(c);
-    }
-    ::close(out[0]);
-    return address;
-}
-
-void startRecorder(Child& recorder, const std::string& bus, const std::string& file) {
-    recorder.pid = ::fork();
-    if (recorder.pid == 0) {
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-        ::execl(KX_NOTIFYRECORDER, KX_NOTIFYRECORDER, file.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+Child startRecorder(const std::string& bus, const std::string& file) {
+    return Child(KX_NOTIFYRECORDER, {file}, {{"DBUS_SESSION_BUS_ADDRESS", bus}});
 }
 
 int lines(const std::string& text) {
@@ -72,14 +33,13 @@ class AlertsBlackBox : public testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::IsolatedHome home{dir.path()};
-    Child daemon;
-    std::string bus;
+    testsupport::SessionBus session;
+    std::string bus = session.address();
 
     void SetUp() override {
-        if (::access(kDbusDaemon, X_OK) != 0) {
+        if (!testsupport::SessionBus::installed()) {
             GTEST_SKIP() << "dbus-daemon is not installed";
         }
-        bus = startBus(daemon);
         ASSERT_FALSE(bus.empty());
         // A session from the start, 1:00:05 left: the first tick goes below one hour.
         testsupport::writeFile(home.configDir() / "Kronodex.ini",
@@ -93,8 +53,7 @@ protected:
 
 TEST_F(AlertsBlackBox, LowBalanceReachesTheNotificationServiceOnce) {
     const std::string record = (dir.path() / "notifications.txt").string();
-    Child recorder;
-    startRecorder(recorder, bus, record);
+    Child recorder = startRecorder(bus, record);
     ASSERT_TRUE(waitFor(10, [&] { return std::filesystem::exists(record); }));
     MeterProcess meter(dir.path(), {}, {{"DBUS_SESSION_BUS_ADDRESS", bus}});
     ASSERT_TRUE(waitFor(40, [&] { return lines(testsupport::readFile(record)) >= 1; }))
@@ -104,6 +63,12 @@ TEST_F(AlertsBlackBox, LowBalanceReachesTheNotificationServiceOnce) {
     const std::string calls = testsupport::readFile(record);
     EXPECT_EQ(lines(calls), 1) << calls;
     EXPECT_EQ(calls.rfind("Kronodex\xC2\xA9: balance low\tOnly 00:59:", 0), 0u) << calls;
+    // As the desktop's own programs send them: named by the desktop entry, with the
+    // icon, and not pressing yet.
+    EXPECT_NE(calls.find("\tapp=Kronodex\ticon=kronodex\treplaces=0\tid=1\t"
+                         "desktop-entry=kronodex\turgency=1\n"),
+              std::string::npos)
+        << calls;
     meter.signal(SIGTERM);
     EXPECT_EQ(meter.wait(20), 0) << meter.errors();
 }

@@ -42,6 +42,9 @@ TEST_F(AlertsTest, LowBalanceOnceAsItCrossesThenDebitOnce) {
     EXPECT_EQ(summaries(), (std::vector<std::string>{"Kronodex\xC2\xA9: balance low",
                                                      "Kronodex\xC2\xA9: allowance used up"}));
     EXPECT_EQ(meter->counters.DebitMode, 1);
+    // Debit is pressing; a low balance is not yet.
+    EXPECT_EQ(notifier.shown()[0].urgency, platform::Urgency::Normal);
+    EXPECT_EQ(notifier.shown()[1].urgency, platform::Urgency::Critical);
 }
 
 // One tick from two minutes left, over the one-minute threshold: into the low

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "meter/engine/sessionlog.h"
@@ -112,6 +113,101 @@ TEST_F(SettingsFileTest, NumbersBeyondSixteenBitsSaturate) {
         EXPECT_EQ(meter::ReadProfileInt16("LeftTime", "nLeftHours", 35), c.expected) << c.text;
     }
 }
+
+// A file saved by an editor that puts a byte-order mark first, or writes CR-only
+// line ends, holds the same settings: none falls back to its default, no period
+// is reset, and the close writes the keys into the sections that are there, in
+// the file's own line ends.
+struct FileFormCase {
+    const char* name;
+    const char* mark;
+    const char* lineEnd;
+};
+
+class SettingsFileForm : public SettingsFileTest,
+                         public testing::WithParamInterface<FileFormCase> {};
+
+TEST_P(SettingsFileForm, ReadsAndKeepsTheFileAsItWasSaved) {
+    const auto& c = GetParam();
+    std::tm now{};
+    platform::toLocalTime(clock.now(), now);
+    const std::vector<std::string> lines = {"[Status]",
+                                            "SeekAddress=0",
+                                            "CarrierDetect=0",
+                                            "[Service]",
+                                            "iMonthIndex=" + std::to_string(now.tm_mon),
+                                            "iDayOfMonth=1",
+                                            "iYear=" + std::to_string(now.tm_year + 1900),
+                                            "iDaysInMonth=31",
+                                            "[CumulTime]",
+                                            "nOrgHours=3",
+                                            "[Comm Port]",
+                                            "nComPort=1"};
+    std::string text = c.mark;
+    for (const auto& line : lines) {
+        text += line + c.lineEnd;
+    }
+    writeSettings(text);
+    start();
+    EXPECT_EQ(meter->settings.SeekAddress, 0);
+    EXPECT_EQ(meter->settings.CarrierDetect, 0);
+    EXPECT_EQ(meter->counters.cumulativeTime, (meter::HmsTime{3, 0, 0}));  // no month reset
+    endSession();
+
+    const std::string saved = settings();
+    EXPECT_TRUE(saved.starts_with(c.mark));
+    EXPECT_EQ(saved.find("[Status]"), saved.rfind("[Status]"));
+    EXPECT_NE(saved.find(std::string("StayOnTop=1") + c.lineEnd), std::string::npos);
+    // Every line end in the file is the file's own.
+    std::string other = saved;
+    for (std::size_t at = 0; (at = other.find(c.lineEnd, at)) != std::string::npos;) {
+        other.erase(at, std::strlen(c.lineEnd));
+    }
+    EXPECT_EQ(other.find_first_of("\r\n"), std::string::npos) << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SettingsFileForm,
+                         testing::Values(FileFormCase{"MarkAndCrLf", "\xEF\xBB\xBF", "\r\n"},
+                                         FileFormCase{"CrOnly", "", "\r"},
+                                         FileFormCase{"MarkAndCrOnly", "\xEF\xBB\xBF", "\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A log that ends inside a line (a hand edit or a text saved without a final line
+// end, an entry cut short) gets a line end before the next entry, so that the
+// entry starts a line of its own; a log that ends with a line end gets the entry
+// alone, byte for byte as before.
+struct LogEndCase {
+    const char* name;
+    const char* before;
+    const char* between;
+};
+
+class SessionLogEnd : public SettingsFileTest, public testing::WithParamInterface<LogEndCase> {};
+
+TEST_P(SessionLogEnd, TheEntryStartsOnALineOfItsOwn) {
+    const auto& c = GetParam();
+    if (*c.before) {
+        testsupport::writeFile(dir.path() / "Kronodex.DAT", c.before);
+    }
+    writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
+    start();
+    scheduler.advanceSeconds(2);  // LOGON due at 1 s
+    const auto logOn = static_cast<platform::CalendarTime>(std::stoll(read("LastLogON", "Time")));
+    ASSERT_NE(logOn, 0);
+    EXPECT_EQ(log(), std::string(c.before) + c.between + meter::FormatLogOnEntry(logOn, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SessionLogEnd,
+    testing::Values(LogEndCase{"NoLog", "", ""},
+                    LogEndCase{"WholeEntry",
+                               "LOGOFF -> Sun Mar 01 13:00:00 2026      (01:00:00)\r\n\r\r\n", ""},
+                    LogEndCase{"LineFeed", "LOGON  -> Sun Mar 01 12:00:00 2026\n", ""},
+                    LogEndCase{"HandEdit", "LOGON  -> Sun Mar 01 12:00:00 2026\r\r\nEDIT", "\r\n"},
+                    LogEndCase{"CutEntry", "LOGOFF -> Sun Mar 01 13:00:00 2026      (01:00:0",
+                               "\r\n"},
+                    LogEndCase{"CarriageReturn", "LOGON  -> Sun Mar 01 12:00:00 2026\r\r", "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `body` in a child process that is killed if it takes longer than
 // `seconds`; true when it returned true in time.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QTest>
 #include <ctime>
 
 #include "meter/engine/sessionlog.h"
@@ -94,6 +95,21 @@ TEST(HistoryWindow, SaysWhatIsMissingAndCountsTheRunningSession) {
     EXPECT_NE(window.figures().indexOf("Used        00:10:0"), -1)
         << window.figures().toStdString();
     EXPECT_NE(window.figures().indexOf("Running     00:10:0"), -1);
+}
+
+TEST(HistoryWindow, EscapeAndCtrlWCloseIt) {
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        meter::HistoryWindow window((dir.path() / "Kronodex.DAT").string(),
+                                    home.configDir().string());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible()) << keys.toCombined();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/setup/app/setupprocess.h"
@@ -68,14 +70,15 @@ protected:
         return std::make_unique<SetupProcess>(program, home, server->displayName());
     }
 
-    // Presses Enter in the message box that shows `text`, then expects the end.
+    // Presses Enter in the message box that shows `text`, then expects the end:
+    // status 0 after the message of success, 1 after any other.
     void closingMessage(SetupProcess& setup, const std::string& text) {
         const xcb_window_t box = keyboard->waitFor("messageBox");
         ASSERT_NE(box, 0u) << setup.errors();
         ASSERT_TRUE(waitUntil(5, [&] { return !setup.messages().empty(); }));
         EXPECT_EQ(setup.messages().back(), text) << setup.errors();
         keyboard->press(box, keys::kReturn);
-        EXPECT_EQ(setup.wait(20), 0) << setup.errors();
+        EXPECT_EQ(setup.wait(20), text == kInstalled ? 0 : 1) << setup.errors();
     }
 
     testsupport::TempDir dir;
@@ -207,6 +210,70 @@ TEST_F(SetupVersions, KeepExistingFileLeavesItAndNoTemporaryCopy) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
 }
 
+// The lines of a list box drawn as selected: the pixel rows of the box's inside
+// (in dialog units of the conflict dialog, 244 by 164) mostly in a colour (the
+// selection's; text, frame and scroll bars are grey), as offsets from its top.
+std::vector<int> selectedLines(const WindowPicture& picture, double top, double height) {
+    std::vector<int> lines;
+    if (picture.width == 0) {
+        return lines;
+    }
+    const auto coloured = [](std::uint32_t p) {
+        const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+        return std::max({r, g, b}) - std::min({r, g, b}) > 40;
+    };
+    const int x0 = static_cast<int>(8.0 / 244 * picture.width);
+    const int x1 = static_cast<int>(200.0 / 244 * picture.width);
+    const int y0 = static_cast<int>(top / 164 * picture.height);
+    const int y1 = static_cast<int>((top + height) / 164 * picture.height);
+    for (int y = y0; y < y1; ++y) {
+        int count = 0;
+        for (int x = x0; x < x1; ++x) {
+            count += coloured(picture.at(x, y)) ? 1 : 0;
+        }
+        if (count * 10 > (x1 - x0) * 7) {
+            lines.push_back(y - y0);
+        }
+    }
+    return lines;
+}
+
+// A mouse click on a line of either list selects that line in both, as the
+// keyboard does.
+TEST_F(SetupVersions, AClickSelectsTheSameLineInBothLists) {
+    // A screen that holds the whole dialog, to click on it and to look at it.
+    keyboard.reset();
+    server = std::make_unique<testsupport::Xvfb>("1024x768x24");
+    ASSERT_TRUE(server->running());
+    keyboard = std::make_unique<Keyboard>(server->displayName());
+    prepare("older", "newer");
+    auto setup = start();
+    const xcb_window_t conflict = conflictDialog();
+    ASSERT_NE(conflict, 0u) << setup->errors();
+    for (const auto& [clickTop, label] :
+         {std::pair{24.0, "existing"}, std::pair{92.0, "new"}, std::pair{24.0, "existing"}}) {
+        SCOPED_TRACE(label);
+        const double line = clickTop == 24.0 ? 14 : 22;  // another line each time
+        keyboard->clickAt(conflict, 244, 164, 60, clickTop + line);
+        std::vector<int> existing, incoming;
+        EXPECT_TRUE(waitUntil(10,
+                              [&] {
+                                  const WindowPicture picture =
+                                      TakePicture(server->displayName(), conflict);
+                                  existing = selectedLines(picture, 24, 52);
+                                  incoming = selectedLines(picture, 92, 52);
+                                  // The same line: the two boxes' tops may round a pixel apart.
+                                  return !existing.empty() && !incoming.empty() &&
+                                         std::abs(existing.front() - incoming.front()) <= 1 &&
+                                         std::abs(existing.back() - incoming.back()) <= 1;
+                              }))
+            << existing.size() << " selected lines in the existing list, " << incoming.size()
+            << " in the new one";
+    }
+    keyboard->press(conflict, 'k', true);
+    closingMessage(*setup, kInstalled);
+}
+
 TEST_F(SetupVersions, AbortSetupAsksAndNoKeepsTheDialog) {
     prepare("older", "newer");
     auto setup = start();
@@ -225,7 +292,9 @@ TEST_F(SetupVersions, AbortSetupAsksAndNoKeepsTheDialog) {
     ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
     closingMessage(*setup, kNotInstalled);
     EXPECT_TRUE(readFile(dest / "LIB.DLL") == fixtureBytes("newer"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+    // The file and the manifest of the unfinished installation: no temporary copy.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
+    EXPECT_EQ(readFile(dest / "kronodex-setup.manifest").rfind("incomplete\n", 0), 0u);
 }
 
 }  // namespace
@@ -285,7 +354,7 @@ TEST_F(SetupBlackBox, ALinkInTheDestinationLeadingOutsideIsRefused) {
     // The prompt comes back; leaving it ends the installer without a word.
     ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-    EXPECT_EQ(setup->wait(20), 0);
+    EXPECT_EQ(setup->wait(20), 1);
     EXPECT_EQ(setup->messages().size(), 1u);
     EXPECT_TRUE(emptyOrMissing(home / "elsewhere"));
 }
@@ -315,9 +384,15 @@ TEST_F(SetupBlackBox, TheLargestTablesAndLongestLinesInstall) {
     EXPECT_EQ(std::distance(fs::directory_iterator(home / "dest"), fs::directory_iterator()), 251);
     EXPECT_EQ(readFile(home / "dest" / "F249.TXT"), "file number 249 of the distribution\n");
 
-    // One more file, or a line of 100 characters, and the description is refused.
-    for (const std::string& extra :
-         {std::string("File 250, 1 - 1: F0.TXT, 1: G.TXT, N"), "X" + std::string(99, 'x')}) {
+    // One more file, or a line of 100 characters, and the description is refused:
+    // the box keeps its text, standard error says where and why.
+    const struct {
+        std::string extra, why;
+    } refused[] = {
+        {"File 250, 1 - 1: F0.TXT, 1: G.TXT, N", "[Files] holds more than 250 entries"},
+        {"X" + std::string(99, 'x'), "the line is longer than 99 characters"},
+    };
+    for (const auto& [extra, why] : refused) {
         std::vector<std::string> longer = lines;
         longer.insert(longer.end() - 1, extra);
         writeInf(longer);
@@ -325,6 +400,10 @@ TEST_F(SetupBlackBox, TheLargestTablesAndLongestLinesInstall) {
         closingMessage(*again, "The " + (dist / "SETUP.INF").string() +
                                    " file cannot be found. Please verify the distribution "
                                    "diskette.");
+        EXPECT_NE(again->errors().find("setup: " + (dist / "SETUP.INF").string() + ", line " +
+                                       std::to_string(longer.size() - 1) + ": " + why + "\n"),
+                  std::string::npos)
+            << again->errors();
     }
 }
 
@@ -333,7 +412,7 @@ TEST_F(SetupBlackBox, CancelInTheDestinationPromptEndsWithoutAWord) {
     writeInf(oneFileInf("2=sub", "A, 1 - 1: A.TXT, 2: A.TXT, N"));
     auto setup = start();
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-    EXPECT_EQ(setup->wait(20), 0);
+    EXPECT_EQ(setup->wait(20), 1);
     EXPECT_TRUE(setup->messages().empty());
     EXPECT_FALSE(fs::exists(home / "dest"));
 }
@@ -389,6 +468,13 @@ TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
         std::distance(fs::directory_iterator(home / "dest"), fs::directory_iterator());
     if (confirm) {
         EXPECT_LT(installed, 250);
+        // The cancelled installation is recorded, and removed exactly.
+        SetupProcess uninstall(program, home, server->displayName(),
+                               {"--uninstall", (home / "dest").string()});
+        EXPECT_EQ(uninstall.wait(60), 0) << uninstall.errors();
+        EXPECT_NE(uninstall.errors().find("was incomplete"), std::string::npos);
+        EXPECT_FALSE(fs::exists(home / "dest"));
+        EXPECT_FALSE(fs::exists(home / ".local/lib/kronodex"));
     } else {
         EXPECT_EQ(installed, 251);  // with the manifest
     }
@@ -492,7 +578,10 @@ TEST_F(SetupOnSmallFileSystem, AFullDestinationAsksAbortRetryIgnore) {
     keyboard->press(box, keys::kReturn);  // Abort, the first button
     ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
     closingMessage(*setup, kNotInstalled);
-    EXPECT_TRUE(emptyOrMissing(mountPoint / "dest"));  // no temporary file left
+    // No temporary file left: only the manifest of the unfinished installation.
+    ASSERT_TRUE(fs::exists(mountPoint / "dest/kronodex-setup.manifest"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint / "dest"), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
@@ -515,10 +604,11 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
         keyboard->press(box, keys::kReturn);
         ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
         keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-        EXPECT_EQ(setup->wait(20), 0);
+        EXPECT_EQ(setup->wait(20), 1);
         EXPECT_FALSE(fs::exists(mountPoint / "dest"));
     }
-    // The directories exist but the file cannot be written: the question, then 1005.
+    // The directories exist but nothing can be written in them, not even the
+    // manifest that must name each file first: message 1008, and the prompt again.
     writeInf({"[App]", "AppName=Read-only", "DefDir=~/small/ready", "[Disks]", "1=Disk",
               "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub", "[Files]",
               "A, 1 - 1: A.TXT, 2: A.TXT, N", "[End]"});
@@ -526,10 +616,15 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
     const xcb_window_t box = keyboard->waitFor("messageBox");
     ASSERT_NE(box, 0u) << setup->errors();
-    EXPECT_EQ(setup->messages().back(), "An access violation occurred.");
-    keyboard->press(box, keys::kReturn);  // Abort
-    ASSERT_TRUE(waitUntil(10, [&] { return setup->messages().back() == kNotInstalled; }));
-    closingMessage(*setup, kNotInstalled);
+    EXPECT_EQ(setup->messages().back(),
+              "The " + (mountPoint / "ready").string() +
+                  " directory cannot be created. Enter another directory or try another drive.");
+    EXPECT_NE(setup->errors().find("cannot record the installation"), std::string::npos);
+    keyboard->press(box, keys::kReturn);
+    ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
+    keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
+    EXPECT_EQ(setup->wait(20), 1);
+    EXPECT_FALSE(fs::exists(mountPoint / "ready/sub/A.TXT"));
 }
 
 }  // namespace
@@ -541,7 +636,7 @@ TEST_F(SetupBlackBox, WithoutMeterDllTheInstallerEndsWithoutAWord) {
     writeInf(oneFileInf("2=sub", "A, 1 - 1: A.TXT, 2: A.TXT, N"));
     fs::remove(dist / "Meter.DLL");
     auto setup = start();
-    EXPECT_EQ(setup->wait(30), 0);
+    EXPECT_EQ(setup->wait(30), 1);
     EXPECT_TRUE(setup->messages().empty());
     EXPECT_NE(setup->errors().find("Meter.DLL"), std::string::npos) << setup->errors();
     EXPECT_FALSE(fs::exists(home / "dest"));
@@ -593,10 +688,10 @@ TEST_F(SetupBlackBox, ASecondInstallerEndsAtOnce) {
     const xcb_window_t prompt = keyboard->waitFor("DestDirDialog");
     ASSERT_NE(prompt, 0u);
     SetupProcess second(program, home, server->displayName());
-    EXPECT_EQ(second.wait(20), 0);
+    EXPECT_EQ(second.wait(20), 1);
     EXPECT_TRUE(second.messages().empty());
     keyboard->press(prompt, keys::kEscape);
-    EXPECT_EQ(first->wait(20), 0);
+    EXPECT_EQ(first->wait(20), 1);
 }
 
 TEST_F(SetupOnSmallFileSystem, TooLittleSpaceNamesTheMountPoint) {
@@ -615,7 +710,7 @@ TEST_F(SetupOnSmallFileSystem, TooLittleSpaceNamesTheMountPoint) {
     keyboard->press(box, keys::kReturn);
     ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
     keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kEscape);
-    EXPECT_EQ(setup->wait(20), 0);
+    EXPECT_EQ(setup->wait(20), 1);
     EXPECT_FALSE(fs::exists(mountPoint / "dest"));
 }
 

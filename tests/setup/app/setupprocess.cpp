@@ -40,7 +40,7 @@ std::string InfText(const std::vector<std::string>& lines) {
 }
 
 SetupProcess::SetupProcess(const fs::path& program, const fs::path& home,
-                           const std::string& display) {
+                           const std::string& display, const std::vector<std::string>& args) {
     output_ = home / "setup.out";
     errorFile_ = home / "setup.err";
     const fs::path runtime = home / "runtime";
@@ -73,9 +73,14 @@ SetupProcess::SetupProcess(const fs::path& program, const fs::path& home,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+    std::vector<std::string> words = {program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -154,6 +159,44 @@ void Keyboard::replaceText(xcb_window_t window, const std::string& text) {
     for (const char c : text) {
         press(window, static_cast<unsigned char>(c));
     }
+}
+
+WindowPicture TakePicture(const std::string& display, xcb_window_t window) {
+    WindowPicture picture;
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return picture;
+    }
+    // Read from the root window where the window lies: a window's own contents
+    // cannot be read while any part of it is off the screen.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (geometry && origin) {
+        auto* image = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, origin->dst_x, origin->dst_y,
+                          geometry->width, geometry->height, ~0u),
+            nullptr);
+        const std::size_t count = std::size_t(geometry->width) * geometry->height;
+        // Depth 24 in 32-bit pixels, as Xvfb keeps its screen.
+        if (image && xcb_get_image_data_length(image) >= static_cast<int>(count * 4)) {
+            const std::uint8_t* data = xcb_get_image_data(image);
+            picture.width = geometry->width;
+            picture.height = geometry->height;
+            picture.pixels.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                picture.pixels[i] = data[4 * i] | data[4 * i + 1] << 8 | data[4 * i + 2] << 16;
+            }
+        }
+        std::free(image);
+    }
+    std::free(geometry);
+    std::free(origin);
+    xcb_disconnect(c);
+    return picture;
 }
 
 bool waitUntil(double seconds, const std::function<bool()>& condition) {

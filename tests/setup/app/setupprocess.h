@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,9 +26,9 @@ std::string InfText(const std::vector<std::string>& lines);
 
 class SetupProcess {
 public:
-    // Starts `program` with HOME = home and the display given.
+    // Starts `program` with HOME = home, the display given and `args`.
     SetupProcess(const std::filesystem::path& program, const std::filesystem::path& home,
-                 const std::string& display);
+                 const std::string& display, const std::vector<std::string>& args = {});
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
@@ -60,10 +61,23 @@ public:
     void press(xcb_window_t window, unsigned keysym, bool alt = false);
     // Ctrl+A, then the text (lower-case letters, digits, ".", "/", "-" only).
     void replaceText(xcb_window_t window, const std::string& text);
+    // A mouse click at (x, y) dialog units of a dialog `width` × `height` units large.
+    void clickAt(xcb_window_t dialog, int width, int height, double x, double y) {
+        driver_.clickControl(dialog, width, height, x, y);
+    }
 
 private:
     testsupport::X11Driver driver_;
 };
+
+// What a window shows: its pixels (0xRRGGBB), row by row.
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+// The window's picture as the server holds it now; empty when it cannot be had.
+WindowPicture TakePicture(const std::string& display, xcb_window_t window);
 
 namespace keys {
 inline constexpr unsigned kReturn = testsupport::keysym::kReturn;

@@ -67,6 +67,24 @@ TEST_F(BindVersionLibraryTest, FallbackInstallsBothLibrariesAndTheSecondLoadSucc
     EXPECT_GT(versionEntryPoints.GetFileVersionInfoSize((system / "Ver.DLL").c_str(), nullptr), 0u);
 }
 
+// The LZ library is copied as the source root holds it, byte for byte, also
+// when that is an empty file (the library itself was loaded from the installer's
+// own folder). The version library that needs it then cannot be loaded: a load
+// error, never a crash.
+TEST_F(BindVersionLibraryTest, AnEmptyLzLibraryOfTheSourceIsCopiedAsItIs) {
+    putLzOnDisk();
+    const fs::path other = root.path() / "other";
+    fs::create_directories(other);
+    writeFile(other / "LZExpand.DLx", "");
+    fs::copy_file(fs::path(KX_DISK_DIR) / "VER.DL_", other / "VER.DL_");
+    bound = BindVersionLibrary(other.string() + "/");
+    ASSERT_TRUE(fs::is_regular_file(system / "LZExpand.DLL"));
+    EXPECT_EQ(fs::file_size(system / "LZExpand.DLL"), 0u);
+    EXPECT_TRUE(readFile(system / "Ver.DLL") == readFile(kBin / "VER.DLL"));
+    EXPECT_TRUE(platform::isLoadError(bound));
+    EXPECT_FALSE(versionEntryPoints.complete());
+}
+
 TEST_F(BindVersionLibraryTest, LoadableLibraryIsBoundWithoutWritingAnything) {
     putLzOnDisk();
     fs::copy_file(kBin / "VER.DLL", disk / "VER.DLL");

@@ -536,3 +536,72 @@ TEST(SetupInf, ClearReturnsToEmptyStore) {
     EXPECT_EQ(inf.GetAppName(), "");
     EXPECT_EQ(inf.parseState(), InfSection::None);
 }
+
+namespace {
+
+// Each refused description says on which line and why, in words a user can act on.
+TEST(SetupInf, ARefusalNamesTheLineAndTheReason) {
+    std::vector<std::string> files = {"[Files]"};
+    for (int i = 0; i < 251; ++i) {
+        files.push_back("F, 1 - 1: F" + std::to_string(i) + ", 1: F" + std::to_string(i) + ", N");
+    }
+    files.push_back("[End]");
+    const struct {
+        std::string text;
+        std::size_t line;
+        std::string why;
+    } cases[] = {
+        {crlf(files), 252, "[Files] holds more than 250 entries"},
+        {crlf({"[Disks]", "1=" + std::string(98, 'x'), "[End]"}), 2,
+         "the line is longer than 99 characters"},
+        {"[App]\nAppName=C\n[End]\n", 1,
+         "the header [App]\\x0aAppName=C\\x0a[End]\\x0a is none of"},
+        {"[App]\n" + std::string(100, ';') + "\n", 1,
+         "the line is longer than 99 characters (lines end in CR LF; this file's lines end in LF "
+         "alone)"},
+        {crlf({"[App]", "AppName=A"}), 2, "the text ends without an [End] line"},
+        {std::string("[App]\r\n\0[End]\r\n", 14), 2,
+         "a NUL byte ends the text here, before its [End] line"},
+        {std::string("[App]\r\nAppName=A\0B\r\n[End]\r\n", 24), 2,
+         "a NUL byte ends the text here, before its [End] line"},
+        {crlf({"; comment", "[App]", "[ App]", "[End]"}), 3,
+         "the header [ App] is none of [App], [Disks], [SrcDirs], [DstDirs], [Files], [PM Info], "
+         "[End]"},
+        {crlf({"[SrcDirs]", "1 DISK1", "[End]"}), 2,
+         "not an entry of [SrcDirs], which holds \"number=path\" with a path of at most 79 "
+         "characters"},
+        {crlf({"[Files]", "A, 1 - 1: A.TXT", "[End]"}), 2, "not an entry of [Files], which holds"},
+        {crlf({"[PM Info]", "NOCOMMA", "[End]"}), 2, "not an entry of [PM Info], which holds"},
+        {crlf({"[App]", "DefPMGroup=NOCOMMA", "[End]"}), 2,
+         "DefPMGroup needs a group file, a comma and the group's title"},
+        {crlf({"[App]", "DefDir=" + std::string(66, 'd'), "[End]"}), 2,
+         "DefDir is longer than 65 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetupInf inf;
+        InfProblem problem;
+        EXPECT_EQ(ParseSetupInf(c.text, inf, &problem), InfBadFormat);
+        EXPECT_EQ(problem.line, c.line);
+        EXPECT_EQ(problem.why.substr(0, c.why.size()), c.why);
+    }
+    // A file that cannot be opened, and one whose [End] lies beyond what is read.
+    testsupport::TempDir dir;
+    SetupInf inf;
+    InfProblem problem;
+    EXPECT_EQ(LoadSetupInf((dir.path() / "SETUP.INF").string(), inf, &problem), InfNotFound);
+    EXPECT_EQ(problem.line, 0u);
+    EXPECT_EQ(problem.why, "cannot open it: No such file or directory");
+    EXPECT_EQ(LoadSetupInf(dir.path().string(), inf, &problem), InfNotFound);
+    EXPECT_EQ(problem.why, "cannot open it: Is a directory");
+    std::string text = crlf({"[App]"});
+    while (text.size() < 20480) {
+        text += crlf({"; padding comment line"});
+    }
+    testsupport::writeFile(dir.path() / "SETUP.INF", text + crlf({"[End]"}));
+    EXPECT_EQ(LoadSetupInf((dir.path() / "SETUP.INF").string(), inf, &problem), InfBadFormat);
+    EXPECT_EQ(problem.why,
+              "the text ends without an [End] line (only its first 20480 bytes are read)");
+}
+
+}  // namespace

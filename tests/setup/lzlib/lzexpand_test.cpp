@@ -241,3 +241,35 @@ TEST(LzExpand, WriteFailureKeepsItsErrno) {
     EXPECT_EQ(LZStart(), 1);
     LZDone();
 }
+
+// The access a handle is opened with is the one asked for: OF_CREATE with
+// OF_READWRITE reads as well as writes, OF_CREATE alone only writes, and OF_READ
+// only reads.
+TEST(LzExpand, AHandleHasTheAccessItWasOpenedWith) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "f";
+    const struct {
+        std::uint16_t style;
+        int access;
+    } cases[] = {
+        {OF_CREATE | OF_READWRITE, O_RDWR},
+        {OF_CREATE, O_WRONLY},
+        {OF_CREATE | OF_WRITE, O_WRONLY},
+        {OF_READWRITE, O_RDWR},
+        {OF_WRITE, O_WRONLY},
+        {OF_READ, O_RDONLY},
+    };
+    for (const auto& c : cases) {
+        const int handle = LZOpenFile(file.c_str(), nullptr, c.style);
+        ASSERT_GE(handle, 0) << c.style;
+        EXPECT_EQ(::fcntl(handle, F_GETFL) & O_ACCMODE, c.access) << c.style;
+        LZClose(handle);
+    }
+    // Created read-write: what is written can be read back through the handle.
+    const int both = LZOpenFile(file.c_str(), nullptr, OF_CREATE | OF_READWRITE);
+    ASSERT_EQ(::write(both, "abc", 3), 3);
+    char back[3] = {};
+    EXPECT_EQ(::pread(both, back, 3, 0), 3);
+    EXPECT_EQ(std::string(back, 3), "abc");
+    LZClose(both);
+}

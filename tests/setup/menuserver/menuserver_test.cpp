@@ -1,11 +1,17 @@
 #include "setup/menuserver/menuserver.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup/menuserver/desktopentries.h"
@@ -13,6 +19,7 @@
 #include "setup/progman/commandtext.h"
 #include "tests/setup/support/unprivileged.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 using namespace setup;
 namespace fs = std::filesystem;
@@ -206,6 +213,154 @@ TEST(MenuServerReadOnly, ReadOnlyDataDirectoryIsRefusedWithTheReason) {
     fs::remove_all(root, error);
 }
 
+// What the entries hold at their edges: the mode of every file, an item without
+// a text, the group known by its file, a character beyond U+FFFF.
+TEST_F(MenuServerTest, EntriesAtTheirEdges) {
+    const mode_t before = ::umask(077);  // the files' mode is their own, not the umask's
+    EXPECT_EQ(run(BuildCreateGroupCommand("\xF0\x9F\x93\x9E Tick", "TICK.GRP")), kPositiveAck);
+    EXPECT_EQ(run("[AddItem(" + (dest / "kronodex").string() + ",)]"), kPositiveAck);
+    ::umask(before);
+    for (const fs::path& file : filesUnder(home.path())) {
+        if (file.parent_path() != dest) {
+            struct stat info {};
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0644u) << file;
+        }
+    }
+    const auto item = filesUnder(data / "applications");
+    ASSERT_EQ(item.size(), 1u);
+    EXPECT_EQ(valueOf(item[0], "Name"), "kronodex");  // an empty text: the program's name
+    const auto group = filesUnder(data / "desktop-directories");
+    ASSERT_EQ(group.size(), 1u);
+    EXPECT_EQ(valueOf(group[0], "Name"), "\xF0\x9F\x93\x9E Tick");
+
+    // The same group file under another name is the same group; another file is
+    // another group, whatever its name.
+    EXPECT_EQ(run(BuildCreateGroupCommand("Renamed", "TICK.GRP")), kPositiveAck);
+    EXPECT_EQ(filesUnder(data / "desktop-directories"), group);
+    EXPECT_EQ(valueOf(group[0], "Name"), "Renamed");
+    EXPECT_EQ(run(BuildCreateGroupCommand("Renamed", "OTHER.GRP")), kPositiveAck);
+    EXPECT_EQ(filesUnder(data / "desktop-directories").size(), 2u);
+    expectAllValid();
+}
+
+// A real server on its socket, in a thread of the test, on a clock the test sets.
+// Its folder lies in /tmp, where another user can be let in.
+class RunningMenuServer : public testing::Test {
+protected:
+    static fs::path makeRoot() {
+        char pattern[] = "/tmp/kx-menu-run-XXXXXX";
+        return ::mkdtemp(pattern) ? fs::path(pattern) : fs::path();
+    }
+    struct Root {
+        fs::path dir = makeRoot();
+        ~Root() {
+            std::error_code error;
+            fs::remove_all(dir, error);
+        }
+        const fs::path& path() const { return dir; }
+    } home;
+    fs::path run = home.path() / "run";
+    MenuServer server{run, DesktopMenu(home.path() / "data", home.path() / "config")};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    std::atomic<long> nowMs{0};
+    std::atomic<long> clockReads{0};
+    std::thread thread;
+
+    void start(std::chrono::milliseconds idle) {
+        std::string why;
+        ASSERT_TRUE(server.listen(why)) << why;
+        thread = std::thread([this, idle] {
+            server.run(stop, idle, [this] {
+                ++clockReads;
+                return MenuServer::Clock::time_point(std::chrono::milliseconds(nowMs.load()));
+            });
+            finished = true;
+        });
+    }
+    void TearDown() override {
+        stop = true;
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    // Moves the clock on and waits until the server has looked at it twice.
+    void advance(std::chrono::milliseconds by) {
+        nowMs += by.count();
+        const long reads = clockReads;
+        ASSERT_TRUE(testsupport::waitFor(10, [&] { return clockReads >= reads + 2 || finished; }));
+    }
+    SocketHandle connectToServer() const {
+        SocketHandle fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, server.socketPath().c_str());
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            return {};
+        }
+        return fd;
+    }
+};
+
+// The idle time counts from the end of the last conversation.
+TEST_F(RunningMenuServer, TheIdleTimeRestartsWhenAConversationEnds) {
+    using namespace std::chrono_literals;
+    start(10s);
+    advance(9s);
+    {
+        SocketHandle client = connectToServer();
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(SendMenuMessage(client.get(), kInitiateMessage));
+        EXPECT_EQ(ReceiveMenuMessage(client.get(), 5000ms).text, kInitiateAnswer);
+        ASSERT_TRUE(SendMenuMessage(client.get(), kTerminateMessage));
+        EXPECT_EQ(ReceiveMenuMessage(client.get(), 5000ms).text, kTerminateMessage);
+    }
+    advance(1s);
+    advance(8s);  // 18 s since the start, 9 s since the conversation
+    EXPECT_FALSE(finished);
+    advance(2s);
+    EXPECT_TRUE(testsupport::waitFor(10, [&] { return finished.load(); }));
+}
+
+// A client that opens with anything but the initiate is sent away unanswered,
+// and what it asked for is not done.
+TEST_F(RunningMenuServer, AClientThatDoesNotInitiateIsDisconnected) {
+    using namespace std::chrono_literals;
+    start(0ms);
+    SocketHandle client = connectToServer();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(SendMenuMessage(client.get(), std::string(kExecutePrefix) + "[CreateGroup(G)]"));
+    EXPECT_EQ(ReceiveMenuMessage(client.get(), 5000ms).status, Received::Closed);
+    EXPECT_FALSE(fs::exists(home.path() / "data"));
+}
+
+// Another user is refused by the check of the peer itself, also where the
+// socket's folder would let that user in.
+TEST_F(RunningMenuServer, AnotherUserIsRefusedByThePeerCheck) {
+    using namespace std::chrono_literals;
+    EXPECT_TRUE(MayConverseWith(::getuid()));
+    EXPECT_FALSE(MayConverseWith(::getuid() + 1));
+    EXPECT_FALSE(MayConverseWith(65534));
+    if (!setuptest::runningAsRoot()) {
+        GTEST_SKIP() << "a connection from another user needs root to become one";
+    }
+    start(0ms);
+    ::chmod(home.path().c_str(), 0755);
+    ::chmod(run.c_str(), 0755);
+    ::chmod(server.socketPath().c_str(), 0777);
+    EXPECT_TRUE(setuptest::runUnprivileged([&] {
+        SocketHandle client = connectToServer();
+        return client && SendMenuMessage(client.get(), kInitiateMessage) &&
+               ReceiveMenuMessage(client.get(), 5000ms).status == Received::Closed;
+    }));
+    // This user is still served.
+    SocketHandle own = connectToServer();
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(SendMenuMessage(own.get(), kInitiateMessage));
+    EXPECT_EQ(ReceiveMenuMessage(own.get(), 5000ms).text, kInitiateAnswer);
+}
+
 TEST(DesktopText, ExecRunsExactlyTheProgram) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/opt/tick/kronodex", "/opt/tick/kronodex"},
@@ -222,6 +377,24 @@ TEST(DesktopText, ExecRunsExactlyTheProgram) {
     // 8-bit texts of SETUP.INF are Latin-1.
     EXPECT_EQ(DesktopDisplayText("Caf\xe9"), "Caf\xc3\xa9");
     EXPECT_EQ(DesktopDisplayText("Caf\xc3\xa9"), "Caf\xc3\xa9");
+    // Four-byte UTF-8 (beyond U+FFFF) is UTF-8, kept as it is.
+    EXPECT_EQ(DesktopDisplayText("\xF0\x9F\x93\x9E \xF4\x8F\xBF\xBF"),
+              "\xF0\x9F\x93\x9E \xF4\x8F\xBF\xBF");
+    EXPECT_EQ(DesktopPathValue("/opt/\xF0\x9F\x93\x9E").value_or("(none)"),
+              "/opt/\xF0\x9F\x93\x9E");
+}
+
+// An id keeps at most 32 characters of its text, then the hash of the whole.
+TEST(DesktopText, IdsKeepThirtyTwoCharactersOfTheirText) {
+    const std::string longest(32, 'Z');
+    const std::string id = DesktopIdPart(longest);
+    EXPECT_EQ(id.substr(0, 33), std::string(32, 'z') + "-");
+    EXPECT_EQ(id.size(), 32u + 1 + 8);
+    const std::string longer = DesktopIdPart(longest + "Q");
+    EXPECT_EQ(longer.substr(0, 33), std::string(32, 'z') + "-");
+    EXPECT_EQ(longer.size(), id.size());
+    EXPECT_NE(longer, id);  // the hash tells them apart
+    EXPECT_EQ(DesktopIdPart(std::string(31, 'a') + "Z").substr(0, 33), std::string(31, 'a') + "z-");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "tests/setup/progman/scriptedmenuserver.h"
 #include "tests/setup/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 using namespace setup;
 using namespace std::chrono_literals;
@@ -176,6 +179,41 @@ TEST(Conversation, SecondAnswerIsTerminatedAndTheFirstKept) {
     EXPECT_TRUE(eventually([&] { return quick.terminated(); }));
 }
 
+// A refusal's reason reaches the caller whole, however short; without one the
+// caller is told that the server refused.
+TEST(Conversation, ARefusalPassesItsReasonOn) {
+    for (const std::string& reason : {std::string("x"), std::string("no room"), std::string()}) {
+        testsupport::TempDir runtime;
+        const auto directory = runtime.path() / "kronodex-menu";
+        ServerScript script = refusing(0);
+        script.reason = reason;
+        ScriptedMenuServer server(directory, "s", script);
+        MenuConversation conversation(directory);
+        ASSERT_TRUE(conversation.initiate(1000ms));
+        std::string why;
+        EXPECT_FALSE(conversation.execute("[CreateGroup(x)]", 1000ms, why));
+        EXPECT_EQ(why, reason.empty() ? "the menu server refused the command" : reason);
+    }
+}
+
+// A message of exactly the largest size travels whole; one byte more is never
+// sent, and the receiver takes nothing larger.
+TEST(Conversation, TheLargestMessageIsSentAndNoLarger) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    SocketHandle a(pair[0]), b(pair[1]);
+    const std::string largest(kMaxMessageBytes, 'm');
+    EXPECT_TRUE(SendMenuMessage(a.get(), largest));
+    const MenuMessage got = ReceiveMenuMessage(b.get(), 1000ms);
+    EXPECT_EQ(got.status, Received::Message);
+    EXPECT_EQ(got.text, largest);
+    EXPECT_FALSE(SendMenuMessage(a.get(), largest + "m"));
+    const std::string larger = largest + "m";
+    ASSERT_EQ(::send(a.get(), larger.data(), larger.size(), 0),
+              static_cast<ssize_t>(larger.size()));
+    EXPECT_EQ(ReceiveMenuMessage(b.get(), 1000ms).status, Received::Closed);
+}
+
 TEST(Conversation, OnlyGroupCommandWithoutItems) {
     testsupport::TempDir runtime;
     const auto directory = runtime.path() / "kronodex-menu";
@@ -213,6 +251,17 @@ TEST(Conversation, SocketDirectoryIsPrivate) {
     EXPECT_FALSE(conversation.initiate(50ms));
 }
 
+// Whether the process is gone or a zombie (its sockets closed).
+bool ServerHasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const auto state = line.rfind(") ");
+    return state != std::string::npos && state + 2 < line.size() && line[state + 2] == 'Z';
+}
+
 // The real menu server, started as setup starts it, killed in the middle.
 TEST(Conversation, CrashedMenuServerFailsTheStepWithoutHanging) {
     testsupport::TempDir home;
@@ -233,6 +282,9 @@ TEST(Conversation, CrashedMenuServerFailsTheStepWithoutHanging) {
     }
     const pid_t pid = std::stoi(socket.filename().string().substr(std::string("server-").size()));
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // The server runs as a daemon, not as our child: its end is when its socket
+    // stops listening (a connection is refused), whoever reaps it.
+    ASSERT_TRUE(testsupport::waitFor(5, [pid] { return ServerHasEnded(pid); }));
     EXPECT_FALSE(conversation.execute("[AddItem(/opt/tick/kronodex,Tick)]", 5000ms, why));
     EXPECT_EQ(conversation.state(), MenuConversation::State::Ended);
     // The dead server's socket is cleared away by the next initiate.

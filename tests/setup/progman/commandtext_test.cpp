@@ -65,4 +65,16 @@ TEST(CommandText, RefusesWhatIsNotOneCommand) {
     EXPECT_TRUE(empty->params.empty());
 }
 
+// Names are letters only, the first and last of each case included.
+TEST(CommandText, NamesOfEveryLetterAreCommands) {
+    for (const char* name : {"Zap", "ZoomZ", "aZ", "zAz"}) {
+        const auto parsed = ParseMenuCommand(std::string("[") + name + "(x)]");
+        ASSERT_TRUE(parsed) << name;
+        EXPECT_EQ(parsed->name, name);
+    }
+    for (const char* text : {"[Z1(x)]", "[Z_(x)]", "[@Z(x)]", "[Z[(x)]"}) {
+        EXPECT_FALSE(ParseMenuCommand(text)) << text;
+    }
+}
+
 }  // namespace

@@ -76,7 +76,9 @@ void ScriptedMenuServer::serve() {
                 client = -1;
             } else if (script_.silentFrom < 0 || index < script_.silentFrom) {
                 SendMenuMessage(client, index == script_.refuseCommand
-                                            ? std::string(kNegativeAckPrefix) + " refused"
+                                            ? std::string(kNegativeAckPrefix) +
+                                                  (script_.reason.empty() ? "" : " ") +
+                                                  script_.reason
                                             : std::string(kPositiveAck));
             }
         }

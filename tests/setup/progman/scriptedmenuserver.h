@@ -15,9 +15,10 @@ namespace setuptest {
 struct ServerScript {
     bool answersInitiate = true;
     std::chrono::milliseconds initiateDelay{0};
-    int refuseCommand = -1;  // the index of the command refused (0: the group)
-    int silentFrom = -1;     // from this command on, no acknowledgement
-    int dropAt = -1;         // at this command the connection is closed
+    int refuseCommand = -1;          // the index of the command refused (0: the group)
+    int silentFrom = -1;             // from this command on, no acknowledgement
+    int dropAt = -1;                 // at this command the connection is closed
+    std::string reason = "refused";  // of a refusal ("" for none)
 };
 
 class ScriptedMenuServer {

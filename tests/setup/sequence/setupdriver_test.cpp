@@ -316,4 +316,36 @@ TEST(DestDirDialog, ALongPathIsTakenWhole) {
     EXPECT_EQ(session.DestDir, longPath) << "read back at the same length";
 }
 
+// A typed relative path starts at the home folder; the qualified destination may
+// be exactly as long as the longest allowed, and not one character longer.
+TEST(DestDirDialog, TheLongestDestinationIsTakenAndOneMoreRefused) {
+    for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        platform::RecordingDialogHost dialogs;
+        platform::ScriptedMessageBoxes boxes;
+        platform::SimulatedFreeSpace space;
+        SetupSession session{SetupServices{dialogs, boxes, space}};
+        const std::string typed = "tick";
+        session.homeDirectory =
+            "/" + std::string(kMaxDestDirLength - typed.size() - 2 + extra, 'h');
+        DestDirDialogBehaviour behaviour(session);
+        dialogs.queueScript("DestDirDialog", [&](RecordingDialog& d) {
+            d.type(resources::kDestDirEdit, typed);
+            d.click(resources::kDestDirOk);
+            if (!d.ended()) {
+                d.click(resources::kDestDirCancel);
+            }
+        });
+        const int result = dialogs.runModal(resources::DestDirDialog(), behaviour);
+        if (extra == 0) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(session.DestDir, session.homeDirectory + "/" + typed);
+            EXPECT_EQ(session.DestDir.size(), kMaxDestDirLength);
+            EXPECT_TRUE(boxes.shown().empty());
+        } else {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(boxes.shown().size(), 1u);
+        }
+    }
+}
+
 }  // namespace

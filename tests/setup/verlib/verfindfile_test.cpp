@@ -141,3 +141,32 @@ TEST(VerFindFile, NameWithSeparatorFindsNoCopy) {
     EXPECT_EQ(found.result, 0u);
     EXPECT_EQ(found.cur, "");
 }
+
+// An empty application folder is no folder: a file of that name in the working
+// directory is not taken for the installed copy, and the search goes on to the
+// Windows directory.
+TEST(VerFindFile, AnEmptyApplicationFolderIsNotTheWorkingDirectory) {
+    FindFixture f;
+    const fs::path work = f.root.path() / "work";
+    writeFile(work / "DEMO.EXE", "a file of the working directory");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    const auto find = [] {
+        Found out;
+        char cur[80] = "x", dest[80] = "x";
+        unsigned curLength = sizeof cur, destLength = sizeof dest;
+        out.result = VerFindFile(0, "DEMO.EXE", nullptr, "", cur, &curLength, dest, &destLength);
+        out.cur = cur;
+        out.dest = dest;
+        return out;
+    };
+    const Found alone = find();
+    writeFile(f.windows / "DEMO.EXE", "the installed copy");
+    const Found inWindows = find();
+    fs::current_path(before);
+    EXPECT_EQ(alone.result, 0u);
+    EXPECT_EQ(alone.cur, "");
+    EXPECT_EQ(alone.dest, "");
+    EXPECT_EQ(inWindows.result, VFF_CURNEDEST);
+    EXPECT_EQ(inWindows.cur, f.windows.string());
+}

@@ -152,6 +152,16 @@ TEST(VerInstallFile, CompressedSourceIsExpandedAndKeepsProgramsExecutable) {
     EXPECT_EQ(f.temp[0], '\0');
 }
 
+// A file of no bytes is a file like any other: it is installed, empty.
+TEST(VerInstallFile, AZeroByteFileInstalls) {
+    InstallFixture f;
+    writeFile(f.source / "EMPTY.TXT", "");
+    EXPECT_EQ(f.install(0, "EMPTY.TXT", "EMPTY.TXT", ""), 0u);
+    ASSERT_TRUE(fs::is_regular_file(f.dest / "EMPTY.TXT"));
+    EXPECT_EQ(fs::file_size(f.dest / "EMPTY.TXT"), 0u);
+    EXPECT_EQ(names(f.dest), std::vector<std::string>{"EMPTY.TXT"});
+}
+
 TEST(VerInstallFile, UnreadableSourceLeavesNothingBehind) {
     InstallFixture f;
     EXPECT_EQ(f.install(0, "MISSING.DL_", "MISSING.DLL", ""), VIF_CANNOTREADSRC);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace setup {
+
+struct SetupSession;
+
+// What the copy phases tell the record of the installation, so that every file
+// is named in the manifest before it is put in place and an interrupted
+// installation can still be removed exactly.
+class InstallJournal {
+public:
+    virtual ~InstallJournal() = default;
+    // The destination directory exists; the record starts in it. False with
+    // `why` when it cannot be written (nothing more is installed then).
+    virtual bool destinationMade(const SetupSession& session, std::string& why) = 0;
+    // `path` is about to be created or replaced.
+    virtual bool willWrite(const std::string& path, std::string& why) = 0;
+    // `path` is in place.
+    virtual void written(const std::string& path) = 0;
+};
+
+}  // namespace setup
