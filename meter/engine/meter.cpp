@@ -106,51 +106,10 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
         case WM_CREATE:
             OnCreate();
             break;
-        case WM_PAINT:
-            if (paintCanvas) {
-                OnPaint(*paintCanvas);
-            }
-            break;
         case WM_CLOSE:
-            if (starting_) {
-                DeferClose(false);
-                return 0;
-            }
-            return OnClose();
+            return OnCloseRequest();
         case WM_QUERYENDSESSION:
-            if (starting_) {
-                DeferClose(true);
-                return 1;
-            }
-            endingSession = 1;
-            MeterWndProc(WM_CLOSE, 0, 0);
-            return 1;
-        case WM_QUERYOPEN:
-            sys.timers.postMessage(kOpenMainDisplay, 0, 0);
-            return 0;
-        case WM_SYSCOMMAND:
-            if (wParam == kCommandAbout) {
-                if (runAbout) {
-                    runAbout(*this);
-                }
-                return 1;
-            }
-            if (wParam == kCommandStatus) {
-                if (runStatus) {
-                    runStatus(*this);
-                }
-                return 1;
-            }
-            if (wParam == kCommandHistory) {
-                if (runHistory) {
-                    runHistory(*this);
-                }
-                return 1;
-            }
-            if (wParam == kCommandStayOnTop) {
-                ToggleStayOnTop();
-            }
-            break;
+            return OnQueryEndSession();
         case WM_TIMER:
             if (wParam == kClockTimer) {
                 OnClockTick(*this);
@@ -159,9 +118,6 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             } else if (wParam == kSeekTimer) {
                 OnSeekTick(*this);
             }
-            break;
-        case WM_INITMENU:
-            OnInitMenu();
             break;
         case kLookupReply:
             OnLookupReply(*this, wParam, lParam);
@@ -173,6 +129,53 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             break;
     }
     return 0;
+}
+
+long Meter::OnCloseRequest() {
+    if (starting_) {
+        DeferClose(false);
+        return 0;
+    }
+    return OnClose();
+}
+
+long Meter::OnQueryEndSession() {
+    if (starting_) {
+        DeferClose(true);
+        return 1;
+    }
+    endingSession = 1;
+    OnCloseRequest();
+    return 1;
+}
+
+void Meter::OnQueryOpen() {
+    sys.timers.postMessage(kOpenMainDisplay, 0, 0);
+}
+
+bool Meter::OnSystemCommand(unsigned command) {
+    if (command == kCommandAbout) {
+        if (runAbout) {
+            runAbout(*this);
+        }
+        return true;
+    }
+    if (command == kCommandStatus) {
+        if (runStatus) {
+            runStatus(*this);
+        }
+        return true;
+    }
+    if (command == kCommandHistory) {
+        if (runHistory) {
+            runHistory(*this);
+        }
+        return true;
+    }
+    if (command == kCommandStayOnTop) {
+        ToggleStayOnTop();
+    }
+    return false;
 }
 
 void Meter::OnCreate() {

@@ -54,7 +54,26 @@ public:
     long dispatch(unsigned message, platform::WParam w, platform::LParam l) override {
         return MeterWndProc(message, w, l);
     }
+    // The messages of the window: its creation, the timers, the posted
+    // messages, and the close and the end of the session as the program and
+    // the tests send them.
     long MeterWndProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
+
+    // What the window's events ask (through MeterWindowEvents).
+    // Draws the readout: the chosen counter and the balance, red in debit.
+    void OnPaint(platform::PaintCanvas& canvas);
+    // The user asks to open the window: the main display is opened once the
+    // current message is done, and the window stays as it is.
+    void OnQueryOpen();
+    void OnInitMenu();
+    // A command of the system menu; false when it is left to the window's
+    // default handling.
+    bool OnSystemCommand(unsigned command);
+    // A close (the menu's Close, WM_CLOSE): asks first; during start-up it
+    // waits for start-up's end. Returns 1 when the user declined.
+    long OnCloseRequest();
+    // The end of the session: closes without asking. Returns 1.
+    long OnQueryEndSession();
 
     // Shows a message box without owner, exclamation icon and OK, the text cut
     // to 255 characters. During the end of the session, when no one may be there
@@ -106,10 +125,6 @@ public:
     std::string ipText = "Not Resolved";
     std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
 
-    // While WM_PAINT runs: the readout's face to paint on (what the window's
-    // events gave); null otherwise.
-    platform::PaintCanvas* paintCanvas = nullptr;
-
     // The crash-recovery dialog while start-up shows it; null otherwise.
     platform::DialogWindow* recoveryDialog = nullptr;
 
@@ -144,8 +159,6 @@ public:
 private:
     void OnCreate();
     long OnClose();
-    void OnPaint(platform::PaintCanvas& canvas);
-    void OnInitMenu();
     void ToggleStayOnTop();
     void OpenMainDisplay();
     void ChangeSystemMenu();

@@ -364,7 +364,7 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
         enabledInside = window.isEnabled();
         if (runs == 1) {
             EXPECT_FALSE(window.open()) << "the window ignores the user meanwhile";
-            meter->dispatch(WM_QUERYOPEN, 0, 0);  // and the meter a request that came anyway
+            windowEvents->requestOpen();  // and the meter a request that came anyway
             scheduler.runPending();
         }
     };
