@@ -97,6 +97,10 @@ void Meter::announceRefresh() {
     tellListeners([](MeterListener& l) { l.refreshRequested(); });
 }
 
+void Meter::announceSessionEnding() {
+    tellListeners([](MeterListener& l) { l.sessionEnding(); });
+}
+
 void Meter::SetTitle(const std::string& title) {
     sys.window.setTitle(title);
 }
@@ -225,7 +229,8 @@ void Meter::OnCreate() {
 
 // A close asked for during start-up waits for its end. The end of the session
 // cannot wait for the user: what start-up shows is ended at once (the notices
-// as if read, the recovery dialog as its "&Ok" would) and the rest of start-up
+// as if read, a window waiting for an answer as unanswered; the recovery is
+// then logged off at its estimate as "&Ok" would) and the rest of start-up
 // runs without showing anything, searching no modem.
 void Meter::DeferClose(bool endOfSession) {
     closeRequested_ = true;
@@ -234,9 +239,7 @@ void Meter::DeferClose(bool endOfSession) {
     }
     closeEndsSession_ = true;
     sys.boxes.dismissAll();
-    if (recoveryDialog) {
-        recoveryDialog->end(0);
-    }
+    announceSessionEnding();
 }
 
 void Meter::StartTimers() {

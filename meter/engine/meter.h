@@ -12,30 +12,25 @@
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
+#include "meter/engine/systemmenucommands.h"
 #include "meter/engine/tickmark.h"
 #include "meter/engine/usagecounters.h"
-#include "meter/resources/systemmenuids.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 
 namespace platform {
-class DialogWindow;
 class PaintCanvas;
 }  // namespace platform
 
 namespace meter {
+
+struct InterruptedSession;
 
 // Private messages of the main window.
 enum MeterMessage : unsigned {
     kLookupReply = platform::WM_USER + 1,      // 1025: reply of the host lookup
     kOpenMainDisplay = platform::WM_USER + 2,  // 1026: open the main display dialog
 };
-
-// Commands the meter adds to its system menu.
-using resources::systemmenu::kCommandAbout;
-using resources::systemmenu::kCommandHistory;
-using resources::systemmenu::kCommandStatus;
-using resources::systemmenu::kCommandStayOnTop;
 
 enum MeterTimer : unsigned { kClockTimer = 1, kDetectTimer = 2, kSeekTimer = 3 };
 
@@ -125,9 +120,6 @@ public:
     std::string ipText = "Not Resolved";
     std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
 
-    // The crash-recovery dialog while start-up shows it; null otherwise.
-    platform::DialogWindow* recoveryDialog = nullptr;
-
     // Dialogs of the control panel, filled in by the panel when it is linked in.
     std::function<void(Meter&)> runMainDisplay;
     std::function<void(Meter&)> runAbout;
@@ -135,6 +127,9 @@ public:
     // The history window, where the program has one: set before WM_CREATE, it puts
     // "&History…" in the menu after Status.
     std::function<void(Meter&)> runHistory;
+    // The start-up's question about a session the last run left logged on: true
+    // when it logged the session off at the estimated end.
+    std::function<bool(Meter&, const InterruptedSession&)> runRecovery;
 
     // The windows that show the engine's state register while they are open; a
     // listener added twice is heard once, one never added is not removed.
@@ -150,6 +145,7 @@ public:
     void announceCharging(bool charged);
     void announceClockTick(platform::CalendarTime now);
     void announceRefresh();
+    void announceSessionEnding();
 
     bool closed() const { return closed_; }
     // A close was asked for while start-up runs; it is carried out once start-up

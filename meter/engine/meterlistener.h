@@ -38,6 +38,9 @@ public:
     // The settings or counters were changed as a whole (Parameter Setup's Apply):
     // show everything again.
     virtual void refreshRequested() {}
+    // The session is ending and no one may be there to answer: a window that
+    // waits for an answer ends unanswered.
+    virtual void sessionEnding() {}
 
 protected:
     ~MeterListener() = default;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,7 @@ struct HeardState final : meter::MeterListener {
     std::optional<meter::UsageCounters> counters;
     bool charged = true;
     std::optional<platform::CalendarTime> clockTick;
+    bool sessionEnded = false;  // told that no one may be there to answer
 
     void countersChanged(const meter::UsageCounters& c) override { counters = c; }
     void connectionChanged(meter::ConnectionShown state) override { connection = state; }
@@ -65,6 +67,7 @@ struct HeardState final : meter::MeterListener {
     }
     void chargingChanged(bool now) override { charged = now; }
     void clockTicked(platform::CalendarTime now) override { clockTick = now; }
+    void sessionEnding() override { sessionEnded = true; }
 };
 
 class MeterTest : public testing::Test {
@@ -83,6 +86,9 @@ protected:
     platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
     std::unique_ptr<meter::MeterWindowEvents> windowEvents;  // the window reaches the meter here
+    // What start() links into a new meter before its window is created (as the
+    // program links the control panel).
+    std::function<void(meter::Meter&)> beforeCreate;
 
     MeterTest() {
         hosts.setLocalHostName("pc.example");
@@ -135,9 +141,15 @@ protected:
         windowEvents = std::make_unique<meter::MeterWindowEvents>(*meter);
         window.setEvents(windowEvents.get());
         scheduler.setTarget(meter.get());
+        if (beforeCreate) {
+            beforeCreate(*meter);
+        }
         meter->dispatch(platform::WM_CREATE, 0, 0);
     }
-    std::string read(const char* section, const char* key) const;
+    // A key of the settings file as it is on disk; "<absent>" when missing.
+    std::string read(const char* section, const char* key) const {
+        return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
+    }
 };
 
 }  // namespace metertest
