@@ -77,12 +77,12 @@ void Meter::announceConnection(ConnectionShown state) {
     tellListeners([state](MeterListener& l) { l.connectionChanged(state); });
 }
 
-void Meter::announceAddressSought() {
-    tellListeners([this](MeterListener& l) { l.addressSought(hostName); });
+void Meter::announceAddressSought(const std::string& hostName) {
+    tellListeners([&hostName](MeterListener& l) { l.addressSought(hostName); });
 }
 
-void Meter::announceAddress() {
-    tellListeners([this](MeterListener& l) { l.addressChanged(hostName, ipText); });
+void Meter::announceAddress(const std::string& hostName, const std::string& address) {
+    tellListeners([&](MeterListener& l) { l.addressChanged(hostName, address); });
 }
 
 void Meter::announceCharging(bool charged) {
@@ -118,13 +118,13 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             if (wParam == kClockTimer) {
                 OnClockTick(*this);
             } else if (wParam == kDetectTimer) {
-                OnDetectTick(*this);
+                detection_.OnDetectTick();
             } else if (wParam == kSeekTimer) {
-                OnSeekTick(*this);
+                detection_.OnSeekTick();
             }
             break;
         case kLookupReply:
-            OnLookupReply(*this, wParam, lParam);
+            detection_.OnLookupReply(wParam, lParam);
             break;
         case kOpenMainDisplay:
             OpenMainDisplay();
@@ -148,7 +148,7 @@ long Meter::OnQueryEndSession() {
         DeferClose(true);
         return 1;
     }
-    endingSession = 1;
+    endingSession_ = true;
     OnCloseRequest();
     return 1;
 }
@@ -185,7 +185,7 @@ bool Meter::OnSystemCommand(unsigned command) {
 void Meter::OnCreate() {
     starting_ = true;
     WriteProfileLong("Special", "hwnd", sys.windowHandle);
-    titleDisplay = sys.titleDisplay ? 1 : 0;
+    titleDisplay_ = sys.titleDisplay;
 
     LoadStartupOptions(settings);
     CheckBillingPeriod(*this);
@@ -210,13 +210,13 @@ void Meter::OnCreate() {
 
     lastTick = 0;
     connected = 0;
-    endingSession = 0;
-    carrierSeen = 0;
+    endingSession_ = false;
+    detection_.Reset();
     freeNow = 0;
     greyingChanged = 1;
     starting_ = false;
     if (closeRequested_) {
-        endingSession = closeEndsSession_ ? 1 : 0;
+        endingSession_ = closeEndsSession_;
         OnClose();
         if (!closed_) {
             closeRequested_ = false;  // the user declined: run on
@@ -271,7 +271,7 @@ long Meter::OnClose() {
     if (closed_) {
         return 0;
     }
-    if (!endingSession) {
+    if (!endingSession_) {
         const int answer =
             sys.boxes.show(true, "Your Internet Sessions will no longer be logged!\nClose anyway?",
                            "Warning", MB_YESNO | MB_ICONEXCLAMATION);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "meter/engine/alerts.h"
+#include "meter/engine/detection.h"
 #include "meter/engine/meterlistener.h"
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
@@ -77,7 +78,7 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text);
     // The session is ending (a logout, SIGTERM, `kronodex quit`): close without
     // asking anything.
-    bool EndOfSessionRunning() const { return endingSession || closeEndsSession_; }
+    bool EndOfSessionRunning() const { return endingSession_ || closeEndsSession_; }
     // Sets the window title (and with it the readout's caption and tray tooltip).
     void SetTitle(const std::string& title);
 
@@ -89,8 +90,6 @@ public:
 
     // Window state.
     std::int16_t topmostNow = 0;
-    std::int16_t titleDisplay = 0;
-    std::int16_t endingSession = 0;
     std::int16_t greyingChanged = 1;
     // Stay On Top as the user chose it while a dialog keeps it suspended; -1 when
     // none does. The close saves this choice, not the suspended state.
@@ -111,13 +110,7 @@ public:
     // Desktop alerts: which have fired.
     AlertState alerts;
 
-    // Detection state.
-    std::int16_t carrierSeen = 0;
-    std::int16_t lookupPending = 0;
-    std::int16_t winsockStarted = 0;
-    int lookupHandle = 0;
-    std::string hostName;
-    std::string ipText = "Not Resolved";
+    // What the last modem search found of each port (Parameter Setup shows it).
     std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
 
     // Dialogs of the control panel, filled in by the panel when it is linked in.
@@ -140,12 +133,20 @@ public:
     // What the engine tells its listeners.
     void announceCounters();
     void announceConnection(ConnectionShown state);
-    void announceAddressSought();
-    void announceAddress();
+    void announceAddressSought(const std::string& hostName);
+    void announceAddress(const std::string& hostName, const std::string& address);
     void announceCharging(bool charged);
     void announceClockTick(platform::CalendarTime now);
     void announceRefresh();
     void announceSessionEnding();
+
+    // The readout shows the counters in the window title rather than painting them.
+    bool titleDisplay() const { return titleDisplay_; }
+    // The host's name and address as the detection knows them.
+    const std::string& hostName() const { return detection_.hostName(); }
+    const std::string& ipText() const { return detection_.ipText(); }
+    // Logs the detected session off, as the carrier's end does.
+    void LogOff() { detection_.LogOff(); }
 
     bool closed() const { return closed_; }
     // A close was asked for while start-up runs; it is carried out once start-up
@@ -163,6 +164,9 @@ private:
     template <typename Event>
     void tellListeners(Event&& event);
 
+    bool titleDisplay_ = false;
+    bool endingSession_ = false;
+    Detection detection_{*this};
     bool closed_ = false;
     bool starting_ = false;
     bool closeRequested_ = false;

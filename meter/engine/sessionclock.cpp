@@ -169,7 +169,7 @@ void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime 
 void RefreshReadouts(Meter& meter) {
     const auto& c = meter.counters;
     meter.announceCounters();
-    if (meter.titleDisplay) {
+    if (meter.titleDisplay()) {
         const HmsTime& shown = meter.settings.ShowPresent == 1 ? c.presentSession : c.dailySession;
         char title[128];
         std::snprintf(title, sizeof title,
@@ -216,7 +216,7 @@ void OnClockTick(Meter& meter) {
             CheckAlerts(meter, now);
         }
     }
-    if (!meter.titleDisplay) {
+    if (!meter.titleDisplay()) {
         meter.sys.window.invalidate();
     }
     if (meter.listenerCount() > 0) {

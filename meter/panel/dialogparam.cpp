@@ -417,7 +417,7 @@ bool DialogParamProc::Apply(DialogWindow& dialog) {
     c.monthlyBalance = FromSeconds(static_cast<std::int32_t>(balance));
 
     RefreshMainDisplay(meter_);
-    if (!meter_.titleDisplay) {
+    if (!meter_.titleDisplay()) {
         meter_.sys.window.invalidate();
     }
     usedTimeEdited_ = false;

@@ -158,7 +158,7 @@ TEST_F(HistoryViews, SessionLoggedOffWhileTheViewerIsOpenKeepsItsLogOff) {
         auto* edit = dialog.findChild<QPlainTextEdit*>("ctl_102");
         edit->moveCursor(QTextCursor::End);
         QTest::keyClicks(edit, "checked");
-        meter::LogOff(meter());  // the session ends while the viewer is open
+        meter().LogOff();  // the session ends while the viewer is open
         ASSERT_NE(log().find("LOGOFF -> "), std::string::npos);
         AnswerNextBox(QMessageBox::Yes, &question);
         dialog.close();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/simulated/simulatednetworkinterfaces.h"
 #include "tests/meter/engine/meterfixture.h"
 
@@ -90,7 +92,13 @@ TEST_F(DetectionTest, CarrierLostEndsTheSession) {
     EXPECT_EQ(entries("LOGOFF"), 1);
     EXPECT_EQ(window.title(), "Internet Tickwise\xC2\xA9");
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
-    EXPECT_FALSE(meter->carrierSeen);
+    // The carrier is forgotten with the session: its return is news again.
+    const auto seen = static_cast<std::ptrdiff_t>(window.titles().size());
+    setCarrier(true);
+    scheduler.advanceSeconds(1);
+    EXPECT_NE(
+        std::find(window.titles().begin() + seen, window.titles().end(), "Carrier Detected..."),
+        window.titles().end());
 }
 
 TEST_F(DetectionTest, NoTriggerNoCarrierTestNoSeekLogsOnAfterOneSecond) {

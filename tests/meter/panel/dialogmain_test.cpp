@@ -85,12 +85,10 @@ TEST_F(DialogMainTest, TheSeekAndFreeTimeShowInItsFields) {
     open([&](RecordingDialog& d) {
         meter->announceConnection(meter::ConnectionShown::CarrierOn);
         EXPECT_EQ(d.text(main::kConnectionStatus), "Carrier ON...");
-        meter->hostName = "pc.example";
-        meter->announceAddressSought();
+        meter->announceAddressSought("pc.example");
         EXPECT_EQ(d.text(main::kHostName), "pc.example");
         EXPECT_EQ(d.text(main::kHostAddress), "Seeking...");
-        meter->ipText = "10.1.2.3";
-        meter->announceAddress();
+        meter->announceAddress("pc.example", "10.1.2.3");
         EXPECT_EQ(d.text(main::kHostAddress), "10.1.2.3");
         meter->announceConnection(meter::ConnectionShown::InternetActive);
         EXPECT_EQ(d.text(main::kConnectionStatus), "Internet Active");
