@@ -111,7 +111,7 @@ int Detection::LookUpLocalHost(bool makeRequest) {
 }
 
 void Detection::LogOnWithoutAddress() {
-    meter_.connected = 1;
+    meter_.connected_ = true;
     meter_.lastTick = meter_.sys.clock.now();
     meter_.announceConnection(ConnectionShown::InternetActive);
     meter_.SetTitle("<Internet Active>");
@@ -121,7 +121,7 @@ void Detection::LogOnWithoutAddress() {
 
 void Detection::LogOff() {
     meter_.lastTick = meter_.sys.clock.now();
-    meter_.connected = 0;
+    meter_.connected_ = false;
     LogSessionEvent(meter_, meter_.lastTick, false);
     ShowNotConnected();
     StopLookups();
@@ -135,19 +135,19 @@ void Detection::OnDetectTick() {
             meter_.SetTitle(kMeterTitle);
             carrierSeen_ = false;
         }
-        if (meter_.connected) {
+        if (meter_.connected_) {
             LogOff();
         }
         return;
     }
-    if (!meter_.connected && !carrierSeen_ && meter_.settings.CarrierDetect == 1 &&
+    if (!meter_.connected_ && !carrierSeen_ && meter_.settings.CarrierDetect == 1 &&
         !InterfaceTriggerName(meter_.settings.Trigger)) {
         carrierSeen_ = true;
         meter_.announceConnection(ConnectionShown::CarrierOn);
         meter_.SetTitle("Carrier Detected...");
     }
     const bool trigger = TriggerPresent();
-    if (trigger && !meter_.connected) {
+    if (trigger && !meter_.connected_) {
         timers.killTimer(kDetectTimer);
         carrierSeen_ = true;
         if (meter_.settings.SeekAddress == 1) {
@@ -156,7 +156,7 @@ void Detection::OnDetectTick() {
             LogOnWithoutAddress();
             timers.setTimer(kDetectTimer, 1000);
         }
-    } else if (!trigger && meter_.connected) {
+    } else if (!trigger && meter_.connected_) {
         LogOff();
     }
 }
@@ -190,7 +190,7 @@ void Detection::OnLookupReply(platform::WParam handle, platform::LParam lParam) 
         return;  // a failed lookup: the seek goes on
     }
     // Only the reply to the attempt still pending can log a session on.
-    if (!lookupPending_ || static_cast<int>(handle) != lookupHandle_ || meter_.connected) {
+    if (!lookupPending_ || static_cast<int>(handle) != lookupHandle_ || meter_.connected_) {
         return;
     }
     const platform::HostEntry entry = meter_.sys.hosts.takeReply(static_cast<int>(handle));
@@ -204,7 +204,7 @@ void Detection::OnLookupReply(platform::WParam handle, platform::LParam lParam) 
     }
     meter_.sys.timers.killTimer(kSeekTimer);
     lookupPending_ = false;
-    meter_.connected = 1;
+    meter_.connected_ = true;
     hostName_ = entry.officialName.substr(0, 127);
     ipText_ = DottedAddress(*address);
     meter_.lastTick = meter_.sys.clock.now();

@@ -209,7 +209,7 @@ void Meter::OnCreate() {
     CheckInterruptedSession(*this);
 
     lastTick = 0;
-    connected = 0;
+    connected_ = false;
     endingSession_ = false;
     detection_.Reset();
     freeNow = 0;
@@ -281,10 +281,10 @@ long Meter::OnClose() {
     }
     closed_ = true;
     bool sessionLoggedOff = true;
-    if (connected) {
+    if (connected_) {
         lastTick = sys.clock.now();
         sessionLoggedOff = LogSessionEvent(*this, lastTick, false);
-        connected = 0;
+        connected_ = false;
     }
     sys.timers.killTimer(kClockTimer);
     sys.timers.killTimer(kDetectTimer);

@@ -96,7 +96,6 @@ public:
     std::int16_t suspendedStayOnTop = -1;
 
     // Clock state.
-    std::int16_t connected = 0;
     TickMark lastTick{sys.clock};
     // The time of this run's last LOGON, also one whose entry could not be
     // written; none before the first. A LOGOFF measures its session from it.
@@ -142,6 +141,8 @@ public:
 
     // The readout shows the counters in the window title rather than painting them.
     bool titleDisplay() const { return titleDisplay_; }
+    // A session is logged on and counted.
+    bool connected() const { return connected_; }
     // The host's name and address as the detection knows them.
     const std::string& hostName() const { return detection_.hostName(); }
     const std::string& ipText() const { return detection_.ipText(); }
@@ -164,7 +165,10 @@ private:
     template <typename Event>
     void tellListeners(Event&& event);
 
+    friend class Detection;  // logs the sessions it detects on and off
+
     bool titleDisplay_ = false;
+    bool connected_ = false;
     bool endingSession_ = false;
     Detection detection_{*this};
     bool closed_ = false;

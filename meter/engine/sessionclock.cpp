@@ -192,7 +192,7 @@ void OnClockTick(Meter& meter) {
             meter.countingDay = today;
         }
     }
-    if (meter.connected) {
+    if (meter.connected()) {
         // Measured on the monotonic clock: a setting of the wall clock, forward
         // or back, is no connected time and is never counted.
         std::int64_t elapsed = meter.lastTick.elapsedSeconds();

@@ -124,7 +124,7 @@ void FillMainDisplay(Meter& meter, platform::DialogWindow& dialog) {
     dialog.setText(kDaily, FormatHms(c.dailySession));
     dialog.setText(kCumulative, FormatHms(c.cumulativeTime));
     dialog.setText(kBalance, FormatHms(c.monthlyBalance));
-    dialog.setText(kConnectionStatus, meter.connected ? "Active..." : "Not Active");
+    dialog.setText(kConnectionStatus, meter.connected() ? "Active..." : "Not Active");
     dialog.setText(kHostName, meter.hostName());
     dialog.setText(kHostAddress, meter.ipText());
     dialog.centerOnDesktop();

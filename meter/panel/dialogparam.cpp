@@ -168,7 +168,7 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     dialog.setEnabled(kApply, false);
     ShowUsedTime(dialog);
 
-    dialog.setEnabled(kTestModem, !meter_.connected);
+    dialog.setEnabled(kTestModem, !meter_.connected());
     dialog.setChecked(kSeekAddress, s.SeekAddress != 0);
     dialog.setChecked(kCarrierDetect, s.CarrierDetect != 0);
     dialog.setChecked(s.StayOnTop ? kAlways : (meter_.topmostNow ? kSessionOnly : kNever), true);

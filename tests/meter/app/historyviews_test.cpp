@@ -151,7 +151,7 @@ TEST_F(HistoryViews, ViewerShowsTheLogAndYesSavesExactlyTheTextAreasBytes) {
 TEST_F(HistoryViews, SessionLoggedOffWhileTheViewerIsOpenKeepsItsLogOff) {
     // No trigger and no carrier test: detection logs on after a second.
     startMeter("CarrierDetect=0\nSeekAddress=0\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return meter().connected != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter().connected(); }, 5000));
     const std::string logged = log();
     std::string question;
     WhenShown("LogReadDialog", [&](QDialog& dialog) {

@@ -110,7 +110,7 @@ TEST_F(MeterTest, AModemFoundOnCom4IsStoredAndNotSearchedForAgain) {
     EXPECT_EQ(meter->settings.portIndex, 3);
     serial.setCarrier(4, true);
     scheduler.advanceSeconds(1);
-    EXPECT_TRUE(meter->connected) << "the carrier is read on COM4";
+    EXPECT_TRUE(meter->connected()) << "the carrier is read on COM4";
 }
 
 TEST_F(MeterTest, SystemMenuReadsInItsOrder) {
@@ -161,7 +161,7 @@ TEST_F(MeterTest, DecliningTheCloseChangesNothing) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
     scheduler.advanceSeconds(2);  // "<None>" without carrier test: a session runs
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     const std::string logBefore = log();
     const std::string settingsBefore = settings();
     boxes.queueAnswer(IDNO);
@@ -334,7 +334,7 @@ TEST_F(MeterTest, EndOfSessionReportsFailuresWithoutABox) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
     scheduler.advanceSeconds(5);
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     std::filesystem::remove(dir.path() / "Kronodex.DAT");
     std::filesystem::create_directory(dir.path() / "Kronodex.DAT");  // cannot be opened to write
     testing::internal::CaptureStderr();

@@ -25,7 +25,7 @@ protected:
         setCarrier(true);
         start();
         scheduler.advanceSeconds(1);
-        ASSERT_TRUE(meter->connected);
+        ASSERT_TRUE(meter->connected());
     }
     // The counters with time set directly, for AdvanceCounters alone.
     void prepare(platform::CalendarTime now) {
@@ -46,7 +46,7 @@ TEST_F(ClockTest, HundredSecondSessionCountsUpToTheLastTick) {
     scheduler.advanceSeconds(99);
     setCarrier(false);
     scheduler.advanceSeconds(1);
-    ASSERT_FALSE(meter->connected);
+    ASSERT_FALSE(meter->connected());
     const int counted = meter::TotalSeconds(meter->counters.dailySession);
     EXPECT_GE(counted, 85);
     EXPECT_LE(counted, 100);
@@ -342,10 +342,10 @@ TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
     scheduler.advanceSeconds(29);  // ticks at 15 and 30 s: 29 s counted
     setCarrier(false);
     scheduler.advanceSeconds(1);
-    ASSERT_FALSE(meter->connected);
+    ASSERT_FALSE(meter->connected());
     setCarrier(true);
     scheduler.advanceSeconds(1);  // the second LOGON at 32 s
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     scheduler.advanceSeconds(13);  // the tick at 45 s
     EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 0, 13}));
     EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 0, 42}));
@@ -382,7 +382,7 @@ TEST_F(ClockTest, DailyCounterTurnsOverAtTheFirstTickOfALocalDay) {
         start();
         ASSERT_EQ(meter->counters.dailySession, (HmsTime{2, 0, 0})) << where;
         scheduler.advanceSeconds(45);  // LOGON at 23:59:01; ticks charged up to 23:59:45
-        ASSERT_TRUE(meter->connected) << where;
+        ASSERT_TRUE(meter->connected()) << where;
         EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 0, 44})) << where;
         scheduler.advanceSeconds(15);  // the tick that ends on the new day's first second
         EXPECT_EQ(meter->counters.dailySession, HmsTime{}) << where;
@@ -411,7 +411,7 @@ TEST_F(ClockTest, DailyCounterTurnsOverWithTheMeterIdleAtMidnight) {
     scheduler.advanceSeconds(15);  // 23:59:45
     EXPECT_EQ(meter->counters.dailySession, (HmsTime{3, 4, 0}));
     scheduler.advanceSeconds(15);  // 00:00:00
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_EQ(meter->counters.dailySession, HmsTime{});
     EXPECT_EQ(window.paint()[0].text, "00:00");
     meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);

@@ -62,7 +62,7 @@ TEST_F(DialogMainTest, TheEngineWritesIntoItDuringASession) {
     meter->settings.SeekAddress = 0;
     meter->counters.monthlyBalance = {0, 0, 5};
     scheduler.advanceMs(2000);
-    ASSERT_EQ(meter->connected, 1);
+    ASSERT_TRUE(meter->connected());
     open([&](RecordingDialog& d) {
         EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");
         const std::string present = d.text(main::kPresent);
@@ -157,12 +157,16 @@ TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
 TEST_F(DialogMainTest, RefreshOnlyReachesAnOpenDisplay) {
     meter::RefreshMainDisplay(*meter);  // nothing open: nothing happens
     open([&](RecordingDialog& d) {
+        setCarrier(true);
+        meter->settings.SeekAddress = 0;
+        scheduler.advanceMs(2000);
+        ASSERT_TRUE(meter->connected());
         meter->counters.dailySession = {9, 8, 7};
-        meter->connected = 1;
         meter::RefreshMainDisplay(*meter);
         EXPECT_EQ(d.text(main::kDaily), "09:08:07");
-        EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");
-        meter->connected = 0;
+        EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");  // as the filling says it
+        setCarrier(false);
+        scheduler.advanceMs(1000);
     });
 }
 

@@ -92,8 +92,13 @@ TEST_F(DialogParamTest, ClockLineFollowsTheSessionClockOnlyWhileOpen) {
 TEST_F(DialogParamTest, DefaultsAndAStateWithoutPortOrConnection) {
     setKeys({"Service/iHourPerMonth=", "Comm Port/nComPort="});
     platform::WritePrivateProfileString("Service", "iHourPerMonth", nullptr, "Kronodex.ini");
+    // A session runs, detected without carrier, trigger or seek.
+    meter->settings.CarrierDetect = 0;
+    meter->settings.Trigger = "<None>";
+    meter->settings.SeekAddress = 0;
+    scheduler.advanceMs(1000);
+    ASSERT_TRUE(meter->connected());
     meter->settings.nComPort = 99;
-    meter->connected = 1;
     meter->settings.NoTimeLimit = 1;
     runSetup([](RecordingDialog&) {});
     const auto& at = lastSetup().atInit;
@@ -573,7 +578,7 @@ TEST_F(DialogParamTest, TimeCountedWhileOpenIsNotRolledBack) {
     meter->settings.Trigger = "<None>";
     meter->settings.SeekAddress = 0;
     scheduler.advanceMs(2000);
-    ASSERT_EQ(meter->connected, 1);
+    ASSERT_TRUE(meter->connected());
     meter->counters.cumulativeTime = {1, 0, 0};
     boxes.queueAnswer(IDYES);
     runSetup([&](RecordingDialog& d) {

@@ -318,7 +318,7 @@ TEST_F(LogViewer, RoundTripOfARealLogIsByteForByte) {
 TEST_F(LogViewer, SaveKeepsTheLogOffTheEngineAppendedMeanwhile) {
     setCarrier(true);
     scheduler.advanceSeconds(2);  // LOGON
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     const std::string logged = testsupport::readFile(logPath());
     ASSERT_NE(logged.find("LOGON"), std::string::npos);
     view([&](RecordingDialog& d) {
@@ -326,7 +326,7 @@ TEST_F(LogViewer, SaveKeepsTheLogOffTheEngineAppendedMeanwhile) {
         d.insert(kLogText, "My note\r\n");
         setCarrier(false);
         scheduler.advanceSeconds(2);  // the engine logs off while the viewer is open
-        ASSERT_FALSE(meter->connected);
+        ASSERT_FALSE(meter->connected());
     });
     const std::string saved = testsupport::readFile(logPath());
     const std::string tail = saved.substr(("My note\r\n" + logged).size());
