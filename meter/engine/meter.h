@@ -39,10 +39,12 @@ inline constexpr unsigned kClockPeriodMs = 15000;
 inline constexpr unsigned kClockPeriodOpenMs = 1000;
 inline constexpr const char* kMeterTitle = "Internet Tickwise\xC2\xA9";
 
-// The meter's engine: all of its state, and the procedure of its one window.
-// One instance lives for the whole run; the dialogs read and change its state.
-// The window reaches the procedure through MeterWindowEvents, which also does
-// the default handling of the system commands the procedure passes on.
+// The meter's engine: its state, and the procedure of its one window. One
+// instance lives for the whole run. The windows that show its state listen to
+// it (MeterListener) and write their own controls; the dialogs still read and
+// change the settings, the counters and the stay-on-top state directly. The
+// window's events reach the meter's handlers through MeterWindowEvents, which
+// also does the default handling of the system commands the meter leaves alone.
 class Meter : public platform::MessageTarget {
 public:
     explicit Meter(MeterServices services);
