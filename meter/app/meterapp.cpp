@@ -137,7 +137,7 @@ platform::DBusNotifications::Sender Sender() {
 QString TrayFigures(const Meter& meter) {
     const UsageCounters& c = meter.counters;
     const std::string session =
-        meter.connected ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
+        meter.connected() ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
     HmsTime balance = c.monthlyBalance;
     balance.hours = static_cast<std::int16_t>(std::abs(balance.hours));
     const std::string left = (c.DebitMode == 1 ? "Debit " : "Balance ") + FormatHms(balance);

@@ -44,7 +44,7 @@ TEST_F(TrayToolTip, ShowsTheTitleTheSessionOrNotActiveAndTheBalance) {
     // No carrier and no window to wait for: the session begins at the first detection.
     ASSERT_TRUE(apptest::waitFor(10, [&] {
         QApplication::processEvents();
-        return program.meter().connected != 0;
+        return program.meter().connected();
     }));
     const QString during = toolTip(program);
     EXPECT_TRUE(during.endsWith(QStringLiteral("\nSession 00:00:00\nBalance 01:00:05")))

@@ -19,7 +19,7 @@ protected:
         start();
         meter->sys.alerts = &notifier;
         scheduler.advanceSeconds(1);
-        ASSERT_TRUE(meter->connected);
+        ASSERT_TRUE(meter->connected());
     }
     std::vector<std::string> summaries() const {
         std::vector<std::string> out;

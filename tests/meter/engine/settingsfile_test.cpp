@@ -365,7 +365,7 @@ TEST_F(SettingsFileTest, ALogOffMeasuresFromTheLogOnTheMeterHoldsWhenItsSaveFail
         scheduler.advanceSeconds(2);  // LOGON at 12:00:01
         failing(false);
         capture.finish();
-        ASSERT_TRUE(meter->connected) << name;
+        ASSERT_TRUE(meter->connected()) << name;
         ASSERT_EQ(read("LastLogON", "Time"), "0") << name << ": the LOGON's keys were saved";
         scheduler.advanceSeconds(59);
         endSession();
@@ -381,7 +381,7 @@ TEST_F(SettingsFileTest, ASaveFailureThatRecursAfterASuccessfulSaveIsReportedAga
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\nBackup=1\n");
     start();
     scheduler.advanceSeconds(2);  // LOGON at 1 s; backups at the ticks of 75, 135, 195 s
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     int at = 2;
     const auto backupsUntil = [&](int second, bool full) {
         std::unique_ptr<FullDisk> disk = full ? std::make_unique<FullDisk>(100) : nullptr;
@@ -421,7 +421,7 @@ TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
     std::filesystem::create_directory(logPath);
     setCarrier(true);
     scheduler.advanceSeconds(1);  // LOGON at 12:00:13: "Cannot open data log file!"
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     std::filesystem::remove(logPath);
     std::filesystem::rename(dir.path() / "kept", logPath);
     scheduler.advanceSeconds(99);
