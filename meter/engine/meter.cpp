@@ -184,7 +184,7 @@ bool Meter::OnSystemCommand(unsigned command) {
 
 void Meter::OnCreate() {
     starting_ = true;
-    WriteProfileLong("Special", "hwnd", sys.windowHandle);
+    WriteProfileLong("Special", "hwnd", sys.processId);
     titleDisplay_ = sys.titleDisplay;
 
     LoadStartupOptions(settings);
