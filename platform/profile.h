@@ -53,8 +53,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // synced to disk: a reader, or a crash at any moment, sees the old or the new
 // content, never a mix. A new file is private to the user (mode 0600); a file
 // without write permission is left alone. A symbolic link is written through: the
-// file it names is replaced, or created when missing, and the link stays. Returns false when the file could not
-// be written (the old content is then left as it was). A batch of one write.
+// file it names is replaced, or created when missing, and the link stays. Returns false when the
+// file could not be written (the old content is then left as it was). A batch of one write.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, const char* text,
                                std::string_view file);
 

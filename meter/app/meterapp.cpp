@@ -10,7 +10,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -138,7 +141,7 @@ platform::DBusNotifications::Sender Sender() {
 QString TrayFigures(const Meter& meter) {
     const UsageCounters& c = meter.counters;
     const std::string session =
-        meter.connected ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
+        meter.connected() ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
     HmsTime balance = c.monthlyBalance;
     balance.hours = static_cast<std::int16_t>(std::abs(balance.hours));
     const std::string left = (c.DebitMode == 1 ? "Debit " : "Balance ") + FormatHms(balance);
@@ -377,10 +380,16 @@ int RunMeter(int argc, char** argv) {
                      "WAYLAND_DISPLAY is set\n");
         return 1;
     }
+    // The readout's text needs the font configuration, which takes a few
+    // milliseconds to parse and map; the application's construction does not, so
+    // the configuration is loaded on a second thread meanwhile. Joined before the
+    // meter draws anything: Qt's own font code then finds it loaded.
+    std::thread fontConfiguration([] { FcInit(); });
     qInstallMessageHandler(FailWithoutDisplay);
     QApplication app(qtArgc, qtArguments.data());
     qInstallMessageHandler(nullptr);
     QApplication::setQuitOnLastWindowClosed(false);
+    fontConfiguration.join();
 
     // One session log wherever the meter is started: the user's state folder.
     AdoptWorkingDirectoryLog(kLogFile, platform::sessionLogPath(),

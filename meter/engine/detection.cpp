@@ -6,7 +6,6 @@
 #include "meter/engine/alerts.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
-#include "platform/dialog.h"
 #include "platform/hostlookup.h"
 #include "platform/networkinterfaces.h"
 #include "platform/serial.h"
@@ -17,49 +16,10 @@ namespace meter {
 
 namespace {
 
-enum : int { kHostNameControl = 502, kAddressControl = 503, kStateControl = 510 };
-
-void ShowInMainDisplay(Meter& meter, int id, const std::string& text) {
-    if (meter.mainDialog) {
-        meter.mainDialog->setText(id, text);
-    }
-}
-
-// Ends the use of the lookup service; outstanding requests are dropped.
-void StopLookups(Meter& meter) {
-    if (meter.winsockStarted) {
-        meter.sys.hosts.cancelAll();
-        meter.winsockStarted = 0;
-    }
-}
-
-void ShowNotConnected(Meter& meter) {
-    ShowInMainDisplay(meter, kStateControl, "Not Active");
-    meter.SetTitle(kMeterTitle);
-    meter.hostName.clear();
-    meter.ipText = "Not Resolved";
-    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
-    ShowInMainDisplay(meter, kAddressControl, meter.ipText);
-}
-
 std::string DottedAddress(const std::array<std::uint8_t, 4>& a) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     return text;
-}
-
-bool InterfaceUp(Meter& meter, const std::string& name) {
-    return meter.sys.interfaces != nullptr &&
-           platform::InterfaceRunning(*meter.sys.interfaces, name);
-}
-
-void StartSeek(Meter& meter) {
-    // With an interface trigger the address is that interface's.
-    meter.sys.hosts.preferInterface(InterfaceTriggerName(meter.settings.Trigger).value_or(""));
-    LookUpLocalHost(meter, meter.winsockStarted != 0, false);
-    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
-    ShowInMainDisplay(meter, kAddressControl, "Seeking...");
-    meter.sys.timers.setTimer(kSeekTimer, 1000);
 }
 
 }  // namespace
@@ -87,103 +47,132 @@ std::vector<std::string> InterfaceTriggerTitles(Meter& meter) {
     return titles;
 }
 
-bool CarrierPresent(Meter& meter) {
-    // The interface being up is the sign of the connection, whatever CarrierDetect says.
-    if (const auto name = InterfaceTriggerName(meter.settings.Trigger)) {
-        return InterfaceUp(meter, *name);
+// Ends the use of the lookup service; outstanding requests are dropped.
+void Detection::StopLookups() {
+    if (winsockStarted_) {
+        meter_.sys.hosts.cancelAll();
+        winsockStarted_ = false;
     }
-    if (meter.settings.CarrierDetect != 1) {
-        return true;
-    }
-    return meter.sys.serial.carrierDetect(meter.settings.portIndex);
 }
 
-bool TriggerPresent(Meter& meter) {
-    const auto& s = meter.settings;
+void Detection::ShowNotConnected() {
+    meter_.announceConnection(ConnectionShown::NotActive);
+    meter_.SetTitle(kMeterTitle);
+    hostName_.clear();
+    ipText_ = "Not Resolved";
+    meter_.announceAddress(hostName_, ipText_);
+}
+
+bool Detection::InterfaceUp(const std::string& name) {
+    return meter_.sys.interfaces != nullptr &&
+           platform::InterfaceRunning(*meter_.sys.interfaces, name);
+}
+
+void Detection::StartSeek() {
+    // With an interface trigger the address is that interface's.
+    meter_.sys.hosts.preferInterface(InterfaceTriggerName(meter_.settings.Trigger).value_or(""));
+    LookUpLocalHost(false);
+    meter_.announceAddressSought(hostName_);
+    meter_.sys.timers.setTimer(kSeekTimer, 1000);
+}
+
+bool Detection::CarrierPresent() {
+    // The interface being up is the sign of the connection, whatever CarrierDetect says.
+    if (const auto name = InterfaceTriggerName(meter_.settings.Trigger)) {
+        return InterfaceUp(*name);
+    }
+    if (meter_.settings.CarrierDetect != 1) {
+        return true;
+    }
+    return meter_.sys.serial.carrierDetect(meter_.settings.portIndex);
+}
+
+bool Detection::TriggerPresent() {
+    const auto& s = meter_.settings;
     if (s.Trigger == "<None>") {
         return true;
     }
     if (const auto name = InterfaceTriggerName(s.Trigger)) {
-        return InterfaceUp(meter, *name);
+        return InterfaceUp(*name);
     }
-    return meter.sys.topWindows.findWindow(s.Trigger) ||
-           meter.sys.topWindows.findWindow(s.Trigger2);
+    return meter_.sys.topWindows.findWindow(s.Trigger) ||
+           meter_.sys.topWindows.findWindow(s.Trigger2);
 }
 
-int LookUpLocalHost(Meter& meter, bool alreadyStarted, bool makeRequest) {
-    if (!alreadyStarted) {
-        meter.winsockStarted = 1;
-        meter.hostName = meter.sys.hosts.localHostName().substr(0, 127);
+int Detection::LookUpLocalHost(bool makeRequest) {
+    if (!winsockStarted_) {
+        winsockStarted_ = true;
+        hostName_ = meter_.sys.hosts.localHostName().substr(0, 127);
     }
     if (!makeRequest) {
         return 0;
     }
-    return meter.sys.hosts.startLookup(meter.hostName, kLookupReply);
+    return meter_.sys.hosts.startLookup(hostName_, kLookupReply);
 }
 
-void LogOnWithoutAddress(Meter& meter) {
-    meter.connected = 1;
-    meter.lastTick = meter.sys.clock.now();
-    ShowInMainDisplay(meter, kStateControl, "Internet Active");
-    meter.SetTitle("<Internet Active>");
-    LogSessionEvent(meter, meter.lastTick, true);
-    CheckAlerts(meter, meter.lastTick);  // arms them with the balance the session starts with
+void Detection::LogOnWithoutAddress() {
+    meter_.connected_ = true;
+    meter_.lastTick = meter_.sys.clock.now();
+    meter_.announceConnection(ConnectionShown::InternetActive);
+    meter_.SetTitle("<Internet Active>");
+    LogSessionEvent(meter_, meter_.lastTick, true);
+    CheckAlerts(meter_, meter_.lastTick);  // arms them with the balance the session starts with
 }
 
-void LogOff(Meter& meter) {
-    meter.lastTick = meter.sys.clock.now();
-    meter.connected = 0;
-    LogSessionEvent(meter, meter.lastTick, false);
-    ShowNotConnected(meter);
-    StopLookups(meter);
+void Detection::LogOff() {
+    meter_.lastTick = meter_.sys.clock.now();
+    meter_.connected_ = false;
+    LogSessionEvent(meter_, meter_.lastTick, false);
+    ShowNotConnected();
+    StopLookups();
 }
 
-void OnDetectTick(Meter& meter) {
-    auto& timers = meter.sys.timers;
-    if (!CarrierPresent(meter)) {
-        if (meter.carrierSeen) {
-            ShowInMainDisplay(meter, kStateControl, "Not Active");
-            meter.SetTitle(kMeterTitle);
-            meter.carrierSeen = 0;
+void Detection::OnDetectTick() {
+    auto& timers = meter_.sys.timers;
+    if (!CarrierPresent()) {
+        if (carrierSeen_) {
+            meter_.announceConnection(ConnectionShown::NotActive);
+            meter_.SetTitle(kMeterTitle);
+            carrierSeen_ = false;
         }
-        if (meter.connected) {
-            LogOff(meter);
+        if (meter_.connected_) {
+            LogOff();
         }
         return;
     }
-    if (!meter.connected && !meter.carrierSeen && meter.settings.CarrierDetect == 1 &&
-        !InterfaceTriggerName(meter.settings.Trigger)) {
-        meter.carrierSeen = 1;
-        ShowInMainDisplay(meter, kStateControl, "Carrier ON...");
-        meter.SetTitle("Carrier Detected...");
+    if (!meter_.connected_ && !carrierSeen_ && meter_.settings.CarrierDetect == 1 &&
+        !InterfaceTriggerName(meter_.settings.Trigger)) {
+        carrierSeen_ = true;
+        meter_.announceConnection(ConnectionShown::CarrierOn);
+        meter_.SetTitle("Carrier Detected...");
     }
-    const bool trigger = TriggerPresent(meter);
-    if (trigger && !meter.connected) {
+    const bool trigger = TriggerPresent();
+    if (trigger && !meter_.connected_) {
         timers.killTimer(kDetectTimer);
-        meter.carrierSeen = 1;
-        if (meter.settings.SeekAddress == 1) {
-            StartSeek(meter);
+        carrierSeen_ = true;
+        if (meter_.settings.SeekAddress == 1) {
+            StartSeek();
         } else {
-            LogOnWithoutAddress(meter);
+            LogOnWithoutAddress();
             timers.setTimer(kDetectTimer, 1000);
         }
-    } else if (!trigger && meter.connected) {
-        LogOff(meter);
+    } else if (!trigger && meter_.connected_) {
+        LogOff();
     }
 }
 
-void OnSeekTick(Meter& meter) {
-    auto& timers = meter.sys.timers;
-    if (CarrierPresent(meter)) {
+void Detection::OnSeekTick() {
+    auto& timers = meter_.sys.timers;
+    if (CarrierPresent()) {
         timers.killTimer(kSeekTimer);
-        if (!meter.lookupPending) {
-            meter.lookupHandle = LookUpLocalHost(meter, meter.winsockStarted != 0, true);
-            meter.lookupPending = 1;
+        if (!lookupPending_) {
+            lookupHandle_ = LookUpLocalHost(true);
+            lookupPending_ = true;
             timers.setTimer(kSeekTimer, 5000);
         } else {
             // No reply within 5 s: give this attempt up, try again in a second.
-            meter.sys.hosts.cancel(meter.lookupHandle);
-            meter.lookupPending = 0;
+            meter_.sys.hosts.cancel(lookupHandle_);
+            lookupPending_ = false;
             timers.setTimer(kSeekTimer, 1000);
         }
         return;
@@ -191,20 +180,20 @@ void OnSeekTick(Meter& meter) {
     // The carrier went during the seek: no session, nothing logged.
     timers.killTimer(kSeekTimer);
     timers.setTimer(kDetectTimer, 1000);
-    meter.lookupPending = 0;
-    ShowNotConnected(meter);
-    StopLookups(meter);  // drops the outstanding lookup: a late reply must not log on
+    lookupPending_ = false;
+    ShowNotConnected();
+    StopLookups();  // drops the outstanding lookup: a late reply must not log on
 }
 
-void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lParam) {
+void Detection::OnLookupReply(platform::WParam handle, platform::LParam lParam) {
     if (platform::highWord(lParam) != 0) {
         return;  // a failed lookup: the seek goes on
     }
     // Only the reply to the attempt still pending can log a session on.
-    if (!meter.lookupPending || static_cast<int>(handle) != meter.lookupHandle || meter.connected) {
+    if (!lookupPending_ || static_cast<int>(handle) != lookupHandle_ || meter_.connected_) {
         return;
     }
-    const platform::HostEntry entry = meter.sys.hosts.takeReply(static_cast<int>(handle));
+    const platform::HostEntry entry = meter_.sys.hosts.takeReply(static_cast<int>(handle));
     // A loopback address proves no connection (a host name often resolves to
     // 127.0.1.1): such a reply is no answer, and the seek goes on.
     const auto address =
@@ -213,20 +202,19 @@ void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lPara
     if (address == entry.addresses.end()) {
         return;
     }
-    meter.sys.timers.killTimer(kSeekTimer);
-    meter.lookupPending = 0;
-    meter.connected = 1;
-    meter.hostName = entry.officialName.substr(0, 127);
-    meter.ipText = DottedAddress(*address);
-    meter.lastTick = meter.sys.clock.now();
-    ShowInMainDisplay(meter, kStateControl, "Internet Active");
-    meter.SetTitle(meter.titleDisplay ? "IP " + meter.ipText : meter.ipText);
-    ShowInMainDisplay(meter, kAddressControl, meter.ipText);
-    ShowInMainDisplay(meter, kHostNameControl, meter.hostName);
-    LogSessionEvent(meter, meter.lastTick, true);
-    CheckAlerts(meter, meter.lastTick);
-    meter.sys.timers.setTimer(kDetectTimer, 1000);
-    StopLookups(meter);
+    meter_.sys.timers.killTimer(kSeekTimer);
+    lookupPending_ = false;
+    meter_.connected_ = true;
+    hostName_ = entry.officialName.substr(0, 127);
+    ipText_ = DottedAddress(*address);
+    meter_.lastTick = meter_.sys.clock.now();
+    meter_.announceConnection(ConnectionShown::InternetActive);
+    meter_.SetTitle(meter_.titleDisplay() ? "IP " + ipText_ : ipText_);
+    meter_.announceAddress(hostName_, ipText_);
+    LogSessionEvent(meter_, meter_.lastTick, true);
+    CheckAlerts(meter_, meter_.lastTick);
+    meter_.sys.timers.setTimer(kDetectTimer, 1000);
+    StopLookups();
 }
 
 }  // namespace meter

@@ -13,14 +13,47 @@ class Meter;
 // Connection detection. Timer 2 watches the carrier and the trigger windows
 // every second and logs sessions on and off; timer 3 seeks the host's address
 // (5-second lookups with 1-second pauses) while a connection waits for it; the
-// lookup reply (message 1025) logs the session on with its address.
-void OnDetectTick(Meter& meter);
-void OnSeekTick(Meter& meter);
-void OnLookupReply(Meter& meter, platform::WParam handle, platform::LParam lParam);
+// lookup reply (message 1025) logs the session on with its address. The seek's
+// state and the host's name and address are its own; the session it logs on or
+// off is the meter's.
+class Detection {
+public:
+    explicit Detection(Meter& meter) : meter_(meter) {}
 
-// Starts the lookup service and fetches the host name when it is not started
-// yet; then, if asked, starts a lookup of the host name and returns its handle.
-int LookUpLocalHost(Meter& meter, bool alreadyStarted, bool makeRequest);
+    void OnDetectTick();
+    void OnSeekTick();
+    void OnLookupReply(platform::WParam handle, platform::LParam lParam);
+    // The LOGOFF of a detected session.
+    void LogOff();
+    // Start-up: no carrier seen yet.
+    void Reset() { carrierSeen_ = false; }
+
+    // The host's name and address while known ("" and "Not Resolved" otherwise).
+    const std::string& hostName() const { return hostName_; }
+    const std::string& ipText() const { return ipText_; }
+
+private:
+    void StopLookups();
+    void ShowNotConnected();
+    void StartSeek();
+    // Starts the lookup service and fetches the host name when it is not started
+    // yet; then, if asked, starts a lookup of the host name and returns its handle.
+    int LookUpLocalHost(bool makeRequest);
+    // The carrier and trigger tests.
+    bool CarrierPresent();
+    bool TriggerPresent();
+    bool InterfaceUp(const std::string& name);
+    // The LOGON without an address.
+    void LogOnWithoutAddress();
+
+    Meter& meter_;
+    bool carrierSeen_ = false;
+    bool lookupPending_ = false;
+    bool winsockStarted_ = false;
+    int lookupHandle_ = 0;
+    std::string hostName_;
+    std::string ipText_ = "Not Resolved";
+};
 
 // The interface NAME of a trigger "<interface NAME>"; nullopt for any other
 // trigger. Such a trigger means: a session runs while that network interface is
@@ -30,13 +63,5 @@ std::optional<std::string> InterfaceTriggerName(const std::string& trigger);
 // The trigger texts of the network interfaces present now ("<interface ppp0>", ...),
 // for a trigger list to offer after the dialer titles; empty without interfaces.
 std::vector<std::string> InterfaceTriggerTitles(Meter& meter);
-
-// The carrier and trigger tests.
-bool CarrierPresent(Meter& meter);
-bool TriggerPresent(Meter& meter);
-
-// The LOGON without an address and the LOGOFF of a detected session.
-void LogOnWithoutAddress(Meter& meter);
-void LogOff(Meter& meter);
 
 }  // namespace meter

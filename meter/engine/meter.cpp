@@ -1,5 +1,6 @@
 #include "meter/engine/meter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "meter/engine/billingmonth.h"
@@ -48,6 +49,58 @@ void Meter::ShowMessage(const std::string& caption, const std::string& text) {
     }
 }
 
+void Meter::addListener(MeterListener& listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) {
+        listeners_.push_back(&listener);
+    }
+}
+
+void Meter::removeListener(MeterListener& listener) {
+    std::erase(listeners_, &listener);
+}
+
+// Each listener hears the event in the order of registration. A copy is walked,
+// so that a listener may leave while it hears.
+template <typename Event>
+void Meter::tellListeners(Event&& event) {
+    const std::vector<MeterListener*> listening = listeners_;
+    for (MeterListener* listener : listening) {
+        event(*listener);
+    }
+}
+
+void Meter::announceCounters() {
+    tellListeners([this](MeterListener& l) { l.countersChanged(counters); });
+}
+
+void Meter::announceConnection(ConnectionShown state) {
+    tellListeners([state](MeterListener& l) { l.connectionChanged(state); });
+}
+
+void Meter::announceAddressSought(const std::string& hostName) {
+    tellListeners([&hostName](MeterListener& l) { l.addressSought(hostName); });
+}
+
+void Meter::announceAddress(const std::string& hostName, const std::string& address) {
+    tellListeners([&](MeterListener& l) { l.addressChanged(hostName, address); });
+}
+
+void Meter::announceCharging(bool charged) {
+    tellListeners([charged](MeterListener& l) { l.chargingChanged(charged); });
+}
+
+void Meter::announceClockTick(platform::CalendarTime now) {
+    tellListeners([now](MeterListener& l) { l.clockTicked(now); });
+}
+
+void Meter::announceRefresh() {
+    tellListeners([](MeterListener& l) { l.refreshRequested(); });
+}
+
+void Meter::announceSessionEnding() {
+    tellListeners([](MeterListener& l) { l.sessionEnding(); });
+}
+
 void Meter::SetTitle(const std::string& title) {
     sys.window.setTitle(title);
 }
@@ -57,65 +110,21 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
         case WM_CREATE:
             OnCreate();
             break;
-        case WM_PAINT:
-            if (paintCanvas) {
-                OnPaint(*paintCanvas);
-            }
-            break;
         case WM_CLOSE:
-            if (starting_) {
-                DeferClose(false);
-                return 0;
-            }
-            return OnClose();
+            return OnCloseRequest();
         case WM_QUERYENDSESSION:
-            if (starting_) {
-                DeferClose(true);
-                return 1;
-            }
-            endingSession = 1;
-            MeterWndProc(WM_CLOSE, 0, 0);
-            return 1;
-        case WM_QUERYOPEN:
-            sys.timers.postMessage(kOpenMainDisplay, 0, 0);
-            return 0;
-        case WM_SYSCOMMAND:
-            if (wParam == kCommandAbout) {
-                if (runAbout) {
-                    runAbout(*this);
-                }
-                return 1;
-            }
-            if (wParam == kCommandStatus) {
-                if (runStatus) {
-                    runStatus(*this);
-                }
-                return 1;
-            }
-            if (wParam == kCommandHistory) {
-                if (runHistory) {
-                    runHistory(*this);
-                }
-                return 1;
-            }
-            if (wParam == kCommandStayOnTop) {
-                ToggleStayOnTop();
-            }
-            break;
+            return OnQueryEndSession();
         case WM_TIMER:
             if (wParam == kClockTimer) {
                 OnClockTick(*this);
             } else if (wParam == kDetectTimer) {
-                OnDetectTick(*this);
+                detection_.OnDetectTick();
             } else if (wParam == kSeekTimer) {
-                OnSeekTick(*this);
+                detection_.OnSeekTick();
             }
             break;
-        case WM_INITMENU:
-            OnInitMenu();
-            break;
         case kLookupReply:
-            OnLookupReply(*this, wParam, lParam);
+            detection_.OnLookupReply(wParam, lParam);
             break;
         case kOpenMainDisplay:
             OpenMainDisplay();
@@ -126,10 +135,57 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
     return 0;
 }
 
+long Meter::OnCloseRequest() {
+    if (starting_) {
+        DeferClose(false);
+        return 0;
+    }
+    return OnClose();
+}
+
+long Meter::OnQueryEndSession() {
+    if (starting_) {
+        DeferClose(true);
+        return 1;
+    }
+    endingSession_ = true;
+    OnCloseRequest();
+    return 1;
+}
+
+void Meter::OnQueryOpen() {
+    sys.timers.postMessage(kOpenMainDisplay, 0, 0);
+}
+
+bool Meter::OnSystemCommand(unsigned command) {
+    if (command == kCommandAbout) {
+        if (runAbout) {
+            runAbout(*this);
+        }
+        return true;
+    }
+    if (command == kCommandStatus) {
+        if (runStatus) {
+            runStatus(*this);
+        }
+        return true;
+    }
+    if (command == kCommandHistory) {
+        if (runHistory) {
+            runHistory(*this);
+        }
+        return true;
+    }
+    if (command == kCommandStayOnTop) {
+        ToggleStayOnTop();
+    }
+    return false;
+}
+
 void Meter::OnCreate() {
     starting_ = true;
-    WriteProfileLong("Special", "hwnd", sys.windowHandle);
-    titleDisplay = sys.titleDisplay ? 1 : 0;
+    WriteProfileLong("Special", "hwnd", sys.processId);
+    titleDisplay_ = sys.titleDisplay;
 
     LoadStartupOptions(settings);
     CheckBillingPeriod(*this);
@@ -153,14 +209,14 @@ void Meter::OnCreate() {
     CheckInterruptedSession(*this);
 
     lastTick = 0;
-    connected = 0;
-    endingSession = 0;
-    carrierSeen = 0;
+    connected_ = false;
+    endingSession_ = false;
+    detection_.Reset();
     freeNow = 0;
     greyingChanged = 1;
     starting_ = false;
     if (closeRequested_) {
-        endingSession = closeEndsSession_ ? 1 : 0;
+        endingSession_ = closeEndsSession_;
         OnClose();
         if (!closed_) {
             closeRequested_ = false;  // the user declined: run on
@@ -173,7 +229,8 @@ void Meter::OnCreate() {
 
 // A close asked for during start-up waits for its end. The end of the session
 // cannot wait for the user: what start-up shows is ended at once (the notices
-// as if read, the recovery dialog as its "&Ok" would) and the rest of start-up
+// as if read, a window waiting for an answer as unanswered; the recovery is
+// then logged off at its estimate as "&Ok" would) and the rest of start-up
 // runs without showing anything, searching no modem.
 void Meter::DeferClose(bool endOfSession) {
     closeRequested_ = true;
@@ -182,9 +239,7 @@ void Meter::DeferClose(bool endOfSession) {
     }
     closeEndsSession_ = true;
     sys.boxes.dismissAll();
-    if (recoveryDialog) {
-        recoveryDialog->end(0);
-    }
+    announceSessionEnding();
 }
 
 void Meter::StartTimers() {
@@ -216,7 +271,7 @@ long Meter::OnClose() {
     if (closed_) {
         return 0;
     }
-    if (!endingSession) {
+    if (!endingSession_) {
         const int answer =
             sys.boxes.show(true, "Your Internet Sessions will no longer be logged!\nClose anyway?",
                            "Warning", MB_YESNO | MB_ICONEXCLAMATION);
@@ -226,10 +281,10 @@ long Meter::OnClose() {
     }
     closed_ = true;
     bool sessionLoggedOff = true;
-    if (connected) {
+    if (connected_) {
         lastTick = sys.clock.now();
         sessionLoggedOff = LogSessionEvent(*this, lastTick, false);
-        connected = 0;
+        connected_ = false;
     }
     sys.timers.killTimer(kClockTimer);
     sys.timers.killTimer(kDetectTimer);

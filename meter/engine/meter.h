@@ -5,23 +5,27 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "meter/engine/alerts.h"
+#include "meter/engine/detection.h"
+#include "meter/engine/meterlistener.h"
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
+#include "meter/engine/systemmenucommands.h"
 #include "meter/engine/tickmark.h"
 #include "meter/engine/usagecounters.h"
-#include "meter/resources/systemmenuids.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 
 namespace platform {
-class DialogWindow;
 class PaintCanvas;
 }  // namespace platform
 
 namespace meter {
+
+struct InterruptedSession;
 
 // Private messages of the main window.
 enum MeterMessage : unsigned {
@@ -29,22 +33,18 @@ enum MeterMessage : unsigned {
     kOpenMainDisplay = platform::WM_USER + 2,  // 1026: open the main display dialog
 };
 
-// Commands the meter adds to its system menu.
-using resources::systemmenu::kCommandAbout;
-using resources::systemmenu::kCommandHistory;
-using resources::systemmenu::kCommandStatus;
-using resources::systemmenu::kCommandStayOnTop;
-
 enum MeterTimer : unsigned { kClockTimer = 1, kDetectTimer = 2, kSeekTimer = 3 };
 
 inline constexpr unsigned kClockPeriodMs = 15000;
 inline constexpr unsigned kClockPeriodOpenMs = 1000;
 inline constexpr const char* kMeterTitle = "Internet Tickwise\xC2\xA9";
 
-// The meter's engine: all of its state, and the procedure of its one window.
-// One instance lives for the whole run; the dialogs read and change its state.
-// The window reaches the procedure through MeterWindowEvents, which also does
-// the default handling of the system commands the procedure passes on.
+// The meter's engine: its state, and the procedure of its one window. One
+// instance lives for the whole run. The windows that show its state listen to
+// it (MeterListener) and write their own controls; the dialogs still read and
+// change the settings, the counters and the stay-on-top state directly. The
+// window's events reach the meter's handlers through MeterWindowEvents, which
+// also does the default handling of the system commands the meter leaves alone.
 class Meter : public platform::MessageTarget {
 public:
     explicit Meter(MeterServices services);
@@ -52,7 +52,26 @@ public:
     long dispatch(unsigned message, platform::WParam w, platform::LParam l) override {
         return MeterWndProc(message, w, l);
     }
+    // The messages of the window: its creation, the timers, the posted
+    // messages, and the close and the end of the session as the program and
+    // the tests send them.
     long MeterWndProc(unsigned message, platform::WParam wParam, platform::LParam lParam);
+
+    // What the window's events ask (through MeterWindowEvents).
+    // Draws the readout: the chosen counter and the balance, red in debit.
+    void OnPaint(platform::PaintCanvas& canvas);
+    // The user asks to open the window: the main display is opened once the
+    // current message is done, and the window stays as it is.
+    void OnQueryOpen();
+    void OnInitMenu();
+    // A command of the system menu; false when it is left to the window's
+    // default handling.
+    bool OnSystemCommand(unsigned command);
+    // A close (the menu's Close, WM_CLOSE): asks first; during start-up it
+    // waits for start-up's end. Returns 1 when the user declined.
+    long OnCloseRequest();
+    // The end of the session: closes without asking. Returns 1.
+    long OnQueryEndSession();
 
     // Shows a message box without owner, exclamation icon and OK, the text cut
     // to 255 characters. During the end of the session, when no one may be there
@@ -61,7 +80,7 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text);
     // The session is ending (a logout, SIGTERM, `kronodex quit`): close without
     // asking anything.
-    bool EndOfSessionRunning() const { return endingSession || closeEndsSession_; }
+    bool EndOfSessionRunning() const { return endingSession_ || closeEndsSession_; }
     // Sets the window title (and with it the readout's caption and tray tooltip).
     void SetTitle(const std::string& title);
 
@@ -73,15 +92,12 @@ public:
 
     // Window state.
     std::int16_t topmostNow = 0;
-    std::int16_t titleDisplay = 0;
-    std::int16_t endingSession = 0;
     std::int16_t greyingChanged = 1;
     // Stay On Top as the user chose it while a dialog keeps it suspended; -1 when
     // none does. The close saves this choice, not the suspended state.
     std::int16_t suspendedStayOnTop = -1;
 
     // Clock state.
-    std::int16_t connected = 0;
     TickMark lastTick{sys.clock};
     // The time of this run's last LOGON, also one whose entry could not be
     // written; none before the first. A LOGOFF measures its session from it.
@@ -95,25 +111,8 @@ public:
     // Desktop alerts: which have fired.
     AlertState alerts;
 
-    // Detection state.
-    std::int16_t carrierSeen = 0;
-    std::int16_t lookupPending = 0;
-    std::int16_t winsockStarted = 0;
-    int lookupHandle = 0;
-    std::string hostName;
-    std::string ipText = "Not Resolved";
+    // What the last modem search found of each port (Parameter Setup shows it).
     std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
-
-    // While WM_PAINT runs: the readout's face to paint on (what the window's
-    // events gave); null otherwise.
-    platform::PaintCanvas* paintCanvas = nullptr;
-
-    // Open dialogs the engine writes into; null while closed.
-    platform::DialogWindow* mainDialog = nullptr;
-    platform::DialogWindow* setupDialog = nullptr;
-    platform::DialogWindow* logDialog = nullptr;
-    // The crash-recovery dialog while start-up shows it; null otherwise.
-    platform::DialogWindow* recoveryDialog = nullptr;
 
     // Dialogs of the control panel, filled in by the panel when it is linked in.
     std::function<void(Meter&)> runMainDisplay;
@@ -122,6 +121,35 @@ public:
     // The history window, where the program has one: set before WM_CREATE, it puts
     // "&History…" in the menu after Status.
     std::function<void(Meter&)> runHistory;
+    // The start-up's question about a session the last run left logged on: true
+    // when it logged the session off at the estimated end.
+    std::function<bool(Meter&, const InterruptedSession&)> runRecovery;
+
+    // The windows that show the engine's state register while they are open; a
+    // listener added twice is heard once, one never added is not removed.
+    void addListener(MeterListener& listener);
+    void removeListener(MeterListener& listener);
+    std::size_t listenerCount() const { return listeners_.size(); }
+
+    // What the engine tells its listeners.
+    void announceCounters();
+    void announceConnection(ConnectionShown state);
+    void announceAddressSought(const std::string& hostName);
+    void announceAddress(const std::string& hostName, const std::string& address);
+    void announceCharging(bool charged);
+    void announceClockTick(platform::CalendarTime now);
+    void announceRefresh();
+    void announceSessionEnding();
+
+    // The readout shows the counters in the window title rather than painting them.
+    bool titleDisplay() const { return titleDisplay_; }
+    // A session is logged on and counted.
+    bool connected() const { return connected_; }
+    // The host's name and address as the detection knows them.
+    const std::string& hostName() const { return detection_.hostName(); }
+    const std::string& ipText() const { return detection_.ipText(); }
+    // Logs the detected session off, as the carrier's end does.
+    void LogOff() { detection_.LogOff(); }
 
     bool closed() const { return closed_; }
     // A close was asked for while start-up runs; it is carried out once start-up
@@ -131,19 +159,26 @@ public:
 private:
     void OnCreate();
     long OnClose();
-    void OnPaint(platform::PaintCanvas& canvas);
-    void OnInitMenu();
     void ToggleStayOnTop();
     void OpenMainDisplay();
     void ChangeSystemMenu();
     void StartTimers();
     void DeferClose(bool endOfSession);
+    template <typename Event>
+    void tellListeners(Event&& event);
 
+    friend class Detection;  // logs the sessions it detects on and off
+
+    bool titleDisplay_ = false;
+    bool connected_ = false;
+    bool endingSession_ = false;
+    Detection detection_{*this};
     bool closed_ = false;
     bool starting_ = false;
     bool closeRequested_ = false;
     bool closeEndsSession_ = false;
     bool mainDisplayOpen_ = false;
+    std::vector<MeterListener*> listeners_;
 };
 
 }  // namespace meter

@@ -29,8 +29,9 @@ struct MeterServices {
     platform::SerialPorts& serial;
     platform::TopLevelWindows& topWindows;
     platform::HostLookup& hosts;
-    // What Special/hwnd records: the process id, which `kronodex quit` signals.
-    long windowHandle = 0;
+    // What Special/hwnd records while the meter runs: its process id (`kronodex
+    // quit` finds the meter through the instance lock, not through this key).
+    long processId = 0;
     // Counters in the window title instead of the painted readout (a task-bar
     // presentation). The readout window paints them, so the program leaves it off.
     bool titleDisplay = false;

@@ -7,26 +7,24 @@ namespace meter {
 using namespace platform;
 
 void MeterWindowEvents::paint(PaintCanvas& canvas) {
-    meter_.paintCanvas = &canvas;
-    meter_.dispatch(WM_PAINT, 0, 0);
-    meter_.paintCanvas = nullptr;
+    meter_.OnPaint(canvas);
 }
 
 void MeterWindowEvents::requestOpen() {
-    meter_.dispatch(WM_QUERYOPEN, 0, 0);
+    meter_.OnQueryOpen();
 }
 
 void MeterWindowEvents::initMenu() {
-    meter_.dispatch(WM_INITMENU, 0, 0);
+    meter_.OnInitMenu();
 }
 
 void MeterWindowEvents::systemCommand(unsigned command) {
-    if (meter_.dispatch(WM_SYSCOMMAND, command, 0) != 0) {
-        return;  // the procedure did it all
+    if (meter_.OnSystemCommand(command)) {
+        return;  // the meter did it all
     }
     switch (command & 0xFFF0) {
         case SC_CLOSE:
-            meter_.dispatch(WM_CLOSE, 0, 0);
+            meter_.OnCloseRequest();
             break;
         case SC_RESTORE:
         case SC_MAXIMIZE:

@@ -10,14 +10,11 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
-#include "meter/resources/dialogupdate.h"
-#include "meter/resources/dialogupdateids.h"
 #include "platform/profile.h"
 
 namespace meter {
 
 namespace {
-using namespace resources::dialogupdate;
 
 // How much of the log's end is searched for the interrupted session's entries.
 constexpr off_t kLogTailBytes = 64 * 1024;
@@ -95,10 +92,14 @@ void CheckInterruptedSession(Meter& meter) {
             return;
         }
         bool loggedOff = false;
-        if (!meter.closeRequested()) {
-            RecoveryDialogProc behaviour(meter);
-            meter.sys.dialogs.runModal(resources::DialogUpdate(), behaviour);
-            loggedOff = behaviour.loggedOff();
+        if (!meter.closeRequested() && meter.runRecovery) {
+            InterruptedSession session;
+            if (logOn.size() > 2) {
+                session.logOn = platform::parseProfileNumber(logOn);
+            }
+            session.estimatedEnd = EstimatedEnd(meter);
+            session.backupMinutes = meter.settings.Backup;
+            loggedOff = meter.runRecovery(meter, session);
         }
         if (meter.closeRequested() && !loggedOff) {
             LogSessionEvent(meter, EstimatedEnd(meter), false);
@@ -120,35 +121,6 @@ platform::CalendarTime EstimatedEnd(const Meter& meter) {
         end = halfInterval > 0 ? INT64_MAX : INT64_MIN;
     }
     return end;
-}
-
-void RecoveryDialogProc::onInit(platform::DialogWindow& dialog) {
-    meter_.recoveryDialog = &dialog;
-    const std::string logOn = ReadLastLogOn("Time", 12);
-    if (logOn.size() <= 2) {
-        dialog.setText(kLogOnControl, "Invalid Log ON!");
-    } else {
-        dialog.setText(kLogOnControl, FormatDateText(platform::parseProfileNumber(logOn)) + "\n");
-    }
-    estimatedEnd_ = EstimatedEnd(meter_);
-    if (estimatedEnd_ != 0) {
-        dialog.setText(kEstimatedEndControl, FormatDateText(estimatedEnd_) + "\n");
-    }
-    dialog.setText(kBackupIntervalControl, std::to_string(meter_.settings.Backup) + " minute(s)");
-    dialog.centerOnDesktop();
-}
-
-void RecoveryDialogProc::onCommand(platform::DialogWindow& dialog, int id, int) {
-    if (id != platform::IDOK) {
-        return;  // Escape and the rest do nothing: only "&Ok" or Close end it
-    }
-    LogSessionEvent(meter_, estimatedEnd_, false);
-    loggedOff_ = true;
-    dialog.close();
-}
-
-void RecoveryDialogProc::onDestroy(platform::DialogWindow&) {
-    meter_.recoveryDialog = nullptr;
 }
 
 }  // namespace meter

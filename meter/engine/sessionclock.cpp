@@ -10,23 +10,10 @@
 #include "meter/engine/settingsfile.h"
 #include "platform/appwindow.h"
 #include "platform/diagnostics.h"
-#include "platform/dialog.h"
 
 namespace meter {
 
 namespace {
-
-// Main display controls.
-enum : int {
-    kBalanceControl = 102,
-    kPresentControl = 105,
-    kDailyControl = 106,
-    kCumulativeControl = 107,
-    kDebitSignControl = 125,
-    kCumulativeLabel = 304,
-    kBalanceLabel = 305,
-    kClockLineControl = 300,  // of the setup and log dialogs
-};
 
 bool IsFreeTick(const Meter& meter, platform::CalendarTime now) {
     const auto& s = meter.settings;
@@ -51,9 +38,6 @@ void CountBalanceDown(Meter& meter, std::int16_t elapsed) {
     const std::int32_t left = TotalSeconds(balance);
     if (left <= elapsed) {
         balance = FromSeconds(elapsed - left);
-        if (meter.mainDialog) {
-            meter.mainDialog->setText(kDebitSignControl, "-");
-        }
         meter.counters.DebitMode = 1;
         return;
     }
@@ -76,14 +60,8 @@ void UpdateGreying(Meter& meter) {
     if (!meter.greyingChanged) {
         return;
     }
-    if (meter.mainDialog) {
-        const bool enabled = !meter.freeNow;
-        for (const int id :
-             {kCumulativeLabel, kBalanceLabel, kCumulativeControl, kBalanceControl}) {
-            meter.mainDialog->setEnabled(id, enabled);
-        }
-    }
     meter.greyingChanged = 0;
+    meter.announceCharging(!meter.freeNow);
 }
 
 // Says once a run that a counter has stopped at its largest value, so that the
@@ -136,9 +114,7 @@ void TurnTheDay(Meter& meter, platform::CalendarTime now, int today) {
     meter.countingDay = today;
     meter.settings.nRecentDay = static_cast<std::int16_t>(local.tm_mday);
     meter.counters.dailySession = {};
-    if (meter.mainDialog) {
-        meter.mainDialog->setText(kDailyControl, FormatHms(meter.counters.dailySession));
-    }
+    meter.announceCounters();
 }
 
 }  // namespace
@@ -192,13 +168,8 @@ void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime 
 
 void RefreshReadouts(Meter& meter) {
     const auto& c = meter.counters;
-    if (meter.mainDialog) {
-        meter.mainDialog->setText(kDailyControl, FormatHms(c.dailySession));
-        meter.mainDialog->setText(kPresentControl, FormatHms(c.presentSession));
-        meter.mainDialog->setText(kCumulativeControl, FormatHms(c.cumulativeTime));
-        meter.mainDialog->setText(kBalanceControl, FormatHms(c.monthlyBalance));
-    }
-    if (meter.titleDisplay) {
+    meter.announceCounters();
+    if (meter.titleDisplay()) {
         const HmsTime& shown = meter.settings.ShowPresent == 1 ? c.presentSession : c.dailySession;
         char title[128];
         std::snprintf(title, sizeof title,
@@ -221,7 +192,7 @@ void OnClockTick(Meter& meter) {
             meter.countingDay = today;
         }
     }
-    if (meter.connected) {
+    if (meter.connected()) {
         // Measured on the monotonic clock: a setting of the wall clock, forward
         // or back, is no connected time and is never counted.
         std::int64_t elapsed = meter.lastTick.elapsedSeconds();
@@ -245,17 +216,11 @@ void OnClockTick(Meter& meter) {
             CheckAlerts(meter, now);
         }
     }
-    if (!meter.titleDisplay) {
+    if (!meter.titleDisplay()) {
         meter.sys.window.invalidate();
     }
-    if (!meter.setupDialog && !meter.logDialog) {
-        return;  // no clock line is on screen
-    }
-    const std::string clockLine = FormatDateText(meter.sys.clock.now()) + "\n";
-    for (platform::DialogWindow* dialog : {meter.setupDialog, meter.logDialog}) {
-        if (dialog) {
-            dialog->setText(kClockLineControl, clockLine);
-        }
+    if (meter.listenerCount() > 0) {
+        meter.announceClockTick(meter.sys.clock.now());
     }
 }
 

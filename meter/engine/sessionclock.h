@@ -9,8 +9,8 @@ namespace meter {
 class Meter;
 
 // Timer 1: while a session is logged on, adds the time since the last counted
-// tick to the counters and refreshes every readout; also updates the clock line
-// of the open setup and log dialogs. At its first tick on a new local day,
+// tick to the counters and refreshes every readout; then tells the listeners
+// that the clock ticked. At its first tick on a new local day,
 // connected or not, the daily counter starts again from zero.
 void OnClockTick(Meter& meter);
 
@@ -28,7 +28,7 @@ void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime 
 // grows by one at each local midnight; -1 when `t` has no local time.
 int LocalDayOf(platform::CalendarTime t);
 
-// Writes the four counters into the main display, and into the title in
+// Tells the listeners of the counters, and writes them into the title in
 // task-bar mode.
 void RefreshReadouts(Meter& meter);
 

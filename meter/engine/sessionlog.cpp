@@ -201,7 +201,7 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
             WriteProfileLong(batch, "LastLogON", "BackupTime", when);
             WriteCounterGroup(batch, meter.counters);
         }
-        const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText : nullptr;
+        const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText() : nullptr;
         if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
             platform::ProfileBatch undo(kSettingsFile);
             undo.write("LastLogON", "Time", oldTime.c_str());

@@ -17,13 +17,29 @@ using namespace resources::dialogmain;
 
 namespace {
 
+const char* ConnectionText(ConnectionShown state) {
+    switch (state) {
+        case ConnectionShown::CarrierOn:
+            return "Carrier ON...";
+        case ConnectionShown::InternetActive:
+            return "Internet Active";
+        case ConnectionShown::NotActive:
+            break;
+    }
+    return "Not Active";
+}
+
 // The dialog procedure of the main display. It keeps no copy of any counter:
-// what it shows is what it or the engine last wrote.
-class DialogMainProc final : public platform::DialogBehaviour {
+// what it shows is what it filled in or last heard from the engine.
+class DialogMainProc final : public platform::DialogBehaviour, public MeterListener {
 public:
     explicit DialogMainProc(Meter& meter) : meter_(meter) {}
 
-    void onInit(platform::DialogWindow& dialog) override { FillMainDisplay(meter_, dialog); }
+    void onInit(platform::DialogWindow& dialog) override {
+        dialog_ = &dialog;
+        meter_.addListener(*this);
+        FillMainDisplay(meter_, dialog);
+    }
 
     void onCommand(platform::DialogWindow& dialog, int id, int notify) override {
         if (notify != platform::NotifyClicked) {
@@ -60,14 +76,40 @@ public:
 
     void onClose(platform::DialogWindow& dialog) override { dialog.end(0); }
 
-    void onDestroy(platform::DialogWindow& dialog) override {
-        if (meter_.mainDialog == &dialog) {
-            meter_.mainDialog = nullptr;
+    void onDestroy(platform::DialogWindow&) override {
+        meter_.removeListener(*this);
+        dialog_ = nullptr;
+    }
+
+    void countersChanged(const UsageCounters& c) override {
+        dialog_->setText(kDebitSign, c.DebitMode ? "-" : " ");
+        dialog_->setText(kDaily, FormatHms(c.dailySession));
+        dialog_->setText(kPresent, FormatHms(c.presentSession));
+        dialog_->setText(kCumulative, FormatHms(c.cumulativeTime));
+        dialog_->setText(kBalance, FormatHms(c.monthlyBalance));
+    }
+    void connectionChanged(ConnectionShown state) override {
+        dialog_->setText(kConnectionStatus, ConnectionText(state));
+    }
+    void addressSought(const std::string& hostName) override {
+        dialog_->setText(kHostName, hostName);
+        dialog_->setText(kHostAddress, "Seeking...");
+    }
+    void addressChanged(const std::string& hostName, const std::string& address) override {
+        dialog_->setText(kHostName, hostName);
+        dialog_->setText(kHostAddress, address);
+    }
+    // The charged counters and their labels are greyed during free time.
+    void chargingChanged(bool charged) override {
+        for (const int id : {kCumulativeLabel, kBalanceLabel, kCumulative, kBalance}) {
+            dialog_->setEnabled(id, charged);
         }
     }
+    void refreshRequested() override { FillMainDisplay(meter_, *dialog_); }
 
 private:
     Meter& meter_;
+    platform::DialogWindow* dialog_ = nullptr;
 };
 
 }  // namespace
@@ -76,23 +118,20 @@ void FillMainDisplay(Meter& meter, platform::DialogWindow& dialog) {
     const bool present = meter.settings.ShowPresent != 0;
     dialog.setChecked(kPresentRadio, present);
     dialog.setChecked(kDailyRadio, !present);
-    meter.mainDialog = &dialog;
     const UsageCounters& c = meter.counters;
     dialog.setText(kDebitSign, c.DebitMode ? "-" : " ");
     dialog.setText(kPresent, FormatHms(c.presentSession));
     dialog.setText(kDaily, FormatHms(c.dailySession));
     dialog.setText(kCumulative, FormatHms(c.cumulativeTime));
     dialog.setText(kBalance, FormatHms(c.monthlyBalance));
-    dialog.setText(kConnectionStatus, meter.connected ? "Active..." : "Not Active");
-    dialog.setText(kHostName, meter.hostName);
-    dialog.setText(kHostAddress, meter.ipText);
+    dialog.setText(kConnectionStatus, meter.connected() ? "Active..." : "Not Active");
+    dialog.setText(kHostName, meter.hostName());
+    dialog.setText(kHostAddress, meter.ipText());
     dialog.centerOnDesktop();
 }
 
 void RefreshMainDisplay(Meter& meter) {
-    if (meter.mainDialog) {
-        FillMainDisplay(meter, *meter.mainDialog);
-    }
+    meter.announceRefresh();
 }
 
 int RunDialogMain(Meter& meter) {

@@ -13,11 +13,11 @@ class Meter;
 int RunDialogMain(Meter& meter);
 
 // Fills the main display from the engine's state, as when it opens: the radio
-// choice, the counters, the connection texts; records it in `mainDialog` and
-// centres it on the screen.
+// choice, the counters, the connection texts; and centres it on the screen.
 void FillMainDisplay(Meter& meter, platform::DialogWindow& dialog);
 
-// Repeats that filling on the open main display, if one is open.
+// Repeats that filling on the open main display, if one is open (and has every
+// other open window that listens to the engine show its state again).
 void RefreshMainDisplay(Meter& meter);
 
 }  // namespace meter

@@ -110,7 +110,7 @@ int StepYear(int year, bool down) {
 }
 
 // The dialog procedure of the parameter setup.
-class DialogParamProc final : public platform::DialogBehaviour {
+class DialogParamProc final : public platform::DialogBehaviour, public MeterListener {
 public:
     DialogParamProc(Meter& meter, const SetupChildDialogs& children)
         : meter_(meter), children_(children) {}
@@ -118,10 +118,12 @@ public:
     void onInit(DialogWindow& dialog) override;
     void onCommand(DialogWindow& dialog, int id, int notify) override;
     void onClose(DialogWindow& dialog) override { Close(dialog); }
-    void onDestroy(DialogWindow& dialog) override {
-        if (meter_.setupDialog == &dialog) {
-            meter_.setupDialog = nullptr;
-        }
+    void onDestroy(DialogWindow&) override {
+        meter_.removeListener(*this);
+        dialog_ = nullptr;
+    }
+    void clockTicked(platform::CalendarTime now) override {
+        dialog_->setText(kClockLine, FormatDateText(now) + "\n");
     }
 
 private:
@@ -145,6 +147,7 @@ private:
     int DaysInStartMonth() const { return meter_.months[month_].days; }
 
     Meter& meter_;
+    DialogWindow* dialog_ = nullptr;  // while open
     const SetupChildDialogs& children_;
     int month_ = 0;
     int day_ = 1;
@@ -165,7 +168,7 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     dialog.setEnabled(kApply, false);
     ShowUsedTime(dialog);
 
-    dialog.setEnabled(kTestModem, !meter_.connected);
+    dialog.setEnabled(kTestModem, !meter_.connected());
     dialog.setChecked(kSeekAddress, s.SeekAddress != 0);
     dialog.setChecked(kCarrierDetect, s.CarrierDetect != 0);
     dialog.setChecked(s.StayOnTop ? kAlways : (meter_.topmostNow ? kSessionOnly : kNever), true);
@@ -174,7 +177,8 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     }
 
     changed_ = false;
-    meter_.setupDialog = &dialog;
+    dialog_ = &dialog;
+    meter_.addListener(*this);
     dialog.setText(kClockLine, FormatDateText(meter_.sys.clock.now()) + "\n");
 
     month_ = ReadProfileInt16("Service", "iMonthIndex", 0);
@@ -187,7 +191,7 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     hours_ = ReadProfileInt16("Service", "iHourPerMonth", s.iHourPerMonth);
     year_ = ReadProfileInt16("Service", "iYear", 1995);
     ShowWorkingValues(dialog);
-    s.iDaysInMonth = DaysInStartMonth();
+    s.iDaysInMonth = static_cast<std::int16_t>(DaysInStartMonth());
 
     SweepPorts(dialog);
     dialog.centerOnDesktop();
@@ -413,7 +417,7 @@ bool DialogParamProc::Apply(DialogWindow& dialog) {
     c.monthlyBalance = FromSeconds(static_cast<std::int32_t>(balance));
 
     RefreshMainDisplay(meter_);
-    if (!meter_.titleDisplay) {
+    if (!meter_.titleDisplay()) {
         meter_.sys.window.invalidate();
     }
     usedTimeEdited_ = false;

@@ -29,14 +29,15 @@ constexpr const char* kChangedText =
     "Reload it and lose your changes?\n"
     "(No keeps the file as it is and closes the log.)";
 
-class LogReadDialogProc final : public platform::DialogBehaviour {
+class LogReadDialogProc final : public platform::DialogBehaviour, public MeterListener {
 public:
     explicit LogReadDialogProc(Meter& meter) : meter_(meter) {}
 
     void onInit(platform::DialogWindow& dialog) override {
         dialog.setControlColors(kLogText, kCyan, kNavy);
         dialog.setText(kDateLine, FormatDateText(meter_.sys.clock.now()) + "\n");
-        meter_.logDialog = &dialog;
+        dialog_ = &dialog;
+        meter_.addListener(*this);
         for (const int id : {menu::kCut, menu::kCopy, menu::kPaste, menu::kUndo, menu::kClear}) {
             dialog.setMenuItemEnabled(id, false);
         }
@@ -96,11 +97,16 @@ public:
                 return;  // still open, the text as it was
             }
         }
-        meter_.logDialog = nullptr;
+        meter_.removeListener(*this);
         dialog.end(0);
     }
 
-    void onDestroy(platform::DialogWindow&) override { meter_.logDialog = nullptr; }
+    void onDestroy(platform::DialogWindow&) override { meter_.removeListener(*this); }
+
+    // The date line follows the session clock while the viewer is open.
+    void clockTicked(platform::CalendarTime now) override {
+        dialog_->setText(kDateLine, FormatDateText(now) + "\n");
+    }
 
 private:
     // The file into the text area, the caret at the start.
@@ -138,6 +144,7 @@ private:
     }
 
     Meter& meter_;
+    platform::DialogWindow* dialog_ = nullptr;  // while open
     LogFileRead loaded_;
     bool saveBlocked_ = false;  // the text is not the file's: never saved over it
 };

@@ -1,6 +1,5 @@
 #include "platform/widgets/staticlabel.h"
 
-
 #include <QEvent>
 #include <QFontMetrics>
 #include <QTextLayout>

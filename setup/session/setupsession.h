@@ -37,7 +37,7 @@ struct SetupServices {
 // The installer's state for one run: the installation description, the directory
 // it reads from and the one it installs into, and the bound version library.
 struct SetupSession {
-    explicit SetupSession(SetupServices services) : services(services) {}
+    explicit SetupSession(SetupServices given) : services(given) {}
 
     SetupServices services;
     SetupInf inf;
@@ -59,9 +59,9 @@ struct SetupSession {
 // One argument of a message text: %s takes a text, %c a character, %ld, %lu and
 // %llu a number.
 struct MessageArgument {
-    MessageArgument(std::string_view text) : text(text) {}
-    MessageArgument(const std::string& text) : text(text) {}
-    MessageArgument(const char* text) : text(text ? text : "") {}
+    MessageArgument(std::string_view value) : text(value) {}
+    MessageArgument(const std::string& value) : text(value) {}
+    MessageArgument(const char* value) : text(value ? value : "") {}
     MessageArgument(std::uint64_t value) : number(value), isNumber(true) {}
     MessageArgument(unsigned value) : number(value), isNumber(true) {}
     MessageArgument(int value) : number(static_cast<std::uint64_t>(value)), isNumber(true) {}

@@ -2,10 +2,10 @@
 // or the new, never a mix.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <random>
 
 #include "platform/profile.h"
 #include "tests/support/tempdir.h"
@@ -35,8 +35,8 @@ TEST(ProfileKill, SigkillDuringWritesNeverTearsTheFile) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         const std::string now = testsupport::readFile(home.configDir() / "Kronodex.ini");
-        ASSERT_TRUE(now == state0 || now == state1) << "round " << round << ", " << now.size()
-                                                    << " bytes";
+        ASSERT_TRUE(now == state0 || now == state1)
+            << "round " << round << ", " << now.size() << " bytes";
     }
 }
 

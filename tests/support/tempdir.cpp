@@ -1,10 +1,10 @@
 #include "tests/support/tempdir.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -55,6 +55,8 @@ IsolatedHome::~IsolatedHome() {
     std::filesystem::current_path(oldCwd_);
 }
 
-std::filesystem::path IsolatedHome::configDir() const { return dir_ / "config" / "kronodex"; }
+std::filesystem::path IsolatedHome::configDir() const {
+    return dir_ / "config" / "kronodex";
+}
 
 }  // namespace testsupport

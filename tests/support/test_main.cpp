@@ -2,10 +2,10 @@
 // folders and the working directory into a private temporary folder and sets a
 // fixed TZ, so no test can touch the real home directory or depend on the
 // machine's zone. Qt, where the program starts it, runs on its offscreen platform.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 

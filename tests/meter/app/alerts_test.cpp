@@ -36,6 +36,13 @@ protected:
     testsupport::SessionBus session;
     std::string bus = session.address();
 
+    // The meter's clocks four times faster: its first tick comes in about 4 s.
+    std::map<std::string, std::string> environment() const {
+        auto env = apptest::spedUpClocks(4);
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus;
+        return env;
+    }
+
     void SetUp() override {
         if (!testsupport::SessionBus::installed()) {
             GTEST_SKIP() << "dbus-daemon is not installed";
@@ -55,11 +62,11 @@ TEST_F(AlertsBlackBox, LowBalanceReachesTheNotificationServiceOnce) {
     const std::string record = (dir.path() / "notifications.txt").string();
     Child recorder = startRecorder(bus, record);
     ASSERT_TRUE(waitFor(10, [&] { return std::filesystem::exists(record); }));
-    MeterProcess meter(dir.path(), {}, {{"DBUS_SESSION_BUS_ADDRESS", bus}});
+    MeterProcess meter(dir.path(), {}, environment());
     ASSERT_TRUE(waitFor(40, [&] { return lines(testsupport::readFile(record)) >= 1; }))
         << meter.errors();
-    // A further tick, further down: no second alert.
-    std::this_thread::sleep_for(std::chrono::seconds(16));
+    // A further tick (16 s of the meter's time), further down: no second alert.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string calls = testsupport::readFile(record);
     EXPECT_EQ(lines(calls), 1) << calls;
     EXPECT_EQ(calls.rfind("Kronodex\xC2\xA9: balance low\tOnly 00:59:", 0), 0u) << calls;
@@ -74,7 +81,7 @@ TEST_F(AlertsBlackBox, LowBalanceReachesTheNotificationServiceOnce) {
 }
 
 TEST_F(AlertsBlackBox, WithoutAServiceTheAlertFallsBackAndTheMeterRunsOn) {
-    MeterProcess meter(dir.path(), {}, {{"DBUS_SESSION_BUS_ADDRESS", bus}});
+    MeterProcess meter(dir.path(), {}, environment());
     // Offscreen there is no tray either: the alert is the one line on standard error.
     ASSERT_TRUE(waitFor(40, [&] {
         return meter.errors().find("Kronodex\xC2\xA9: balance low: Only 00:59:") !=

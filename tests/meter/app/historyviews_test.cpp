@@ -145,20 +145,20 @@ TEST_F(HistoryViews, ViewerShowsTheLogAndYesSavesExactlyTheTextAreasBytes) {
     EXPECT_EQ(question, "Log data has changed!\nSave changes?");
     EXPECT_EQ(caption, "Warning");
     EXPECT_EQ(log(), std::string("Note\r\n") + kLog);
-    EXPECT_EQ(meter().logDialog, nullptr);
+    EXPECT_EQ(meter().listenerCount(), 0u);
 }
 
 TEST_F(HistoryViews, SessionLoggedOffWhileTheViewerIsOpenKeepsItsLogOff) {
     // No trigger and no carrier test: detection logs on after a second.
     startMeter("CarrierDetect=0\nSeekAddress=0\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return meter().connected != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter().connected(); }, 5000));
     const std::string logged = log();
     std::string question;
     WhenShown("LogReadDialog", [&](QDialog& dialog) {
         auto* edit = dialog.findChild<QPlainTextEdit*>("ctl_102");
         edit->moveCursor(QTextCursor::End);
         QTest::keyClicks(edit, "checked");
-        meter::LogOff(meter());  // the session ends while the viewer is open
+        meter().LogOff();  // the session ends while the viewer is open
         ASSERT_NE(log().find("LOGOFF -> "), std::string::npos);
         AnswerNextBox(QMessageBox::Yes, &question);
         dialog.close();
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
     Views, HistoryTemplates,
     testing::Values(TemplateCase{"LogReadDialog", &meter::resources::LogReadDialog},
                     TemplateCase{"StatsDialog", &meter::resources::StatsDialog}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // Pictures of both dialogs as the program draws them, written to the folder
 // KRONODEX_PICTURES names (docs/pictures for the documentation), else kept

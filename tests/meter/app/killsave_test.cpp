@@ -66,13 +66,7 @@ protected:
     // with IOWATCH_THEN_RENAMES.
     std::map<std::string, std::string> environment(
         const std::map<std::string, std::string>& kill) const {
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        // The preloaded libraries come before the sanitizer runtime.
-        asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
-        std::map<std::string, std::string> env = {
-            {"LD_PRELOAD", std::string(KX_FAKETIME_LIBRARY) + ":" + KX_IOWATCH_LIBRARY},
-            {"FAKETIME", "+0 x20"},
-            {"ASAN_OPTIONS", asan}};
+        std::map<std::string, std::string> env = apptest::spedUpClocks(20, KX_IOWATCH_LIBRARY);
         env.insert(kill.begin(), kill.end());
         return env;
     }

@@ -125,6 +125,22 @@ std::string MeterProcess::output() const {
     return testsupport::readFile(outputFile_);
 }
 
+std::string asanOptionsBesidePreloads() {
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    // The preloaded libraries come before the sanitizer runtime.
+    return asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+}
+
+std::map<std::string, std::string> spedUpClocks(int factor, const std::string& alsoPreload) {
+    std::string preload = KX_FAKETIME_LIBRARY;
+    if (!alsoPreload.empty()) {
+        preload += ":" + alsoPreload;
+    }
+    return {{"LD_PRELOAD", preload},
+            {"FAKETIME", "+0 x" + std::to_string(factor)},
+            {"ASAN_OPTIONS", asanOptionsBesidePreloads()}};
+}
+
 const std::string& MeterProcess::errors() {
     errors_ = testsupport::readFile(errorFile_);
     return errors_;

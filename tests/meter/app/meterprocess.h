@@ -49,6 +49,16 @@ private:
 std::string SettingsText(const std::filesystem::path& dir, const std::string& status,
                          const std::string& moreSections = "");
 
+// ASAN_OPTIONS for a binary started with libraries preloaded (which then come
+// before the sanitizer's runtime): the test's own options and the one that allows it.
+std::string asanOptionsBesidePreloads();
+
+// The environment that runs the binary's clocks `factor` times faster
+// (libfaketime), with `alsoPreload` (a library path) preloaded after it, so that
+// a test waits for the meter's 15-second ticks and its backups by the work they
+// do, not by the minute.
+std::map<std::string, std::string> spedUpClocks(int factor, const std::string& alsoPreload = "");
+
 // Waits up to `seconds` for a condition, checking every 20 ms.
 using testsupport::waitFor;
 

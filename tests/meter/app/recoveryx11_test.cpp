@@ -32,11 +32,7 @@ TEST(RecoveryOnX11, KilledAfterABackupRecoversWithTheEstimatedLogOff) {
     {
         // Time runs sixty times faster for the program, so that the first
         // backup falls a second after the LOGON.
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
-        apptest::MeterProcess meter(
-            dir.path(), {},
-            {{"LD_PRELOAD", KX_FAKETIME_LIBRARY}, {"FAKETIME", "+0 x60"}, {"ASAN_OPTIONS", asan}});
+        apptest::MeterProcess meter(dir.path(), {}, apptest::spedUpClocks(60));
         ASSERT_TRUE(apptest::waitFor(20, [&] { return log().find("LOGON") != std::string::npos; }));
         // The first backup falls when the present session reaches a minute,
         // at the clock's tick after that.

@@ -13,6 +13,7 @@
 #include "meter/engine/hmstime.h"
 #include "meter/engine/sessionlog.h"
 #include "platform/posix/instance.h"
+#include "tests/meter/app/meterprocess.h"
 #include "tests/meter/engine/meterfixture.h"
 
 namespace {
@@ -184,7 +185,7 @@ TEST_F(ReportBlackBox, ChartIsAPicture) {
     EXPECT_EQ((runReport(dir.path(), "--chart /nonexistent/dir/x.png", &status), status), 1);
 
     // The format the name asks for, whatever the letter case of its ending.
-    for (const auto& [name, start] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [name, magic] : std::vector<std::pair<std::string, std::string>>{
              {"chart.PNG", "\x89PNG\r\n"},
              {"chart.jpg", "\xFF\xD8\xFF"},
              {"chart.jpeg", "\xFF\xD8\xFF"},
@@ -193,7 +194,7 @@ TEST_F(ReportBlackBox, ChartIsAPicture) {
         runReport(dir.path(), "--chart=" + name, &status);
         EXPECT_EQ(status, 0) << name;
         const std::string bytes = testsupport::readFile(dir.path() / name);
-        EXPECT_EQ(bytes.substr(0, start.size()), start) << name;
+        EXPECT_EQ(bytes.substr(0, magic.size()), magic) << name;
         if (name.ends_with(".svg")) {
             EXPECT_NE(bytes.find("<svg"), std::string::npos);
             EXPECT_NE(bytes.find("Earlier periods (charged)"), std::string::npos);
@@ -225,7 +226,8 @@ TEST_F(ReportBlackBox, DuringASessionTheFiguresAreTheReadouts) {
         std::strftime(at, sizeof at, "%Y-%m-%d %H:%M:%S", std::gmtime(&counted));
         const ReportRun run =
             report(dir.path(), "--json",
-                   "LD_PRELOAD='" + std::string(KX_FAKETIME_LIBRARY) + "' FAKETIME='" + at + "'");
+                   "LD_PRELOAD='" + std::string(KX_FAKETIME_LIBRARY) + "' FAKETIME='" + at +
+                       "' ASAN_OPTIONS='" + apptest::asanOptionsBesidePreloads() + "'");
         ASSERT_EQ(run.status, 0) << run.err;
         const QJsonObject json =
             QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();

@@ -44,7 +44,7 @@ TEST_F(TrayToolTip, ShowsTheTitleTheSessionOrNotActiveAndTheBalance) {
     // No carrier and no window to wait for: the session begins at the first detection.
     ASSERT_TRUE(apptest::waitFor(10, [&] {
         QApplication::processEvents();
-        return program.meter().connected != 0;
+        return program.meter().connected();
     }));
     const QString during = toolTip(program);
     EXPECT_TRUE(during.endsWith(QStringLiteral("\nSession 00:00:00\nBalance 01:00:05")))
@@ -210,10 +210,12 @@ TEST(NotificationOnX11, TheDesktopsDaemonShowsTheAlertWithTheMetersIcon) {
     testsupport::Child daemon(
         kDunst, {"-config", (dir.path() / "dunstrc").string()},
         {{"DISPLAY", server.displayName()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
-    apptest::MeterProcess meter(dir.path(), {},
-                                {{"DISPLAY", server.displayName()},
-                                 {"QT_QPA_PLATFORM", "xcb"},
-                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    // The meter's clocks four times faster: the first tick, and its alert, in about 4 s.
+    auto env = apptest::spedUpClocks(4);
+    env.insert({{"DISPLAY", server.displayName()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    apptest::MeterProcess meter(dir.path(), {}, env);
     testsupport::X11Driver user(server.displayName());
     xcb_window_t notice = 0;
     ASSERT_TRUE(apptest::waitFor(40, [&] {

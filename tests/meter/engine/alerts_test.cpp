@@ -19,7 +19,7 @@ protected:
         start();
         meter->sys.alerts = &notifier;
         scheduler.advanceSeconds(1);
-        ASSERT_TRUE(meter->connected);
+        ASSERT_TRUE(meter->connected());
     }
     std::vector<std::string> summaries() const {
         std::vector<std::string> out;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "[Alerts]\nEnabled=0\n"},
                     QuietCase{"ThresholdZero", "nLeftHours=1\nnLeftSeconds=10\n",
                               "[Alerts]\nLowBalanceMinutes=0\n"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& tested) { return std::string(tested.param.what); });
 
 TEST_F(AlertsTest, FreeTimeEndingWithinFiveMinutesOncePerWindow) {
     clock.setCalendar(metertest::Local(2026, 3, 10, 6, 50, 0));

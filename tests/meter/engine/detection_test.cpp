@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/simulated/simulatednetworkinterfaces.h"
 #include "tests/meter/engine/meterfixture.h"
+
+using meter::ConnectionShown;
 
 namespace {
 
@@ -15,7 +19,7 @@ protected:
     void startWith(const std::string& status, bool titleDisplay = false) {
         writeCurrentSettings("[Status]\n" + status);
         start(titleDisplay);
-        meter->mainDialog = &mainDisplay;
+        meter->addListener(heard);
     }
     int entries(const std::string& word) const {
         int n = 0;
@@ -25,22 +29,22 @@ protected:
         return n;
     }
     platform::HostEntry address() const { return {"pc.provider.net", {{{10, 1, 2, 3}}}}; }
-    platform::RecordingDialog mainDisplay = metertest::openDialog(metertest::kMainDisplayControls);
+    metertest::HeardState heard;
 };
 
 TEST_F(DetectionTest, CarrierAloneIsNoSessionUntilTheDialerWindowOpens) {
     startWith(std::string("SeekAddress=0\nTrigger=") + kDialer + "\n");
     setCarrier(true);
     scheduler.advanceSeconds(3);
-    EXPECT_EQ(mainDisplay.text(510), "Carrier ON...");
+    EXPECT_EQ(heard.connection, ConnectionShown::CarrierOn);
     EXPECT_EQ(window.title(), "Carrier Detected...");
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_EQ(log(), "");
 
     windows.open(kDialer);
     scheduler.advanceSeconds(1);
-    EXPECT_TRUE(meter->connected);
-    EXPECT_EQ(mainDisplay.text(510), "Internet Active");
+    EXPECT_TRUE(meter->connected());
+    EXPECT_EQ(heard.connection, ConnectionShown::InternetActive);
     EXPECT_EQ(window.title(), "<Internet Active>");
     EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:04 2026\r\r\n");
     EXPECT_EQ(read("LastLogON", "Time"), std::to_string(clock.now()));
@@ -52,7 +56,7 @@ TEST_F(DetectionTest, SecondTriggerTitleAlsoCounts) {
               "\n");
     windows.open(kDialer);
     scheduler.advanceSeconds(1);
-    EXPECT_TRUE(meter->connected);
+    EXPECT_TRUE(meter->connected());
 }
 
 TEST_F(DetectionTest, DialerClosedWhileTheCarrierStaysEndsTheSessionAndANewOneFollows) {
@@ -60,18 +64,18 @@ TEST_F(DetectionTest, DialerClosedWhileTheCarrierStaysEndsTheSessionAndANewOneFo
     setCarrier(true);
     windows.open(kDialer);
     scheduler.advanceSeconds(1);
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     windows.clear();
     scheduler.advanceSeconds(10);
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_EQ(entries("LOGOFF"), 1);
     EXPECT_NE(log().find("(00:00:01)"), std::string::npos);
-    EXPECT_EQ(mainDisplay.text(510), "Not Active");
-    EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
+    EXPECT_EQ(heard.connection, ConnectionShown::NotActive);
+    EXPECT_EQ(heard.address, "Not Resolved");
     const auto titlesBefore = static_cast<std::ptrdiff_t>(window.titles().size());
     windows.open(kDialer);
     scheduler.advanceSeconds(1);
-    EXPECT_TRUE(meter->connected);
+    EXPECT_TRUE(meter->connected());
     EXPECT_EQ(entries("LOGON "), 2);
     EXPECT_EQ(std::count(window.titles().begin() + titlesBefore, window.titles().end(),
                          "Carrier Detected..."),
@@ -84,19 +88,25 @@ TEST_F(DetectionTest, CarrierLostEndsTheSession) {
     scheduler.advanceSeconds(20);
     setCarrier(false);
     scheduler.advanceSeconds(1);
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_EQ(entries("LOGOFF"), 1);
     EXPECT_EQ(window.title(), "Internet Tickwise\xC2\xA9");
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
-    EXPECT_FALSE(meter->carrierSeen);
+    // The carrier is forgotten with the session: its return is news again.
+    const auto seen = static_cast<std::ptrdiff_t>(window.titles().size());
+    setCarrier(true);
+    scheduler.advanceSeconds(1);
+    EXPECT_NE(
+        std::find(window.titles().begin() + seen, window.titles().end(), "Carrier Detected..."),
+        window.titles().end());
 }
 
 TEST_F(DetectionTest, NoTriggerNoCarrierTestNoSeekLogsOnAfterOneSecond) {
     startWith("SeekAddress=0\nCarrierDetect=0\n");
     scheduler.advanceMs(999);
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     scheduler.advanceMs(1);
-    EXPECT_TRUE(meter->connected);
+    EXPECT_TRUE(meter->connected());
     EXPECT_EQ(window.titles().front(), "<Internet Active>");  // no "Carrier Detected..."
 }
 
@@ -104,19 +114,19 @@ TEST_F(DetectionTest, AddressSeekLogsOnAtTheReplyWithTheAddress) {
     hosts.script("pc.example", platform::ScriptedHostLookup::answer(address(), 2000));
     startWith("CarrierDetect=0\n", true);
     scheduler.advanceSeconds(1);  // trigger holds: the seek begins
-    EXPECT_FALSE(meter->connected);
-    EXPECT_EQ(mainDisplay.text(503), "Seeking...");
-    EXPECT_EQ(mainDisplay.text(502), "pc.example");
+    EXPECT_FALSE(meter->connected());
+    EXPECT_TRUE(heard.seeking);
+    EXPECT_EQ(heard.hostName, "pc.example");
     EXPECT_FALSE(scheduler.timerActive(meter::kDetectTimer));
     scheduler.advanceSeconds(1);  // first attempt
     ASSERT_EQ(hosts.requests().size(), 1u);
     EXPECT_EQ(hosts.requests()[0].name, "pc.example");
     scheduler.advanceSeconds(2);  // the reply comes
-    EXPECT_TRUE(meter->connected);
+    EXPECT_TRUE(meter->connected());
     EXPECT_EQ(window.title(), "IP 10.1.2.3");
-    EXPECT_EQ(mainDisplay.text(503), "10.1.2.3");
-    EXPECT_EQ(mainDisplay.text(502), "pc.provider.net");
-    EXPECT_EQ(mainDisplay.text(510), "Internet Active");
+    EXPECT_EQ(heard.address, "10.1.2.3");
+    EXPECT_EQ(heard.hostName, "pc.provider.net");
+    EXPECT_EQ(heard.connection, ConnectionShown::InternetActive);
     EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:04 2026  <10.1.2.3>\r\r\n");
     EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
     EXPECT_TRUE(scheduler.timerActive(meter::kDetectTimer));
@@ -128,10 +138,10 @@ TEST_F(DetectionTest, LoopbackAddressesAreNoAnswer) {
     hosts.script("pc.example", Lookup::answer({"pc.example", {{{127, 0, 0, 1}, {10, 1, 2, 3}}}}));
     startWith("CarrierDetect=0\n");
     scheduler.advanceSeconds(2);  // the first attempt: only a loopback address
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_EQ(log(), "");
     scheduler.advanceSeconds(6);  // the next attempt carries an outside address too
-    EXPECT_TRUE(meter->connected);
+    EXPECT_TRUE(meter->connected());
     EXPECT_EQ(log(), "LOGON  -> Tue Mar 10 12:00:08 2026  <10.1.2.3>\r\r\n");
 }
 
@@ -157,7 +167,7 @@ TEST_F(DetectionTest, SeekRepeatsFiveSecondAttemptsWithOneSecondPauses) {
     // Attempt 2 at 8 s fails at once: that changes nothing; the attempt runs its 5 seconds.
     scheduler.advanceSeconds(1);
     EXPECT_EQ(hosts.requests().size(), 2u);
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     scheduler.advanceSeconds(6);  // abandoned at 13 s, attempt 3 at 14 s
     EXPECT_EQ(hosts.requests().size(), 3u);
     EXPECT_EQ(log(), "");
@@ -175,14 +185,14 @@ TEST_P(ReplyWindow, ReplyCountsOnlyWithinItsAttemptsFiveSeconds) {
     scheduler.advanceSeconds(2);  // the seek starts at 1 s, its first attempt at 2 s
     ASSERT_EQ(hosts.requests().size(), 1u);
     scheduler.advanceMs(5002);
-    EXPECT_EQ(meter->connected != 0, counts);
+    EXPECT_EQ(meter->connected(), counts);
     EXPECT_EQ(hosts.cancels().size(), counts ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seek, ReplyWindow,
                          testing::Values(std::pair{4999u, true}, std::pair{5001u, false}),
-                         [](const auto& info) {
-                             return "After" + std::to_string(info.param.first);
+                         [](const auto& tested) {
+                             return "After" + std::to_string(tested.param.first);
                          });
 
 TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {
@@ -192,12 +202,12 @@ TEST_F(DetectionTest, CarrierLostDuringTheSeekWritesNothing) {
     ASSERT_EQ(hosts.requests().size(), 1u);
     setCarrier(false);
     scheduler.advanceSeconds(5);
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_EQ(hosts.outstanding(), 0u);  // the outstanding lookup is dropped
     EXPECT_EQ(log(), "");
-    EXPECT_EQ(mainDisplay.text(510), "Not Active");
-    EXPECT_EQ(mainDisplay.text(503), "Not Resolved");
-    EXPECT_EQ(mainDisplay.text(502), "");
+    EXPECT_EQ(heard.connection, ConnectionShown::NotActive);
+    EXPECT_EQ(heard.address, "Not Resolved");
+    EXPECT_EQ(heard.hostName, "");
     EXPECT_EQ(window.title(), "Internet Tickwise\xC2\xA9");
     EXPECT_TRUE(scheduler.timerActive(meter::kDetectTimer));
     EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
@@ -211,7 +221,7 @@ TEST_F(DetectionTest, ReplyToAnAbandonedAttemptIsIgnored) {
     scheduler.advanceSeconds(6);  // abandoned; a new attempt runs
     scheduler.postMessage(meter::kLookupReply, static_cast<platform::WParam>(firstHandle), 0);
     scheduler.runPending();
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
 }
 
 TEST_F(DetectionTest, InterfaceTriggerFollowsTheInterfaceAndTakesItsAddress) {
@@ -222,19 +232,19 @@ TEST_F(DetectionTest, InterfaceTriggerFollowsTheInterfaceAndTakesItsAddress) {
     startWith("SeekAddress=1\nCarrierDetect=1\nTrigger=<interface usb0>\n");
     meter->sys.interfaces = &interfaces;
     scheduler.advanceSeconds(5);  // present but without carrier: no session
-    EXPECT_FALSE(meter->connected);
-    EXPECT_NE(mainDisplay.text(510), "Carrier ON...");
+    EXPECT_FALSE(meter->connected());
+    EXPECT_NE(heard.connection, ConnectionShown::CarrierOn);
     EXPECT_TRUE(hosts.requests().empty());
 
     interfaces.interfaces[0].running = true;  // the phone's tethering comes up
     scheduler.advanceSeconds(2);
-    EXPECT_TRUE(meter->connected);
+    EXPECT_TRUE(meter->connected());
     EXPECT_EQ(hosts.preferredInterface(), "usb0");
     EXPECT_NE(log().find("LOGON  -> "), std::string::npos);
 
     interfaces.interfaces[0].up = false;
     scheduler.advanceSeconds(1);
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_NE(log().find("LOGOFF -> "), std::string::npos);
     EXPECT_EQ(meter::InterfaceTriggerTitles(*meter), std::vector<std::string>{"<interface usb0>"});
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/recovery.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "tests/meter/engine/meterfixture.h"
@@ -13,10 +14,6 @@ using namespace platform;
 using meter::Meter;
 
 namespace metertest {
-
-std::string MeterTest::read(const char* section, const char* key) const {
-    return GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
-}
 
 namespace {
 
@@ -113,7 +110,7 @@ TEST_F(MeterTest, AModemFoundOnCom4IsStoredAndNotSearchedForAgain) {
     EXPECT_EQ(meter->settings.portIndex, 3);
     serial.setCarrier(4, true);
     scheduler.advanceSeconds(1);
-    EXPECT_TRUE(meter->connected) << "the carrier is read on COM4";
+    EXPECT_TRUE(meter->connected()) << "the carrier is read on COM4";
 }
 
 TEST_F(MeterTest, SystemMenuReadsInItsOrder) {
@@ -164,7 +161,7 @@ TEST_F(MeterTest, DecliningTheCloseChangesNothing) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
     scheduler.advanceSeconds(2);  // "<None>" without carrier test: a session runs
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     const std::string logBefore = log();
     const std::string settingsBefore = settings();
     boxes.queueAnswer(IDNO);
@@ -253,7 +250,7 @@ TEST_F(MeterTest, EndOfSessionClosesWithoutAsking) {
 TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
     struct Case {
         const char* name;
-        std::string shownWhenItComes;  // the caption of the box, or the dialog's name
+        std::string shownWhenItComes;  // the caption of the box, or "recovery" (the prompt)
         std::string settings;
         std::string nLeftHours;  // as the close saves it
         bool loggedOff;          // the interrupted session got its estimated LOGOFF
@@ -273,7 +270,7 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
         {"the reset notice after a run that ended in a session", resetCaption,
          over + modem + kept + interrupted, "40", true},
         {"the modem warning", "Warning", running + kept, "12", false},
-        {"the recovery dialog", "DialogUpdate", running + modem + kept + interrupted, "12", true},
+        {"the recovery prompt", "recovery", running + modem + kept + interrupted, "12", true},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir.path() / "Kronodex.DAT");
@@ -292,14 +289,21 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
                 endTheSession();
             }
         });
-        if (c.shownWhenItComes == "DialogUpdate") {
-            dialogs.queueScript("DialogUpdate", [&](RecordingDialog&) { endTheSession(); });
-        }
-        const std::size_t dialogsBefore = dialogs.runs().size();
         VirtualScheduler run{clock};  // each start a run of its own, with its own quit
         meter = std::make_unique<Meter>(
             meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
         run.setTarget(meter.get());
+        // The prompt, as a dialog would, hears that it is to end unanswered.
+        int prompts = 0;
+        meter->runRecovery = [&](Meter& m, const meter::InterruptedSession&) {
+            ++prompts;
+            metertest::HeardState prompt;
+            m.addListener(prompt);
+            endTheSession();
+            m.removeListener(prompt);
+            EXPECT_TRUE(prompt.sessionEnded) << c.name;
+            return false;
+        };
         meter->dispatch(WM_CREATE, 0, 0);
         boxes.setWhileShown(nullptr);
 
@@ -307,11 +311,9 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
         EXPECT_TRUE(meter->closed()) << c.name;
         EXPECT_EQ(run.quitCode(), 0) << c.name;
         EXPECT_FALSE(run.timerActive(meter::kClockTimer)) << c.name;
-        EXPECT_EQ(boxes.shown().size(), c.shownWhenItComes == "DialogUpdate" ? 0u : 1u)
+        EXPECT_EQ(boxes.shown().size(), c.shownWhenItComes == "recovery" ? 0u : 1u)
             << c.name << ": nothing shown after the request";
-        EXPECT_EQ(dialogs.runs().size() - dialogsBefore,
-                  c.shownWhenItComes == "DialogUpdate" ? 1u : 0u)
-            << c.name;
+        EXPECT_EQ(prompts, c.shownWhenItComes == "recovery" ? 1 : 0) << c.name;
         EXPECT_EQ(serial.calls().size(), portCallsAtRequest) << c.name << ": probed after it";
         EXPECT_EQ(read("LeftTime", "nLeftHours"), c.nLeftHours) << c.name;
         EXPECT_EQ(read("Status", "Backup"), "7") << c.name;
@@ -332,7 +334,7 @@ TEST_F(MeterTest, EndOfSessionReportsFailuresWithoutABox) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
     scheduler.advanceSeconds(5);
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     std::filesystem::remove(dir.path() / "Kronodex.DAT");
     std::filesystem::create_directory(dir.path() / "Kronodex.DAT");  // cannot be opened to write
     testing::internal::CaptureStderr();
@@ -364,7 +366,7 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
         enabledInside = window.isEnabled();
         if (runs == 1) {
             EXPECT_FALSE(window.open()) << "the window ignores the user meanwhile";
-            meter->dispatch(WM_QUERYOPEN, 0, 0);  // and the meter a request that came anyway
+            windowEvents->requestOpen();  // and the meter a request that came anyway
             scheduler.runPending();
         }
     };

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "meter/engine/meter.h"
@@ -39,26 +42,33 @@ inline platform::CalendarTime Local(int year, int month, int day, int h = 12, in
     return platform::fromLocalTime(t);
 }
 
-// The ids the engine writes into on the main display.
-inline const std::vector<int> kMainDisplayControls{102, 105, 106, 107, 125,
-                                                   304, 305, 502, 503, 510};
+// A window listening to the engine, as the control panel's are while open:
+// what it last heard of each thing.
+struct HeardState final : meter::MeterListener {
+    std::optional<meter::ConnectionShown> connection;
+    std::string hostName;
+    std::string address;
+    bool seeking = false;  // the last address news was a seek beginning
+    std::optional<meter::UsageCounters> counters;
+    bool charged = true;
+    std::optional<platform::CalendarTime> clockTick;
+    bool sessionEnded = false;  // told that no one may be there to answer
 
-// A dialog of the control panel held open for the engine to write into: a
-// recording dialog of text fields with these ids, whose behaviour does nothing.
-inline platform::RecordingDialog openDialog(const std::vector<int>& ids) {
-    struct Inert final : platform::DialogBehaviour {
-        void onInit(platform::DialogWindow&) override {}
-        void onCommand(platform::DialogWindow&, int, int) override {}
-    };
-    static Inert inert;
-    platform::DialogTemplate t;
-    for (const int id : ids) {
-        platform::ControlTemplate field;
-        field.id = id;
-        t.controls.push_back(field);
+    void countersChanged(const meter::UsageCounters& c) override { counters = c; }
+    void connectionChanged(meter::ConnectionShown state) override { connection = state; }
+    void addressSought(const std::string& name) override {
+        hostName = name;
+        seeking = true;
     }
-    return platform::RecordingDialog(t, inert);
-}
+    void addressChanged(const std::string& name, const std::string& found) override {
+        hostName = name;
+        address = found;
+        seeking = false;
+    }
+    void chargingChanged(bool now) override { charged = now; }
+    void clockTicked(platform::CalendarTime now) override { clockTick = now; }
+    void sessionEnding() override { sessionEnded = true; }
+};
 
 class MeterTest : public testing::Test {
 protected:
@@ -76,6 +86,9 @@ protected:
     platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
     std::unique_ptr<meter::MeterWindowEvents> windowEvents;  // the window reaches the meter here
+    // What start() links into a new meter before its window is created (as the
+    // program links the control panel).
+    std::function<void(meter::Meter&)> beforeCreate;
 
     MeterTest() {
         hosts.setLocalHostName("pc.example");
@@ -128,9 +141,15 @@ protected:
         windowEvents = std::make_unique<meter::MeterWindowEvents>(*meter);
         window.setEvents(windowEvents.get());
         scheduler.setTarget(meter.get());
+        if (beforeCreate) {
+            beforeCreate(*meter);
+        }
         meter->dispatch(platform::WM_CREATE, 0, 0);
     }
-    std::string read(const char* section, const char* key) const;
+    // A key of the settings file as it is on disk; "<absent>" when missing.
+    std::string read(const char* section, const char* key) const {
+        return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
+    }
 };
 
 }  // namespace metertest

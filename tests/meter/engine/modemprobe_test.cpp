@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                    3000},
         SearchCase{
             "HeldByDialerThenModem", {kBusy, answers("OK\r\n"), kAbsent, kAbsent}, 2, nullptr, 0}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SearchCase>& tested) { return tested.param.name; });
 
 TEST_F(ModemProbe, SearchSkipsAbsentPortsAndProbesTheOthers) {
     script({kAbsent, kSilent, kBusy, answers("OK\r\n", 0, true)});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "meter/engine/sessionlog.h"
 #include "platform/profile.h"
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/support/timezone.h"
@@ -24,16 +25,20 @@ protected:
         setCarrier(true);
         start();
         scheduler.advanceSeconds(1);
-        ASSERT_TRUE(meter->connected);
+        ASSERT_TRUE(meter->connected());
     }
     // The counters with time set directly, for AdvanceCounters alone.
     void prepare(platform::CalendarTime now) {
         clock.setCalendar(now);
         meter = std::make_unique<meter::Meter>(services());
         meter->counters.monthlyBalance = {10, 0, 0};
-        meter->mainDialog = &mainDisplay;
+        meter->addListener(heard);
     }
-    platform::RecordingDialog mainDisplay = metertest::openDialog(metertest::kMainDisplayControls);
+    // The counters a listening display last heard of, as it shows them.
+    std::string shown(meter::HmsTime meter::UsageCounters::*counter) const {
+        return heard.counters ? meter::FormatHms((*heard.counters).*counter) : "<nothing heard>";
+    }
+    metertest::HeardState heard;
 };
 
 TEST_F(ClockTest, HundredSecondSessionCountsUpToTheLastTick) {
@@ -41,7 +46,7 @@ TEST_F(ClockTest, HundredSecondSessionCountsUpToTheLastTick) {
     scheduler.advanceSeconds(99);
     setCarrier(false);
     scheduler.advanceSeconds(1);
-    ASSERT_FALSE(meter->connected);
+    ASSERT_FALSE(meter->connected());
     const int counted = meter::TotalSeconds(meter->counters.dailySession);
     EXPECT_GE(counted, 85);
     EXPECT_LE(counted, 100);
@@ -202,35 +207,30 @@ TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
 TEST_F(ClockTest, FreeWindowBeginningMidSessionGreysTheChargedFieldsUntilItEnds) {
     startSession({"Status/FreeTime=1", "Status/FromTo=1", "Service/FromHour=12",
                   "Service/FromMinute=1", "Service/ToHour=13"});
-    meter->mainDialog = &mainDisplay;
-    const auto charged = [&] {
-        int enabled = 0;
-        for (const int id : {304, 305, 107, 102}) {
-            enabled += mainDisplay.isEnabled(id) ? 1 : 0;
-        }
-        return enabled;
-    };
+    meter->addListener(heard);
+    const auto cumulative = &meter::UsageCounters::cumulativeTime;
     scheduler.advanceSeconds(14);  // 12:00:15, charged
-    EXPECT_EQ(charged(), 4);
-    EXPECT_EQ(mainDisplay.text(107), "00:00:14");
+    EXPECT_TRUE(heard.charged);
+    EXPECT_EQ(shown(cumulative), "00:00:14");
     scheduler.advanceSeconds(45);  // 12:01:00, the window's first minute
-    EXPECT_EQ(charged(), 0);
-    EXPECT_EQ(mainDisplay.text(107), "00:00:44");  // the tick that ends at 12:01 is free
-    scheduler.advanceSeconds(59 * 60);             // 13:00:00, the window's end
-    EXPECT_EQ(charged(), 4);
-    EXPECT_EQ(mainDisplay.text(107), "00:00:59");
+    EXPECT_FALSE(heard.charged);
+    EXPECT_EQ(shown(cumulative), "00:00:44");  // the tick that ends at 12:01 is free
+    scheduler.advanceSeconds(59 * 60);         // 13:00:00, the window's end
+    EXPECT_TRUE(heard.charged);
+    EXPECT_EQ(shown(cumulative), "00:00:59");
 }
 
 TEST_F(ClockTest, AllowanceRunsOutIntoDebit) {
     startSession({"LeftTime/nLeftHours=0", "LeftTime/nLeftSeconds=19"});
-    meter->mainDialog = &mainDisplay;
+    meter->addListener(heard);
     scheduler.advanceSeconds(14);  // the first tick counts 14 s: 00:00:05 left
     ASSERT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 5}));
     scheduler.advanceSeconds(15);
     EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 10}));
     EXPECT_EQ(meter->counters.DebitMode, 1);
-    EXPECT_EQ(mainDisplay.text(125), "-");
-    EXPECT_EQ(mainDisplay.text(102), "00:00:10");
+    ASSERT_TRUE(heard.counters);
+    EXPECT_EQ(heard.counters->DebitMode, 1);
+    EXPECT_EQ(shown(&meter::UsageCounters::monthlyBalance), "00:00:10");
     EXPECT_EQ(window.paint()[1].textColor, (platform::Rgb{255, 0, 0}));
     scheduler.advanceSeconds(15);
     EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 25}));
@@ -307,12 +307,12 @@ TEST_F(ClockTest, CountersStopAtTheirLargestValueAndSaySoOnce) {
 TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
     startSession();
     meter->runMainDisplay = [&](meter::Meter& m) {
-        m.mainDialog = &mainDisplay;
+        m.addListener(heard);
         for (int i = 1; i <= 3; ++i) {
             scheduler.advanceSeconds(1);
-            EXPECT_EQ(mainDisplay.text(105), "00:00:0" + std::to_string(i));
+            EXPECT_EQ(shown(&meter::UsageCounters::presentSession), "00:00:0" + std::to_string(i));
         }
-        m.mainDialog = nullptr;
+        m.removeListener(heard);
     };
     window.open();
     scheduler.runPending();
@@ -342,10 +342,10 @@ TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
     scheduler.advanceSeconds(29);  // ticks at 15 and 30 s: 29 s counted
     setCarrier(false);
     scheduler.advanceSeconds(1);
-    ASSERT_FALSE(meter->connected);
+    ASSERT_FALSE(meter->connected());
     setCarrier(true);
     scheduler.advanceSeconds(1);  // the second LOGON at 32 s
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     scheduler.advanceSeconds(13);  // the tick at 45 s
     EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 0, 13}));
     EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 0, 42}));
@@ -382,7 +382,7 @@ TEST_F(ClockTest, DailyCounterTurnsOverAtTheFirstTickOfALocalDay) {
         start();
         ASSERT_EQ(meter->counters.dailySession, (HmsTime{2, 0, 0})) << where;
         scheduler.advanceSeconds(45);  // LOGON at 23:59:01; ticks charged up to 23:59:45
-        ASSERT_TRUE(meter->connected) << where;
+        ASSERT_TRUE(meter->connected()) << where;
         EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 0, 44})) << where;
         scheduler.advanceSeconds(15);  // the tick that ends on the new day's first second
         EXPECT_EQ(meter->counters.dailySession, HmsTime{}) << where;
@@ -411,7 +411,7 @@ TEST_F(ClockTest, DailyCounterTurnsOverWithTheMeterIdleAtMidnight) {
     scheduler.advanceSeconds(15);  // 23:59:45
     EXPECT_EQ(meter->counters.dailySession, (HmsTime{3, 4, 0}));
     scheduler.advanceSeconds(15);  // 00:00:00
-    EXPECT_FALSE(meter->connected);
+    EXPECT_FALSE(meter->connected());
     EXPECT_EQ(meter->counters.dailySession, HmsTime{});
     EXPECT_EQ(window.paint()[0].text, "00:00");
     meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);
@@ -431,13 +431,13 @@ TEST_F(ClockTest, BackupAfterTheAllowanceRanOutSavesDebitModeWithTheOverrun) {
     EXPECT_EQ(read("CumulTime", "nOrgSeconds"), "59");
 }
 
-TEST_F(ClockTest, ClockLineOfTheSetupAndLogDialogs) {
+TEST_F(ClockTest, EveryTickReachesTheListeners) {
     writeCurrentSettings();
     start();
-    platform::RecordingDialog setupDialog = metertest::openDialog({300});
-    meter->setupDialog = &setupDialog;
+    meter->addListener(heard);
     scheduler.advanceSeconds(15);
-    EXPECT_EQ(setupDialog.text(300), "Tue Mar 10 12:00:15 2026\n");
+    ASSERT_TRUE(heard.clockTick);
+    EXPECT_EQ(meter::FormatDateText(*heard.clockTick), "Tue Mar 10 12:00:15 2026");
     EXPECT_GT(window.invalidations(), 0);
 }
 

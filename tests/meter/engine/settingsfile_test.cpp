@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SettingsFileForm,
                          testing::Values(FileFormCase{"MarkAndCrLf", "\xEF\xBB\xBF", "\r\n"},
                                          FileFormCase{"CrOnly", "", "\r"},
                                          FileFormCase{"MarkAndCrOnly", "\xEF\xBB\xBF", "\r"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // A log that ends inside a line (a hand edit or a text saved without a final line
 // end, an entry cut short) gets a line end before the next entry, so that the
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LogEndCase{"CutEntry", "LOGOFF -> Sun Mar 01 13:00:00 2026      (01:00:0",
                                "\r\n"},
                     LogEndCase{"CarriageReturn", "LOGON  -> Sun Mar 01 12:00:00 2026\r\r", "\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // Runs `body` in a child process that is killed if it takes longer than
 // `seconds`; true when it returned true in time.
@@ -365,7 +365,7 @@ TEST_F(SettingsFileTest, ALogOffMeasuresFromTheLogOnTheMeterHoldsWhenItsSaveFail
         scheduler.advanceSeconds(2);  // LOGON at 12:00:01
         failing(false);
         capture.finish();
-        ASSERT_TRUE(meter->connected) << name;
+        ASSERT_TRUE(meter->connected()) << name;
         ASSERT_EQ(read("LastLogON", "Time"), "0") << name << ": the LOGON's keys were saved";
         scheduler.advanceSeconds(59);
         endSession();
@@ -381,7 +381,7 @@ TEST_F(SettingsFileTest, ASaveFailureThatRecursAfterASuccessfulSaveIsReportedAga
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\nBackup=1\n");
     start();
     scheduler.advanceSeconds(2);  // LOGON at 1 s; backups at the ticks of 75, 135, 195 s
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     int at = 2;
     const auto backupsUntil = [&](int second, bool full) {
         std::unique_ptr<FullDisk> disk = full ? std::make_unique<FullDisk>(100) : nullptr;
@@ -398,8 +398,8 @@ TEST_F(SettingsFileTest, ASaveFailureThatRecursAfterASuccessfulSaveIsReportedAga
     EXPECT_NE(saved, failed) << "the second backup reached the file";
     EXPECT_EQ(settings(), saved) << "the old file stays whole";
     std::size_t said = 0;
-    for (auto at = errors.find("cannot save the settings in"); at != std::string::npos;
-         at = errors.find("cannot save the settings in", at + 1)) {
+    for (auto found = errors.find("cannot save the settings in"); found != std::string::npos;
+         found = errors.find("cannot save the settings in", found + 1)) {
         ++said;
     }
     EXPECT_EQ(said, 2u) << errors;
@@ -421,7 +421,7 @@ TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
     std::filesystem::create_directory(logPath);
     setCarrier(true);
     scheduler.advanceSeconds(1);  // LOGON at 12:00:13: "Cannot open data log file!"
-    ASSERT_TRUE(meter->connected);
+    ASSERT_TRUE(meter->connected());
     std::filesystem::remove(logPath);
     std::filesystem::rename(dir.path() / "kept", logPath);
     scheduler.advanceSeconds(99);

@@ -31,7 +31,7 @@ TEST_F(DialogMainTest, OpeningWithoutAConnectionShowsTheCounters) {
     meter->counters.cumulativeTime = {123, 4, 5};
     meter->counters.monthlyBalance = {2, 3, 4};
     meter->settings.ShowPresent = 1;
-    open([&](RecordingDialog& d) { EXPECT_EQ(meter->mainDialog, &d); });
+    open([&](RecordingDialog&) { EXPECT_EQ(meter->listenerCount(), 1u); });
     const auto& at = atInit();
     EXPECT_EQ(at.caption, "Internet Tickwise\xC2\xA9");
     EXPECT_EQ(at.text(main::kPresent), "00:01:02");
@@ -53,7 +53,7 @@ TEST_F(DialogMainTest, OpeningWithoutAConnectionShowsTheCounters) {
     EXPECT_EQ(about->id, main::kAbout);
     EXPECT_EQ(about->text, "1125");
     EXPECT_EQ(about->pressedPicture, "3125");
-    EXPECT_EQ(meter->mainDialog, nullptr);
+    EXPECT_EQ(meter->listenerCount(), 0u);
     EXPECT_EQ(dialogs.lastRun("DialogMain")->result, 0);
 }
 
@@ -62,7 +62,7 @@ TEST_F(DialogMainTest, TheEngineWritesIntoItDuringASession) {
     meter->settings.SeekAddress = 0;
     meter->counters.monthlyBalance = {0, 0, 5};
     scheduler.advanceMs(2000);
-    ASSERT_EQ(meter->connected, 1);
+    ASSERT_TRUE(meter->connected());
     open([&](RecordingDialog& d) {
         EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");
         const std::string present = d.text(main::kPresent);
@@ -78,6 +78,31 @@ TEST_F(DialogMainTest, TheEngineWritesIntoItDuringASession) {
         EXPECT_TRUE(d.ended());
     });
     EXPECT_FALSE(dialogs.lastRun("DialogMain")->closedByHost);
+}
+
+// The detection's and the free time's news reach the display's own controls.
+TEST_F(DialogMainTest, TheSeekAndFreeTimeShowInItsFields) {
+    open([&](RecordingDialog& d) {
+        meter->announceConnection(meter::ConnectionShown::CarrierOn);
+        EXPECT_EQ(d.text(main::kConnectionStatus), "Carrier ON...");
+        meter->announceAddressSought("pc.example");
+        EXPECT_EQ(d.text(main::kHostName), "pc.example");
+        EXPECT_EQ(d.text(main::kHostAddress), "Seeking...");
+        meter->announceAddress("pc.example", "10.1.2.3");
+        EXPECT_EQ(d.text(main::kHostAddress), "10.1.2.3");
+        meter->announceConnection(meter::ConnectionShown::InternetActive);
+        EXPECT_EQ(d.text(main::kConnectionStatus), "Internet Active");
+        const int charged[] = {main::kCumulativeLabel, main::kBalanceLabel, main::kCumulative,
+                               main::kBalance};
+        for (const bool inForce : {false, true}) {
+            meter->announceCharging(inForce);
+            for (const int id : charged) {
+                EXPECT_EQ(d.isEnabled(id), inForce) << id;
+            }
+        }
+        EXPECT_TRUE(d.isEnabled(main::kPresent));
+        d.click(main::kMinimize);
+    });
 }
 
 TEST_F(DialogMainTest, TheRadioButtonsChooseTheReadoutAndEscapeDoesNothing) {
@@ -112,7 +137,7 @@ TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
         ASSERT_TRUE(d.click(main::kSetup));
         balance = d.text(main::kBalance);
         sign = d.text(main::kDebitSign);
-        EXPECT_EQ(meter->setupDialog, nullptr);
+        EXPECT_EQ(meter->listenerCount(), 1u) << "the main display alone";
         d.click(main::kMinimize);
     });
     EXPECT_EQ(dialogs.names(), (std::vector<std::string>{"DialogMain", "DialogParam"}));
@@ -132,12 +157,16 @@ TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
 TEST_F(DialogMainTest, RefreshOnlyReachesAnOpenDisplay) {
     meter::RefreshMainDisplay(*meter);  // nothing open: nothing happens
     open([&](RecordingDialog& d) {
+        setCarrier(true);
+        meter->settings.SeekAddress = 0;
+        scheduler.advanceMs(2000);
+        ASSERT_TRUE(meter->connected());
         meter->counters.dailySession = {9, 8, 7};
-        meter->connected = 1;
         meter::RefreshMainDisplay(*meter);
         EXPECT_EQ(d.text(main::kDaily), "09:08:07");
-        EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");
-        meter->connected = 0;
+        EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");  // as the filling says it
+        setCarrier(false);
+        scheduler.advanceMs(1000);
     });
 }
 

@@ -46,7 +46,7 @@ TEST_F(DialogParamTest, OpeningShowsTheEngineStateAndTheWorkingValues) {
     serial.setPort(3, ScriptedSerialPorts::busy());
     meter->topmostNow = 1;
     meter->settings.StayOnTop = 0;
-    runSetup([&](RecordingDialog& d) { EXPECT_EQ(meter->setupDialog, &d); });
+    runSetup([&](RecordingDialog&) { EXPECT_EQ(meter->listenerCount(), 1u); });
     const auto& at = lastSetup().atInit;
     EXPECT_EQ(at.find(setup::kTrigger)->items,
               (std::vector<std::string>{"Dialer", "<None>", "Dialer", "Terminal",
@@ -78,14 +78,27 @@ TEST_F(DialogParamTest, OpeningShowsTheEngineStateAndTheWorkingValues) {
     EXPECT_TRUE(at.find(setup::kCom1)->checked);
     EXPECT_TRUE(at.centred);
     EXPECT_EQ(meter->settings.iDaysInMonth, 31);
-    EXPECT_EQ(meter->setupDialog, nullptr);
+    EXPECT_EQ(meter->listenerCount(), 0u);
+}
+
+TEST_F(DialogParamTest, ClockLineFollowsTheSessionClockOnlyWhileOpen) {
+    runSetup([&](RecordingDialog& d) {
+        scheduler.advanceSeconds(15);  // one tick of the clock
+        EXPECT_EQ(d.text(setup::kClockLine), "Tue Mar 10 12:00:15 2026\n");
+    });
+    EXPECT_EQ(meter->listenerCount(), 0u);
 }
 
 TEST_F(DialogParamTest, DefaultsAndAStateWithoutPortOrConnection) {
     setKeys({"Service/iHourPerMonth=", "Comm Port/nComPort="});
     platform::WritePrivateProfileString("Service", "iHourPerMonth", nullptr, "Kronodex.ini");
+    // A session runs, detected without carrier, trigger or seek.
+    meter->settings.CarrierDetect = 0;
+    meter->settings.Trigger = "<None>";
+    meter->settings.SeekAddress = 0;
+    scheduler.advanceMs(1000);
+    ASSERT_TRUE(meter->connected());
     meter->settings.nComPort = 99;
-    meter->connected = 1;
     meter->settings.NoTimeLimit = 1;
     runSetup([](RecordingDialog&) {});
     const auto& at = lastSetup().atInit;
@@ -565,7 +578,7 @@ TEST_F(DialogParamTest, TimeCountedWhileOpenIsNotRolledBack) {
     meter->settings.Trigger = "<None>";
     meter->settings.SeekAddress = 0;
     scheduler.advanceMs(2000);
-    ASSERT_EQ(meter->connected, 1);
+    ASSERT_TRUE(meter->connected());
     meter->counters.cumulativeTime = {1, 0, 0};
     boxes.queueAnswer(IDYES);
     runSetup([&](RecordingDialog& d) {

@@ -56,7 +56,7 @@ TEST_P(UsageFiguresTable, ComputesDaysHoursAndPercentages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, UsageFiguresTable, testing::ValuesIn(kFigures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(UsageText, FormatsRemainingTotalAndPercent) {
     EXPECT_EQ(meter::FormatUsageText(12, 31, 38), "12/31   (38%)");

@@ -441,11 +441,11 @@ TYPED_TEST(DialogFace, EnterAndEscapeGiveTheDialogsCommands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProbeBehaviour behaviour;
-        this->run(ButtonsOnly(c.controls), behaviour, [&](DialogUser& user) {
+        ProbeBehaviour probe;
+        this->run(ButtonsOnly(c.controls), probe, [&](DialogUser& user) {
             user.window().setFocus(c.focusId);
             c.key == Enter ? user.pressEnter() : user.pressEscape();
-            EXPECT_EQ(behaviour.commands, c.expected);
+            EXPECT_EQ(probe.commands, c.expected);
             EXPECT_TRUE(user.isOpen()) << "a behaviour that ignores the key keeps the dialog";
         });
     }

@@ -61,7 +61,7 @@ public:
 private:
     // Passes everything on to the test's behaviour and keeps the window it was given.
     struct Capture final : platform::DialogBehaviour {
-        explicit Capture(platform::DialogBehaviour& inner) : inner(inner) {}
+        explicit Capture(platform::DialogBehaviour& passedTo) : inner(passedTo) {}
         void onInit(platform::DialogWindow& d) override {
             window = &d;
             inner.onInit(d);

@@ -32,6 +32,6 @@ TEST_P(HelpWindowCloseKeys, CloseTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Keys, HelpWindowCloseKeys,
                          testing::Values(CloseKey{"Escape", Qt::Key_Escape, Qt::NoModifier},
                                          CloseKey{"CtrlW", Qt::Key_W, Qt::ControlModifier}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

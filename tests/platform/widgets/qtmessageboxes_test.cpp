@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QB::Information,
                   QB::Retry,
                   IDRETRY}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(QtMessageBoxes, TextIsPlainWithLineBreaksAndOwnedBoxesBelongToTheOwner) {
     QWidget owner;

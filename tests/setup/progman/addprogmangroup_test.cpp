@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversationCase{"refused_item_stops_the_rest", {refusing(1)}, {}, false, {kGroup, kItem1}},
         ConversationCase{"silent_server_times_out", {silentFrom(1)}, {}, false, {kGroup, kItem1}},
         ConversationCase{"dropped_conversation", {droppingAt(1)}, {}, false, {kGroup, kItem1}}),
-    [](const testing::TestParamInfo<ConversationCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ConversationCase>& tested) { return tested.param.name; });
 
 TEST(Conversation, ServerThatNeverAnswersTheInitiateIsNoPartner) {
     testsupport::TempDir runtime;

@@ -81,12 +81,13 @@ protected:
     }
 
     // A description with two directories and two files, the destination given.
-    void writeSimpleInf(const std::string& destination, const std::string& space = "10") {
+    void writeSimpleInf(const std::string& destination, const std::string& spaceNeeded = "10") {
         writeFile(dist / "ONE.TXT", "the first file of the distribution\n");
         writeFile(dist / "TWO.TXT", "the second file of the distribution\n");
-        writeInf("AppName=Simple\r\nDefDir=" + destination + "\r\nSpaceNeeded=" + space + "\r\n",
-                 {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub", "[Files]",
-                  "One, 1 - 1: ONE.TXT, 1: ONE.TXT, N", "Two, 1 - 1: TWO.TXT, 2: TWO.TXT, N"});
+        writeInf(
+            "AppName=Simple\r\nDefDir=" + destination + "\r\nSpaceNeeded=" + spaceNeeded + "\r\n",
+            {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub", "[Files]",
+             "One, 1 - 1: ONE.TXT, 1: ONE.TXT, N", "Two, 1 - 1: TWO.TXT, 2: TWO.TXT, N"});
     }
 
     int run() { return RunSetup(session, program, false); }

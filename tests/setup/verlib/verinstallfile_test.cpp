@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConflictCase{"nofixed", "older", 0},
                     ConflictCase{"newer", "nofixed", VIF_MISMATCH},
                     ConflictCase{"newer", "noversion", VIF_MISMATCH}),
-    [](const testing::TestParamInfo<ConflictCase>& info) {
-        return std::string(info.param.existing) + "_replaced_by_" + info.param.incoming;
+    [](const testing::TestParamInfo<ConflictCase>& tested) {
+        return std::string(tested.param.existing) + "_replaced_by_" + tested.param.incoming;
     });
 
 TEST(VerInstallFile, CompressedSourceIsExpandedAndKeepsProgramsExecutable) {

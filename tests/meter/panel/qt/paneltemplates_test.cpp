@@ -132,8 +132,6 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
     startOnQt();
     meter->counters.cumulativeTime = {12, 34, 56};
     meter->counters.monthlyBalance = {22, 25, 4};
-    meter->hostName = "pc.example";
-    meter->ipText = "Not Resolved";
     using namespace ids::dialogmain;
     bool sawMain = false;
     bool sawSetup = false;
@@ -157,6 +155,8 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
                               {kHostName, Kind::Label},
                               {kHostAddress, Kind::Label},
                               {kConnectionStatus, Kind::Label}});
+        // The host's name as the address seek shows it, not yet resolved.
+        meter->announceAddress("pc.example", "Not Resolved");
         ExpectNothingClipped(main);
         EXPECT_EQ(Control<QLineEdit>(main, kCumulative)->text(), "12:34:56");
         // The About button shows our own picture, another one while pressed.
@@ -170,10 +170,10 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
 
         // The About box opens on top of the display, owned by it.
         bool sawAbout = false;
-        whenOpen("AboutDialog", [&](QWidget& about) {
+        whenOpen("AboutDialog", [&](QWidget& box) {
             sawAbout = true;
-            EXPECT_EQ(about.parentWidget(), &main);
-            about.close();
+            EXPECT_EQ(box.parentWidget(), &main);
+            box.close();
         });
         QTest::mouseClick(about, Qt::LeftButton);
         EXPECT_TRUE(sawAbout);
@@ -241,8 +241,7 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
     meter::RunDialogMain(*meter);
     EXPECT_TRUE(sawMain);
     EXPECT_TRUE(sawSetup);
-    EXPECT_EQ(meter->mainDialog, nullptr);
-    EXPECT_EQ(meter->setupDialog, nullptr);
+    EXPECT_EQ(meter->listenerCount(), 0u);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// The start after a run that ended during a session.
-#include "meter/engine/recovery.h"
+// The start after a run that ended during a session, with the recovery dialog
+// the control panel links in.
+#include "meter/panel/recoverydialog.h"
 
 #include <gtest/gtest.h>
 
+#include "meter/engine/recovery.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/panel/controlpanel.h"
 #include "meter/resources/dialogupdateids.h"
 #include "tests/meter/engine/meterfixture.h"
 
@@ -17,13 +20,16 @@ const platform::CalendarTime kBackup = Local(1995, 12, 3, 20, 54, 12);
 
 class RecoveryTest : public metertest::MeterTest {
 protected:
+    RecoveryTest() {
+        beforeCreate = [](meter::Meter& m) { meter::InstallControlPanel(m); };
+    }
     // The dialog is opened and filled, then answered: Ok pressed, or Escape
     // (which does nothing; then the window is closed).
     void answerDialog(int button) {
         dialogs.queueScript("DialogUpdate", [button](platform::RecordingDialog& d) {
             EXPECT_EQ(d.dialogTemplate().caption, "Kronodex Backup Message");
             if (button == platform::IDOK) {
-                d.click(platform::IDOK);
+                d.click(kOk);
             } else {
                 d.pressEscape();
             }
@@ -75,6 +81,22 @@ TEST_F(RecoveryTest, ClosingTheDialogWritesNothing) {
     start();
     EXPECT_EQ(shown(kLogOnControl), "Invalid Log ON!");
     EXPECT_NE(log().find("(Invalid LogOn!)"), std::string::npos);
+}
+
+// No one may be there to answer at the end of the session: the dialog ends
+// unanswered, and the session is logged off at the estimate as "&Ok" would.
+TEST_F(RecoveryTest, TheEndOfTheSessionEndsTheDialogAndLogsOffAtTheEstimate) {
+    interrupted(5, kBackup);
+    dialogs.queueScript("DialogUpdate", [this](platform::RecordingDialog& d) {
+        EXPECT_EQ(meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0), 1);
+        EXPECT_TRUE(d.ended());
+    });
+    start();
+    ASSERT_NE(dialogs.lastRun("DialogUpdate"), nullptr);
+    EXPECT_FALSE(dialogs.lastRun("DialogUpdate")->closedByHost);
+    EXPECT_TRUE(meter->closed());
+    EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
+    EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
 }
 
 TEST_F(RecoveryTest, NoDialogAfterANormalEnd) {
