@@ -1,13 +1,16 @@
 #include "setup/menuserver/menuserver.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -351,8 +354,14 @@ TEST_F(RunningMenuServer, AnotherUserIsRefusedByThePeerCheck) {
     ::chmod(server.socketPath().c_str(), 0777);
     EXPECT_TRUE(setuptest::runUnprivileged([&] {
         SocketHandle client = connectToServer();
-        return client && SendMenuMessage(client.get(), kInitiateMessage) &&
-               ReceiveMenuMessage(client.get(), 5000ms).status == Received::Closed;
+        if (!client) {
+            return false;
+        }
+        // The server may close the connection before the client has spoken.
+        if (!SendMenuMessage(client.get(), kInitiateMessage)) {
+            return errno == EPIPE || errno == ECONNRESET;
+        }
+        return ReceiveMenuMessage(client.get(), 5000ms).status == Received::Closed;
     }));
     // This user is still served.
     SocketHandle own = connectToServer();
