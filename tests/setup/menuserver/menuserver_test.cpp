@@ -10,7 +10,6 @@
 #include <cerrno>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
