@@ -119,6 +119,12 @@ inline constexpr NumberField<UsageCounters> DebitMode{{"LeftTime", "DebitMode", 
 // [Comm Port]
 inline constexpr NumberField<MeterSettings> nComPort{{"Comm Port", "nComPort", 99},
                                                      &MeterSettings::nComPort};
+// The devices COM1..COM4 stand for; without a key, the serial face's own (so no
+// default here: the reader gives it).
+inline constexpr TextKey Device[] = {{"Comm Port", "Device1", "", 256},
+                                     {"Comm Port", "Device2", "", 256},
+                                     {"Comm Port", "Device3", "", 256},
+                                     {"Comm Port", "Device4", "", 256}};
 
 // [LastLogON]: the running session's LOGON and the last backup of its counters,
 // each a time in seconds; "0" (or missing) when there is none.

@@ -77,7 +77,11 @@ std::int16_t ReadProfileInt16(const NumberKey& key, int fallback) {
 }
 
 std::string ReadProfileText(const TextKey& key) {
-    return GetPrivateProfileString(key.section, key.key, key.defaultText, key.size, kSettingsFile);
+    return ReadProfileText(key, key.defaultText);
+}
+
+std::string ReadProfileText(const TextKey& key, std::string_view fallback) {
+    return GetPrivateProfileString(key.section, key.key, fallback, key.size, kSettingsFile);
 }
 
 HmsTime ReadProfileTime(const TimeKeys& keys) {

@@ -63,6 +63,7 @@ void WriteProfileLong(platform::ProfileBatch& batch, const Key& key, std::int64_
 }
 // A text entry, cut as the entry says.
 std::string ReadProfileText(const TextKey& key);
+std::string ReadProfileText(const TextKey& key, std::string_view fallback);
 // A counter's three keys.
 HmsTime ReadProfileTime(const TimeKeys& keys);
 void WriteProfileTime(platform::ProfileBatch& batch, const TimeKeys& keys, const HmsTime& time);
