@@ -45,10 +45,73 @@ function(kx_test_folder name)
     endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     add_executable(${name} ${sources})
+    kx_test_program(${name})
     target_link_libraries(${name} PRIVATE ${main} ${arg_UNPARSED_ARGUMENTS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # NO_PRETTY_VALUES: a parameterised case is named by its index or the name
     # its generator gives, never by its printed value, whose pointer bytes
     # differ between builds. Typed cases keep their type's name.
     gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)
+endfunction()
+
+# The simulated face (platform_simulated) is for tests: a program the build ships
+# must never run on it. Tests, benchmarks and the tools that draw pictures for the
+# documentation say so of themselves with kx_test_program; kx_check_test_faces,
+# called once every target exists, refuses the configuration when any other
+# executable or shared library links the face, directly or through its libraries.
+function(kx_test_program target)
+    set_property(TARGET ${target} PROPERTY KX_TEST_PROGRAM ON)
+endfunction()
+
+# Every target defined in `dir` and the folders below it, into `out`.
+function(kx_targets_below dir out)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(child ${children})
+        kx_targets_below(${child} below)
+        list(APPEND targets ${below})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The targets of the build that `target` links, directly or through the link
+# interfaces of the libraries it links (a static library's private links too).
+function(kx_linked_targets target out)
+    get_target_property(pending ${target} LINK_LIBRARIES)
+    set(seen "")
+    while(pending)
+        list(POP_FRONT pending item)
+        # A static library's private link reaches its users as $<LINK_ONLY:name>.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+        if(NOT TARGET "${item}" OR item IN_LIST seen)
+            continue()
+        endif()
+        get_target_property(imported ${item} IMPORTED)
+        if(imported)
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+        if(interface)
+            list(APPEND pending ${interface})
+        endif()
+    endwhile()
+    set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(kx_check_test_faces)
+    kx_targets_below(${CMAKE_SOURCE_DIR} targets)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        get_target_property(testProgram ${target} KX_TEST_PROGRAM)
+        if(testProgram OR NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            continue()
+        endif()
+        kx_linked_targets(${target} linked)
+        if("platform_simulated" IN_LIST linked)
+            message(FATAL_ERROR "${target} links platform_simulated, the test face: a program "
+                    "takes the real faces (or a face of its own, as setup/unattended is); a test "
+                    "or a picture tool says so with kx_test_program(${target}).")
+        endif()
+    endforeach()
 endfunction()

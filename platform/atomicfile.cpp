@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/asciitext.h"
+#include "platform/fileio.h"
 
 namespace platform {
 
@@ -77,18 +78,8 @@ bool AtomicFile::write(std::string_view bytes) {
     if (fd_ < 0 || error_ != 0) {
         return false;
     }
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            return fail();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (!writeAll(fd_, bytes).ok()) {
+        return fail();  // errno says why: ENOSPC for a write that took nothing
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/asciitext.h"
 #include "platform/atomicfile.h"
 #include "platform/diagnostics.h"
+#include "platform/fileio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,10 +219,7 @@ bool readWhole(const std::filesystem::path& path, std::string& content, bool& ex
     content.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = readSome(fd, buffer, sizeof buffer);
         if (n < 0) {
             error = errno;
             ::close(fd);

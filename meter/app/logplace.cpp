@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/atomicfile.h"
+#include "platform/fileio.h"
 
 namespace meter {
 
@@ -54,10 +55,7 @@ int copyWhole(const fs::path& from, const fs::path& to, mode_t mode) {
     int error = out.fd() < 0 ? out.error() : 0;
     char buffer[65536];
     while (error == 0) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = platform::readSome(in, buffer, sizeof buffer);
         if (n < 0) {
             error = errno;
         } else if (n == 0) {

@@ -40,6 +40,7 @@
 #include "platform/posix/linuxnetworkinterfaces.h"
 #include "platform/posix/linuxsysteminfo.h"
 #include "platform/posix/posixserialports.h"
+#include "platform/posix/versionlibraryreader.h"
 #include "platform/profile.h"
 #include "platform/qt/dbusnotifications.h"
 #include "platform/qt/endsession.h"
@@ -197,6 +198,7 @@ struct MeterProgram::Faces {
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
+    platform::VersionLibraryReader versions;
     platform::DBusNotifications notifications{Sender()};
     // Desktop alerts: the notification service, else the tray icon's message, else
     // (no tray either) one line on standard error, so none is lost silently.
@@ -221,6 +223,7 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
     f.window.setTitle(kMeterTitle);
     f.meter.sys.help = &f.help;
     f.meter.sys.systemInfo = &f.systemInfo;
+    f.meter.sys.versions = &f.versions;
     f.meter.sys.notifications = &f.notifications;
     QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
     f.xEvents.start(10000);

@@ -185,7 +185,7 @@ bool Meter::OnSystemCommand(unsigned command) {
 
 void Meter::OnCreate() {
     starting_ = true;
-    WriteProfileLong(settingkeys::hwnd, sys.windowHandle);
+    WriteProfileLong(settingkeys::hwnd, sys.processId);
     titleDisplay_ = sys.titleDisplay;
 
     LoadStartupOptions(settings);

@@ -11,6 +11,7 @@ class TopLevelWindows;
 class HostLookup;
 class HelpWindow;
 class SystemInfo;
+class VersionReader;
 class Notifications;
 class NetworkInterfaces;
 }  // namespace platform
@@ -28,16 +29,18 @@ struct MeterServices {
     platform::SerialPorts& serial;
     platform::TopLevelWindows& topWindows;
     platform::HostLookup& hosts;
-    // What Special/hwnd records: the process id, which `kronodex quit` signals.
-    long windowHandle = 0;
+    // What Special/hwnd records while the meter runs: its process id (`kronodex
+    // quit` finds the meter through the instance lock, not through this key).
+    long processId = 0;
     // Counters in the window title instead of the painted readout (a task-bar
     // presentation). The readout window paints them, so the program leaves it off.
     bool titleDisplay = false;
-    // The help window and what the About box tells of the system; null where a
-    // program or test has none (Help then does nothing, and the system is read
-    // through the real face).
+    // The help window, what the About box tells of the system and the reader of
+    // the program's version information; null where a program or test has none
+    // (Help then does nothing, and the About box keeps its template's texts).
     platform::HelpWindow* help = nullptr;
     platform::SystemInfo* systemInfo = nullptr;
+    platform::VersionReader* versions = nullptr;
     // Desktop notifications, for what the end of the session must say without a
     // box; none: standard error alone.
     platform::Notifications* notifications = nullptr;

@@ -1,14 +1,14 @@
 #include "meter/panel/aboutdialog.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "meter/engine/meter.h"
-#include "meter/panel/panelservices.h"
 #include "meter/panel/readonlydialog.h"
-#include "meter/panel/versiontexts.h"
 #include "meter/resources/aboutdialog.h"
 #include "meter/resources/aboutdialogids.h"
 #include "platform/systeminfo.h"
+#include "platform/versionreader.h"
 
 namespace meter {
 
@@ -22,21 +22,28 @@ public:
 
     void onInit(platform::DialogWindow& dialog) override {
         SuspendStayOnTop(dialog);
-        platform::SystemInfo& system = SystemInfoOf(meter());
-        // Without version information the fields keep their template texts.
-        if (const auto texts = ReadVersionTexts(system.programFile())) {
-            Show(dialog, ids::kProductName, texts->fileDescription);
-            Show(dialog, ids::kVersion, "Version " + texts->fileVersion);
-            Show(dialog, ids::kCopyright, texts->legalCopyright);
-            Show(dialog, ids::kCompany, texts->companyName);
-        }
-        for (const auto& [id, text] : AboutSystemTexts(system)) {
-            dialog.setText(id, text);
+        // Without system or version information the fields keep their template texts.
+        if (const platform::SystemInfo* system = meter().sys.systemInfo) {
+            if (const platform::VersionReader* versions = meter().sys.versions) {
+                ShowVersion(dialog, versions->read(system->programFile()));
+            }
+            for (const auto& [id, text] : AboutSystemTexts(*system)) {
+                dialog.setText(id, text);
+            }
         }
         dialog.centerOnDesktop();
     }
 
 private:
+    static void ShowVersion(platform::DialogWindow& dialog,
+                            const std::optional<platform::VersionTexts>& texts) {
+        if (texts) {
+            Show(dialog, ids::kProductName, texts->fileDescription);
+            Show(dialog, ids::kVersion, "Version " + texts->fileVersion);
+            Show(dialog, ids::kCopyright, texts->legalCopyright);
+            Show(dialog, ids::kCompany, texts->companyName);
+        }
+    }
     static void Show(platform::DialogWindow& dialog, int id, const std::string& text) {
         if (!text.empty()) {
             dialog.setText(id, text);

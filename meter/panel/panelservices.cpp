@@ -2,14 +2,8 @@
 
 #include "meter/engine/meter.h"
 #include "platform/helpwindow.h"
-#include "platform/posix/linuxsysteminfo.h"
 
 namespace meter {
-
-platform::SystemInfo& SystemInfoOf(Meter& meter) {
-    static platform::LinuxSystemInfo real;
-    return meter.sys.systemInfo ? *meter.sys.systemInfo : real;
-}
 
 void ShowHelpContents(Meter& meter) {
     if (meter.sys.help) {

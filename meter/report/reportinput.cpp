@@ -15,6 +15,7 @@
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/directories.h"
+#include "platform/fileio.h"
 #include "platform/posix/instance.h"
 #include "platform/profile.h"
 #include "platform/regularfile.h"
@@ -59,10 +60,7 @@ bool readLog(const std::string& path, bool named, history::LogParser& parser, Lo
     ::posix_fadvise(fd, at, 0, POSIX_FADV_SEQUENTIAL);
     const auto buffer = std::make_unique<char[]>(kReadSize);
     for (;;) {
-        const ssize_t got = ::pread(fd, buffer.get(), kReadSize, at);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = platform::preadSome(fd, buffer.get(), kReadSize, at);
         if (got < 0) {
             out.failure = path + ": " + std::strerror(errno);
             ::close(fd);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fileio.h"
 #include "platform/regularfile.h"
 
 namespace meter {
@@ -48,10 +49,7 @@ LogFileRead ReadLogFile(const std::string& path, std::size_t limit) {
     LogFileRead read{LogFileState::Read, {}, {}};
     char buffer[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = platform::readSome(fd, buffer, sizeof buffer);
         if (n < 0) {
             read = unreadable(std::strerror(errno));
             break;

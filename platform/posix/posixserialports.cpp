@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/fileio.h"
 #include "platform/posix/uucplock.h"
 
 namespace platform {
@@ -220,18 +221,9 @@ int PosixSerialPorts::writeComm(int id, const char* data, std::size_t length) {
     if (!open) {
         return -1;
     }
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(open->fd, data + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return done > 0 ? static_cast<int>(done) : -1;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<int>(done);
+    // What went before a failure counts; a failure before anything went is -1.
+    const Transfer written = writeAll(open->fd, std::string_view(data, length));
+    return written.ok() || written.bytes > 0 ? static_cast<int>(written.bytes) : -1;
 }
 
 int PosixSerialPorts::readComm(int id, char* buffer, std::size_t size) {
@@ -242,10 +234,7 @@ int PosixSerialPorts::readComm(int id, char* buffer, std::size_t size) {
     if (size == 0) {
         return 0;
     }
-    ssize_t n;
-    do {
-        n = ::read(open->fd, buffer, size);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = readSome(open->fd, buffer, size);
     if (n > 0) {
         return static_cast<int>(n);
     }

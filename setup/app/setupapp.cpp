@@ -211,7 +211,6 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
         return handle;
     };
     program.freeLibrary = platform::FreeLibrary;
-    program.registerDdeClientClass = RegisterDdeClientClass;
     program.beforeDestTree = [&record](const SetupSession& s) {
         record.noteDestination(s.inf, s.DestDir);
     };

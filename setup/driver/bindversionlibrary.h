@@ -4,9 +4,12 @@
 #include <string>
 
 #include "platform/posix/library.h"
-#include "setup/driver/versionentrypoints.h"
+#include "setup/verlib/versionentrypoints.h"
 
 namespace setup {
+
+// Set by BindVersionLibrary; all null until it succeeds.
+extern VersionEntryPoints versionEntryPoints;
 
 // Loads VER.DLL and takes its six functions into versionEntryPoints. When it cannot
 // be loaded, installs it from the distribution disk `sourceRoot` (the installer's own

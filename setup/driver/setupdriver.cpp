@@ -80,10 +80,6 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     if (anotherInstanceRuns) {
         return 0;
     }
-    if (program.registerDdeClientClass && !program.registerDdeClientClass()) {
-        platform::ReportFailure("cannot register the menu conversation's window class");
-        return 0;
-    }
     session.SourceRoot = JoinPath(program.programDirectory, "");
     LoadedLibraries libraries{program};
 

@@ -20,7 +20,6 @@ struct SetupProgram {
                                          const VersionEntryPoints*& library)>
         bindVersionLibrary;
     std::function<void(platform::ModuleHandle)> freeLibrary;
-    std::function<bool()> registerDdeClientClass;
     std::function<bool(const SetupInf&)> addProgmanGroup;
     // Called once a destination has room, just before its tree is made (the
     // manifest notes what exists before anything is written).

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/asciitext.h"
+#include "platform/fileio.h"
 #include "platform/regularfile.h"
 #include "setup/inf/textroutines.h"
 
@@ -240,23 +241,12 @@ InfResult LoadSetupInf(const std::string& path, SetupInf& store, InfProblem* pro
                                      ? std::string("it is not a regular file")
                                      : std::string("cannot open it: ") + std::strerror(errno));
     }
-    std::size_t length = 0;
-    while (length < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + length, buffer.size() - length);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail(InfNotFound, std::string("cannot read it: ") + std::strerror(error));
-        }
-        if (got == 0) {
-            break;
-        }
-        length += static_cast<std::size_t>(got);
-    }
+    const platform::Transfer got = platform::readAll(fd, buffer.data(), buffer.size());
     ::close(fd);
+    if (!got.ok()) {
+        return fail(InfNotFound, std::string("cannot read it: ") + std::strerror(got.error));
+    }
+    const std::size_t length = got.bytes;
     const bool cut = length > kMaxInfBytes;
     buffer.resize(std::min(length, kMaxInfBytes));
     const InfResult result = ParseSetupInf(buffer, store, problem);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "setup/driver/versionentrypoints.h"
 #include "setup/install/installoutcomes.h"
+#include "setup/verlib/versionentrypoints.h"
 
 namespace setup {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
-#include "setup/driver/versionentrypoints.h"
+#include "setup/verlib/versionentrypoints.h"
 
 namespace setup {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fileio.h"
 #include "platform/regularfile.h"
 #include "setup/lzlib/lzhandletable.h"
 #include "setup/lzlib/szddexpander.h"
@@ -44,39 +45,19 @@ int openFlags(std::uint16_t style) {
     return flags;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            if (put == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 long copyPlain(int source, int target) {
     char buffer[64 * 1024];
     long total = 0;
     for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = platform::readSome(source, buffer, sizeof buffer);
         if (got < 0) {
             return LZERROR_READ;
         }
         if (got == 0) {
             return total;
         }
-        if (!writeAll(target, buffer, static_cast<std::size_t>(got))) {
+        if (!platform::writeAll(target, std::string_view(buffer, static_cast<std::size_t>(got)))
+                 .ok()) {
             return LZERROR_WRITE;
         }
         total += got;

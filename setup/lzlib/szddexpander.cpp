@@ -12,6 +12,8 @@
 
 #include <mspack.h>
 
+#include "platform/fileio.h"
+
 namespace lzlib {
 
 namespace {
@@ -58,10 +60,8 @@ int streamRead(mspack_file* file, void* buffer, int bytes) {
                    s->position < s->bufferStart + static_cast<off_t>(s->pendingBytes);
         };
         if (!inBuffer()) {
-            ssize_t got = -1;
-            do {
-                got = ::pread(s->fd, s->pending.get(), StreamFile::kBufferSize, s->position);
-            } while (got < 0 && errno == EINTR);
+            const ssize_t got =
+                platform::preadSome(s->fd, s->pending.get(), StreamFile::kBufferSize, s->position);
             if (got < 0) {
                 s->readFailed = true;
                 return -1;
@@ -79,33 +79,23 @@ int streamRead(mspack_file* file, void* buffer, int bytes) {
         s->position += static_cast<off_t>(take);
         return static_cast<int>(take);
     }
-    for (;;) {
-        const ssize_t got = ::pread(s->fd, buffer, static_cast<std::size_t>(bytes), s->position);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            s->readFailed = true;
-            return -1;
-        }
-        s->position += got;
-        return static_cast<int>(got);
+    const ssize_t got =
+        platform::preadSome(s->fd, buffer, static_cast<std::size_t>(bytes), s->position);
+    if (got < 0) {
+        s->readFailed = true;
+        return -1;
     }
+    s->position += got;
+    return static_cast<int>(got);
 }
 
 // Writes what has been collected; false (with writeErrno set) when the target refuses.
 bool flushPending(StreamFile* s) {
-    std::size_t done = 0;
-    while (done < s->pendingBytes) {
-        const ssize_t put = ::write(s->fd, s->pending.get() + done, s->pendingBytes - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            s->writeErrno = put < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
+    const platform::Transfer written =
+        platform::writeAll(s->fd, std::string_view(s->pending.get(), s->pendingBytes));
+    if (!written.ok()) {
+        s->writeErrno = written.error;  // ENOSPC for a write that took nothing
+        return false;
     }
     s->pendingBytes = 0;
     return true;
@@ -198,17 +188,8 @@ std::uint32_t littleEndian32(const unsigned char* p) {
 
 SzddProbe probeSzdd(int fd) {
     unsigned char head[14] = {};
-    std::size_t have = 0;
-    while (have < sizeof head) {
-        const ssize_t got = ::pread(fd, head + have, sizeof head - have, static_cast<off_t>(have));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        have += static_cast<std::size_t>(got);
-    }
+    // What came before a failure or the end of the file is judged as it is.
+    const std::size_t have = platform::preadAll(fd, head, sizeof head, 0).bytes;
     SzddProbe probe;
     const std::size_t magicHave = std::min(have, kSzddMagic.size());
     if (have >= 4 && std::memcmp(head, kSzddMagic.data(), magicHave) == 0) {

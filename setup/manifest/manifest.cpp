@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/fileio.h"
 #include "platform/regularfile.h"
 #include "setup/menuserver/desktopentries.h"
 
@@ -21,20 +22,6 @@ namespace {
 
 // A manifest larger than this is not one Setup wrote.
 constexpr std::uint64_t kMaxManifestBytes = 64u << 20;
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -60,10 +47,7 @@ std::optional<ManifestEntry> DescribeFile(const fs::path& file) {
     std::uint64_t size = 0;
     std::vector<char> buffer(1 << 17);
     while (good) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = platform::readSome(fd, buffer.data(), buffer.size());
         if (n <= 0) {
             good = n == 0;
             break;
@@ -105,10 +89,7 @@ std::optional<Manifest> ReadManifest(const fs::path& directory, std::string& why
     char buffer[1 << 16];
     bool readable = true;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = platform::readSome(fd, buffer, sizeof buffer);
         if (n <= 0) {
             readable = n == 0;
             break;
@@ -157,7 +138,7 @@ bool ManifestJournal::append(const std::vector<ManifestEntry>& entries, bool syn
     if (!ManifestText(Manifest{false, entries}, text, why)) {
         return false;
     }
-    if (!writeAll(fd_, text) || (sync && ::fdatasync(fd_) != 0)) {
+    if (!platform::writeAll(fd_, text).ok() || (sync && ::fdatasync(fd_) != 0)) {
         why = "cannot write " + path_.string() + ": " + std::strerror(errno);
         return false;
     }

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "platform/directories.h"
+#include "platform/fileio.h"
 #include "setup/menuserver/desktoptext.h"
 
 namespace setup {
@@ -82,16 +83,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         why = "cannot write in " + path.parent_path().string() + ": " + std::strerror(errno);
         return false;
     }
-    bool written = ::fchmod(fd, 0644) == 0;
-    std::size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        written = n > 0;
-        done += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
+    bool written = ::fchmod(fd, 0644) == 0 && platform::writeAll(fd, bytes).ok();
     written = written && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);

@@ -13,10 +13,6 @@
 
 namespace setup {
 
-bool RegisterDdeClientClass() {
-    return true;
-}
-
 bool AddProgmanGroup(const SetupInf& inf, const ProgmanOptions& options) {
     const auto report = [&](const std::string& text) {
         if (options.report) {

@@ -21,10 +21,6 @@ struct ProgmanOptions {
     std::function<void(const std::string&)> report;
 };
 
-// There is no window class to register: the conversation needs only the
-// socket directory, which AddProgmanGroup prepares. Always true.
-bool RegisterDdeClientClass();
-
 // Creates the group of [App] DefPMGroup and one item per [PM Info] entry whose
 // file was installed, in a conversation with the first menu server to answer
 // (started once when none does). The first refused or unanswered command ends

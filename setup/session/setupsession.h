@@ -8,8 +8,8 @@
 #include "platform/dialog.h"
 #include "platform/freespace.h"
 #include "platform/messagebox.h"
-#include "setup/driver/versionentrypoints.h"
 #include "setup/inf/setupinf.h"
+#include "setup/verlib/versionentrypoints.h"
 
 namespace setup {
 

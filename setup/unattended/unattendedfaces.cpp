@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "platform/diagnostics.h"
-#include "platform/simulated/recordingdialog.h"
 #include "setup/resources/destdirdialogids.h"
 #include "setup/resources/diskpromptdialogids.h"
 #include "setup/resources/versionconflictdialogids.h"
+#include "setup/unattended/headlessdialog.h"
 
 namespace setup {
 
@@ -14,7 +14,7 @@ using namespace resources;
 
 int UnattendedDialogHost::runModal(const platform::DialogTemplate& dialogTemplate,
                                    platform::DialogBehaviour& behaviour) {
-    platform::RecordingDialog dialog(dialogTemplate, behaviour);
+    HeadlessDialog dialog(dialogTemplate, behaviour, false);
     behaviour.onInit(dialog);
     const std::string name = dialogTemplate.name;
     if (!dialog.ended()) {
@@ -48,8 +48,7 @@ int UnattendedDialogHost::runModal(const platform::DialogTemplate& dialogTemplat
 std::unique_ptr<platform::DialogWindow> UnattendedDialogHost::createModeless(
     const platform::DialogTemplate& dialogTemplate, platform::DialogBehaviour& behaviour,
     bool visible) {
-    auto dialog = std::make_unique<platform::RecordingDialog>(dialogTemplate, behaviour);
-    dialog->makeModeless([] {});
+    auto dialog = std::make_unique<HeadlessDialog>(dialogTemplate, behaviour, true);
     behaviour.onInit(*dialog);
     if (visible) {
         dialog->show();

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fileio.h"
+
 namespace verlib {
 
 ByteSource ByteSource::fromFile(int fd) {
@@ -34,20 +36,8 @@ bool ByteSource::read(std::uint64_t offset, void* buffer, std::size_t length) co
         }
         return true;
     }
-    auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t got =
-            ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    // Short when a read fails or the file has shrunk since it was measured.
+    return platform::preadAll(fd_, buffer, length, static_cast<off_t>(offset)).bytes == length;
 }
 
 }  // namespace verlib

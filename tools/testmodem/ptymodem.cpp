@@ -9,22 +9,9 @@
 #include <string_view>
 
 #include "platform/asciitext.h"
+#include "platform/fileio.h"
 
 namespace {
-
-void writeAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
 
 std::string upperTrimmed(const std::string& text) {
     std::string out;
@@ -63,7 +50,7 @@ bool PtyModem::open() {
 
 void PtyModem::onInput(const char* data, std::size_t length) {
     if (options_.echo) {
-        writeAll(master_, data, length);
+        platform::writeAll(master_, std::string_view(data, length));
     }
     for (std::size_t i = 0; i < length; ++i) {
         if (data[i] == '\r' || data[i] == '\n') {
@@ -85,7 +72,7 @@ void PtyModem::onCommand(const std::string& command) {
 void PtyModem::sendDueAnswers() {
     while (!answersDue_.empty() && answersDue_.front() <= Clock::now()) {
         answersDue_.pop_front();
-        writeAll(master_, options_.answer.data(), options_.answer.size());
+        platform::writeAll(master_, options_.answer);
     }
 }
 

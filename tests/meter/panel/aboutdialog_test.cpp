@@ -1,14 +1,14 @@
-// The About box: the version texts read through the version library, the
-// system's figures and the system line.
+// The About box: the version texts of the reader it is given, the system's
+// figures and the system line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "meter/engine/meter.h"
 #include "meter/panel/aboutdialog.h"
-#include "meter/panel/versiontexts.h"
 #include "meter/resources/aboutdialogids.h"
 #include "platform/posix/library.h"
+#include "platform/posix/versionlibraryreader.h"
 #include "tests/meter/panel/panelfixture.h"
 
 namespace ids = meter::resources::aboutids;
@@ -48,6 +48,8 @@ TEST(AboutSystemTexts, ShowMebibytesThePercentageAndTheSystemLine) {
 
 TEST_F(PanelTest, AboutWithoutVersionInformationKeepsTheTemplateTexts) {
     startWith();
+    platform::VersionLibraryReader versions;
+    meter->sys.versions = &versions;
     system.program = "/proc/self/exe";  // a test program has none
     system.availableBytes = 1048576 * 3;
     system.resourcesPercent = 40;
@@ -61,6 +63,15 @@ TEST_F(PanelTest, AboutWithoutVersionInformationKeepsTheTemplateTexts) {
     EXPECT_EQ(init.text(ids::kFreeMemory), "3.00 Megs");
     EXPECT_EQ(init.text(ids::kFreeResources), "40% ");
     EXPECT_EQ(init.text(ids::kSystem), "(Linux 6.1  - glibc 2.36)");
+
+    // A meter given no system information and no reader shows the template's texts.
+    meter->sys.systemInfo = nullptr;
+    meter->sys.versions = nullptr;
+    meter::RunAboutDialog(*meter);
+    const auto& bare = dialogs.lastRun("AboutDialog")->atInit;
+    EXPECT_EQ(bare.text(ids::kProductName), "(Product Name)");
+    EXPECT_EQ(bare.text(ids::kFreeMemory), "23.56 Megs");
+    EXPECT_EQ(bare.text(ids::kSystem), "(Windows 3.10  -  MS-DOS 5.0)");
 }
 
 #if defined(KRONODEX_BINARY) && defined(KRONODEX_VERSION_LIBRARY_DIR)
@@ -72,6 +83,8 @@ protected:
 
 TEST_F(WithVersionLibrary, AboutShowsTheProgramsOwnVersionInformation) {
     startWith();
+    platform::VersionLibraryReader versions;
+    meter->sys.versions = &versions;
     system.program = KRONODEX_BINARY;
     meter::RunAboutDialog(*meter);
     const auto& init = dialogs.lastRun("AboutDialog")->atInit;
@@ -80,26 +93,7 @@ TEST_F(WithVersionLibrary, AboutShowsTheProgramsOwnVersionInformation) {
     EXPECT_EQ(init.text(ids::kCopyright), "Copyright \xC2\xA9 Kronodex developers");
     EXPECT_EQ(init.text(ids::kCompany), "Kronodex developers");
 }
-
-TEST_F(WithVersionLibrary, FilesWithoutVersionInformationGiveNothing) {
-    const auto root = testsupport::runRoot();
-    testsupport::writeFile(root / "empty", "");
-    for (const std::string& file : {std::string("/proc/self/exe"), (root / "empty").string(),
-                                    (root / "missing").string(), std::string()}) {
-        EXPECT_FALSE(meter::ReadVersionTexts(file).has_value()) << file;
-    }
-    EXPECT_TRUE(meter::ReadVersionTexts(KRONODEX_BINARY).has_value());
-}
 #endif
-
-TEST(ReadVersionTexts, WithoutTheVersionLibraryGivesNothing) {
-    // The tests' own directory holds no VER.DLL, nor does the private home.
-    platform::setProgramDirectory(testsupport::runRoot());
-#if defined(KRONODEX_BINARY)
-    EXPECT_FALSE(meter::ReadVersionTexts(KRONODEX_BINARY).has_value());
-#endif
-    platform::setProgramDirectory({});
-}
 
 }  // namespace
 }  // namespace paneltest

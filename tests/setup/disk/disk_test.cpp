@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "meter/panel/versiontexts.h"
+#include "platform/posix/versionlibraryreader.h"
 #include "tests/setup/app/setupprocess.h"
 #include "tests/setup/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -196,7 +196,7 @@ TEST(DistributionDisk, InstallsAMeterThatStartsFromItsMenuEntry) {
         // What the installed meter's About box reads: the installed file's version,
         // through the installed library (found in the home's system directory).
         setuptest::ScopedEnv privateHome("HOME", home.string());
-        const auto texts = meter::ReadVersionTexts((home / "tick/kronodex").string());
+        const auto texts = platform::VersionLibraryReader().read((home / "tick/kronodex").string());
         ASSERT_TRUE(texts);
         EXPECT_EQ(texts->fileVersion, "2.1d");
     }

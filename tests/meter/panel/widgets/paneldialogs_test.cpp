@@ -48,6 +48,7 @@
 #include "meter/resources/statsdialog.h"
 #include "meter/resources/statsdialogids.h"
 #include "platform/posix/library.h"
+#include "platform/posix/versionlibraryreader.h"
 #include "platform/simulated/fixedsysteminfo.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/qtdialoghost.h"
@@ -234,6 +235,7 @@ protected:
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::FixedSystemInfo system;
+    platform::VersionLibraryReader versions;
 
     void SetUp() override {
         writeCurrentSettings();
@@ -243,6 +245,7 @@ protected:
         meter->dispatch(platform::WM_CREATE, 0, 0);
         meter->sys.help = &help;
         meter->sys.systemInfo = &system;
+        meter->sys.versions = &versions;
         system.availableBytes = 15923ull * 1048576 + 471859;
         system.resourcesPercent = 65;
         system.kernelVersion = {"Linux", 6, 12};

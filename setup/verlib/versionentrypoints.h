@@ -4,7 +4,9 @@
 
 namespace setup {
 
-// The six functions of the bound version library, kept for the rest of the run.
+// The six functions of the version library as a caller that loads it by name
+// holds them: the installer binds them once (setup/driver) and hands them to the
+// steps that check and install versions.
 struct VersionEntryPoints {
     VerFindFileProc VerFindFile = nullptr;
     VerInstallFileProc VerInstallFile = nullptr;
@@ -18,8 +20,5 @@ struct VersionEntryPoints {
                VerLanguageName && VerQueryValue;
     }
 };
-
-// Set by BindVersionLibrary; all null until it succeeds.
-extern VersionEntryPoints versionEntryPoints;
 
 }  // namespace setup

@@ -1,4 +1,4 @@
-#include "meter/panel/versiontexts.h"
+#include "platform/posix/versionlibraryreader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,28 +8,27 @@
 #include "platform/posix/library.h"
 #include "platform/versionlibrary.h"
 
-namespace meter {
+namespace platform {
 
 namespace {
 
-// The meter's own information takes a few hundred bytes; anything much larger
-// is not a version resource worth reading into memory.
+// Our programs' information takes a few hundred bytes; anything much larger is
+// not a version resource worth reading into memory.
 constexpr std::uint32_t kLargestInfo = 1u << 20;
 
 class VersionLibrary {
 public:
-    VersionLibrary() : module_(platform::LoadLibrary(platform::kVersionLibraryName)) {
-        if (platform::isLoadError(module_)) {
+    VersionLibrary() : module_(LoadLibrary(kVersionLibraryName)) {
+        if (isLoadError(module_)) {
             return;
         }
         infoSize_ = reinterpret_cast<GetFileVersionInfoSizeProc>(
-            platform::GetProcAddress(module_, "GetFileVersionInfoSize"));
-        info_ = reinterpret_cast<GetFileVersionInfoProc>(
-            platform::GetProcAddress(module_, "GetFileVersionInfo"));
-        query_ =
-            reinterpret_cast<VerQueryValueProc>(platform::GetProcAddress(module_, "VerQueryValue"));
+            GetProcAddress(module_, "GetFileVersionInfoSize"));
+        info_ =
+            reinterpret_cast<GetFileVersionInfoProc>(GetProcAddress(module_, "GetFileVersionInfo"));
+        query_ = reinterpret_cast<VerQueryValueProc>(GetProcAddress(module_, "VerQueryValue"));
     }
-    ~VersionLibrary() { platform::FreeLibrary(module_); }
+    ~VersionLibrary() { FreeLibrary(module_); }
     VersionLibrary(const VersionLibrary&) = delete;
     VersionLibrary& operator=(const VersionLibrary&) = delete;
 
@@ -60,7 +59,7 @@ public:
     }
 
 private:
-    platform::ModuleHandle module_;
+    ModuleHandle module_;
     GetFileVersionInfoSizeProc infoSize_ = nullptr;
     GetFileVersionInfoProc info_ = nullptr;
     VerQueryValueProc query_ = nullptr;
@@ -68,7 +67,7 @@ private:
 
 }  // namespace
 
-std::optional<VersionTexts> ReadVersionTexts(const std::string& file) {
+std::optional<VersionTexts> VersionLibraryReader::read(const std::string& file) const {
     const VersionLibrary library;
     if (!library.usable() || file.empty()) {
         return std::nullopt;
@@ -103,4 +102,4 @@ std::optional<VersionTexts> ReadVersionTexts(const std::string& file) {
                         text("CompanyName")};
 }
 
-}  // namespace meter
+}  // namespace platform
