@@ -201,10 +201,8 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
         const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText() : nullptr;
         if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
             platform::ProfileBatch undo(kSettingsFile);
-            undo.write(settingkeys::LastLogOnTime.section, settingkeys::LastLogOnTime.key,
-                       oldTime.c_str());
-            undo.write(settingkeys::BackupTime.section, settingkeys::BackupTime.key,
-                       oldBackup.c_str());
+            WriteProfileText(undo, settingkeys::LastLogOnTime, oldTime.c_str());
+            WriteProfileText(undo, settingkeys::BackupTime, oldBackup.c_str());
             undo.commit();
             ShowLogFailure(meter);
             return false;

@@ -62,6 +62,11 @@ void WriteProfileLong(ProfileBatch& batch, std::string_view section, std::string
     batch.write(section, key, std::to_string(value).c_str());
 }
 
+void WriteProfileText(ProfileBatch& batch, std::string_view section, std::string_view key,
+                      const char* text) {
+    batch.write(section, key, text);
+}
+
 std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, int defaultValue) {
     return static_cast<std::int16_t>(
         std::clamp(GetPrivateProfileInt(section, key, defaultValue, kSettingsFile),
@@ -143,8 +148,8 @@ bool SaveAtClose(const MeterSettings& s, const UsageCounters& c, bool sessionLog
     WriteField(batch, settingkeys::FromTo, s);
     WriteField(batch, settingkeys::Daily, s);
     WriteField(batch, settingkeys::ShowPresent, s);
-    batch.write(settingkeys::Trigger.section, settingkeys::Trigger.key, s.Trigger.c_str());
-    batch.write(settingkeys::Trigger2.section, settingkeys::Trigger2.key, s.Trigger2.c_str());
+    WriteProfileText(batch, settingkeys::Trigger, s.Trigger.c_str());
+    WriteProfileText(batch, settingkeys::Trigger2, s.Trigger2.c_str());
     WriteField(batch, settingkeys::CarrierDetect, s);
     WriteField(batch, settingkeys::FreeTime, s);
     WriteField(batch, settingkeys::nRecentDay, s);

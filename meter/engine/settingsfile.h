@@ -35,6 +35,8 @@ void WriteProfileInt16(platform::ProfileBatch& batch, std::string_view section,
                        std::string_view key, std::int16_t value);
 void WriteProfileLong(platform::ProfileBatch& batch, std::string_view section, std::string_view key,
                       std::int64_t value);
+void WriteProfileText(platform::ProfileBatch& batch, std::string_view section, std::string_view key,
+                      const char* text);
 
 // Reads a key as a 16-bit number. A value beyond the 16-bit range reads as the
 // nearest end of it (99999999999999999999 as 32767), never wrapped to another sign.
@@ -60,6 +62,10 @@ void WriteProfileInt16(platform::ProfileBatch& batch, const Key& key, std::int16
 template <typename Key>
 void WriteProfileLong(platform::ProfileBatch& batch, const Key& key, std::int64_t value) {
     WriteProfileLong(batch, key.section, key.key, value);
+}
+template <typename Key>
+void WriteProfileText(platform::ProfileBatch& batch, const Key& key, const char* text) {
+    WriteProfileText(batch, key.section, key.key, text);
 }
 // A text entry, cut as the entry says.
 std::string ReadProfileText(const TextKey& key);
