@@ -38,17 +38,20 @@ struct TextField : TextKey {
 
 // A counter kept as three keys of one section, and the counter it fills.
 struct TimeKeys {
+    struct Names {
+        const char* hours;
+        const char* minutes;
+        const char* seconds;
+    };
     const char* section;
-    const char* hours;
-    const char* minutes;
-    const char* seconds;
+    Names names;
     HmsTime defaultValue;
     HmsTime UsageCounters::*field;
 };
 
 // Every key of the settings file the meter reads or writes, named after the key.
 // A use names its entry here and spells out no section, key or default of its
-// own; a use that needs another default has an entry of its own.
+// own; a use that reads a missing key as another constant has an entry of its own.
 namespace settingkeys {
 
 // [Status]
@@ -93,8 +96,8 @@ inline constexpr NumberField<MeterSettings> iMonthIndex{{"Service", "iMonthIndex
                                                         &MeterSettings::iMonthIndex};
 inline constexpr NumberField<MeterSettings> iDayOfMonth{{"Service", "iDayOfMonth", 1},
                                                         &MeterSettings::iDayOfMonth};
-// The billing check reads a missing start day as 0: the next reset starts the
-// period on the day it happens instead of on the 1st.
+// The billing check reads a missing start day as 0: the period still counts from
+// the 1st, but a reset starts the new one on the day it happens.
 inline constexpr NumberField<MeterSettings> iDayOfMonthOrUnset{{"Service", "iDayOfMonth", 0},
                                                                &MeterSettings::iDayOfMonth};
 inline constexpr NumberField<MeterSettings> iYear{{"Service", "iYear", 1995},
@@ -105,14 +108,16 @@ inline constexpr NumberField<MeterSettings> iHourPerMonth{{"Service", "iHourPerM
                                                           &MeterSettings::iHourPerMonth};
 
 // [CumulTime] and [LeftTime]: the counters
-inline constexpr TimeKeys dailySession{"CumulTime", "nHours",  "nMinutes",
-                                       "nSeconds",  {0, 0, 0}, &UsageCounters::dailySession};
-inline constexpr TimeKeys cumulativeTime{"CumulTime",   "nOrgHours",
-                                         "nOrgMinutes", "nOrgSeconds",
-                                         {0, 0, 0},     &UsageCounters::cumulativeTime};
-inline constexpr TimeKeys monthlyBalance{"LeftTime",     "nLeftHours",
-                                         "nLeftMinutes", "nLeftSeconds",
-                                         {35, 0, 0},     &UsageCounters::monthlyBalance};
+inline constexpr TimeKeys dailySession{
+    "CumulTime", {"nHours", "nMinutes", "nSeconds"}, {0, 0, 0}, &UsageCounters::dailySession};
+inline constexpr TimeKeys cumulativeTime{"CumulTime",
+                                         {"nOrgHours", "nOrgMinutes", "nOrgSeconds"},
+                                         {0, 0, 0},
+                                         &UsageCounters::cumulativeTime};
+inline constexpr TimeKeys monthlyBalance{"LeftTime",
+                                         {"nLeftHours", "nLeftMinutes", "nLeftSeconds"},
+                                         {35, 0, 0},
+                                         &UsageCounters::monthlyBalance};
 inline constexpr NumberField<UsageCounters> DebitMode{{"LeftTime", "DebitMode", 0},
                                                       &UsageCounters::DebitMode};
 

@@ -90,15 +90,15 @@ std::string ReadProfileText(const TextKey& key, std::string_view fallback) {
 }
 
 HmsTime ReadProfileTime(const TimeKeys& keys) {
-    return {ReadProfileInt16(keys.section, keys.hours, keys.defaultValue.hours),
-            ReadProfileInt16(keys.section, keys.minutes, keys.defaultValue.minutes),
-            ReadProfileInt16(keys.section, keys.seconds, keys.defaultValue.seconds)};
+    return {ReadProfileInt16(keys.section, keys.names.hours, keys.defaultValue.hours),
+            ReadProfileInt16(keys.section, keys.names.minutes, keys.defaultValue.minutes),
+            ReadProfileInt16(keys.section, keys.names.seconds, keys.defaultValue.seconds)};
 }
 
 void WriteProfileTime(ProfileBatch& batch, const TimeKeys& keys, const HmsTime& time) {
-    WriteProfileInt16(batch, keys.section, keys.hours, time.hours);
-    WriteProfileInt16(batch, keys.section, keys.minutes, time.minutes);
-    WriteProfileInt16(batch, keys.section, keys.seconds, time.seconds);
+    WriteProfileInt16(batch, keys.section, keys.names.hours, time.hours);
+    WriteProfileInt16(batch, keys.section, keys.names.minutes, time.minutes);
+    WriteProfileInt16(batch, keys.section, keys.names.seconds, time.seconds);
 }
 
 void LoadStartupOptions(MeterSettings& s) {

@@ -570,9 +570,11 @@ bool DialogParamProc::Save(DialogWindow& dialog) {
     WriteProfileInt16(settingkeys::iYear, s.iYear);
 
     const TimeKeys& balance = settingkeys::monthlyBalance;
-    WriteProfileInt16(balance.section, balance.hours, meter_.counters.monthlyBalance.hours);
-    platform::WritePrivateProfileString(balance.section, balance.minutes, "00", kSettingsFile);
-    platform::WritePrivateProfileString(balance.section, balance.seconds, "00", kSettingsFile);
+    WriteProfileInt16(balance.section, balance.names.hours, meter_.counters.monthlyBalance.hours);
+    platform::WritePrivateProfileString(balance.section, balance.names.minutes, "00",
+                                        kSettingsFile);
+    platform::WritePrivateProfileString(balance.section, balance.names.seconds, "00",
+                                        kSettingsFile);
 
     RefreshMainDisplay(meter_);
     changed_ = false;
