@@ -26,6 +26,7 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/historywindow/historywindow.h"
 #include "meter/panel/controlpanel.h"
@@ -122,10 +123,9 @@ bool DisplayNamed() {
 // COM1..COM4 may be pointed at other devices with Comm Port/Device1..Device4.
 platform::PosixSerialPorts::Devices SerialDevices() {
     auto devices = platform::PosixSerialPorts::defaultDevices();
-    for (int n = 1; n <= 4; ++n) {
-        auto& device = devices[static_cast<std::size_t>(n - 1)];
-        device = platform::GetPrivateProfileString("Comm Port", "Device" + std::to_string(n),
-                                                   device, 256, kSettingsFile);
+    static_assert(std::size(settingkeys::Device) == std::tuple_size_v<decltype(devices)>);
+    for (std::size_t n = 0; n < devices.size(); ++n) {
+        devices[n] = ReadProfileText(settingkeys::Device[n], devices[n]);
     }
     return devices;
 }

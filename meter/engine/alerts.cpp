@@ -4,6 +4,7 @@
 
 #include "meter/engine/hmstime.h"
 #include "meter/engine/meter.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/notifications.h"
 
@@ -34,10 +35,10 @@ void send(Meter& meter, const std::string& summary, const std::string& body,
 
 AlertSettings ReadAlertSettings() {
     AlertSettings a;
-    a.enabled = ReadProfileInt16(kAlertsSection, "Enabled", 1) != 0;
-    a.lowBalanceMinutes = ReadProfileInt16(kAlertsSection, "LowBalanceMinutes", 60);
-    a.debit = ReadProfileInt16(kAlertsSection, "Debit", 1) != 0;
-    a.freeTimeEndingMinutes = ReadProfileInt16(kAlertsSection, "FreeTimeEndingMinutes", 5);
+    a.enabled = ReadProfileInt16(settingkeys::AlertsEnabled) != 0;
+    a.lowBalanceMinutes = ReadProfileInt16(settingkeys::LowBalanceMinutes);
+    a.debit = ReadProfileInt16(settingkeys::AlertsDebit) != 0;
+    a.freeTimeEndingMinutes = ReadProfileInt16(settingkeys::FreeTimeEndingMinutes);
     return a;
 }
 

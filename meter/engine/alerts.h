@@ -8,10 +8,6 @@ namespace meter {
 
 class Meter;
 
-// The settings section of the desktop alerts. The original meter knows nothing of
-// it, so it keeps it as it is and never reads it.
-inline constexpr const char* kAlertsSection = "Alerts";
-
 // What the alerts watch, from [Alerts]: Enabled (1; 0 turns every alert off),
 // LowBalanceMinutes (60: the balance falling below this many minutes; 0 off),
 // Debit (1: debit beginning), FreeTimeEndingMinutes (5: the free window ending

@@ -6,6 +6,7 @@
 
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionclock.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
@@ -23,22 +24,12 @@ std::int16_t DaysBetween(platform::CalendarTime now, platform::CalendarTime star
 void LoadRunningPeriod(Meter& meter, int today) {
     auto& s = meter.settings;
     auto& c = meter.counters;
-    s.iMonthIndex = ReadProfileInt16("Service", "iMonthIndex", 0);
-    s.iDayOfMonth = ReadProfileInt16("Service", "iDayOfMonth", 1);
-    s.iYear = ReadProfileInt16("Service", "iYear", 1995);
-    if (s.nRecentDay == today) {
-        c.dailySession = {ReadProfileInt16("CumulTime", "nHours", 0),
-                          ReadProfileInt16("CumulTime", "nMinutes", 0),
-                          ReadProfileInt16("CumulTime", "nSeconds", 0)};
-    } else {
-        c.dailySession = {};
-    }
-    c.cumulativeTime = {ReadProfileInt16("CumulTime", "nOrgHours", 0),
-                        ReadProfileInt16("CumulTime", "nOrgMinutes", 0),
-                        ReadProfileInt16("CumulTime", "nOrgSeconds", 0)};
-    c.monthlyBalance = {ReadProfileInt16("LeftTime", "nLeftHours", 35),
-                        ReadProfileInt16("LeftTime", "nLeftMinutes", 0),
-                        ReadProfileInt16("LeftTime", "nLeftSeconds", 0)};
+    s.iMonthIndex = ReadProfileInt16(settingkeys::iMonthIndex);
+    s.iDayOfMonth = ReadProfileInt16(settingkeys::iDayOfMonth);
+    s.iYear = ReadProfileInt16(settingkeys::iYear);
+    c.dailySession = s.nRecentDay == today ? ReadProfileTime(settingkeys::dailySession) : HmsTime{};
+    c.cumulativeTime = ReadProfileTime(settingkeys::cumulativeTime);
+    c.monthlyBalance = ReadProfileTime(settingkeys::monthlyBalance);
 }
 
 void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDefaulted) {
@@ -67,13 +58,13 @@ void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDe
     // renewed counters (else a crash before the first save carries the old
     // period's used time and balance into the new one).
     platform::ProfileBatch batch(kSettingsFile);
-    WriteProfileInt16(batch, "Service", "iDayOfMonth", s.iDayOfMonth);
-    WriteProfileInt16(batch, "Service", "iMonthIndex", s.iMonthIndex);
+    WriteProfileInt16(batch, settingkeys::iDayOfMonth, s.iDayOfMonth);
+    WriteProfileInt16(batch, settingkeys::iMonthIndex, s.iMonthIndex);
     s.iDaysInMonth = meter.months[s.iMonthIndex].days;
-    WriteProfileInt16(batch, "Service", "iDaysInMonth", s.iDaysInMonth);
-    WriteProfileInt16(batch, "Service", "iYear", s.iYear);
+    WriteProfileInt16(batch, settingkeys::iDaysInMonth, s.iDaysInMonth);
+    WriteProfileInt16(batch, settingkeys::iYear, s.iYear);
     c.DebitMode = 0;
-    WriteProfileInt16(batch, "LeftTime", "DebitMode", 0);
+    WriteProfileInt16(batch, settingkeys::DebitMode, 0);
     WriteCounters(batch, c);
     batch.commit();
 }
@@ -87,11 +78,11 @@ void CheckBillingPeriod(Meter& meter) {
     platform::toLocalTime(now, local);
     const int today = local.tm_mday;
 
-    s.nRecentDay = ReadProfileInt16("Status", "nRecentDay", 0);
+    s.nRecentDay = ReadProfileInt16(settingkeys::nRecentDay);
 
     std::tm start = local;
-    s.iDayOfMonth = ReadProfileInt16("Service", "iDayOfMonth", 0);
-    s.iMonthIndex = ReadProfileInt16("Service", "iMonthIndex", 0);
+    s.iDayOfMonth = ReadProfileInt16(settingkeys::iDayOfMonthOrUnset);
+    s.iMonthIndex = ReadProfileInt16(settingkeys::iMonthIndex);
     start.tm_mday = s.iDayOfMonth;
     start.tm_mon = s.iMonthIndex;
     meter.months.SetYear(local.tm_year + 1900);
@@ -99,13 +90,13 @@ void CheckBillingPeriod(Meter& meter) {
     if (dayDefaulted) {
         start.tm_mday = 1;
     }
-    s.iYear = ReadProfileInt16("Service", "iYear", 1995);
+    s.iYear = ReadProfileInt16(settingkeys::iYear);
     start.tm_year = s.iYear - 1900;
     const platform::CalendarTime periodStart = platform::fromLocalTime(start);
     const std::int16_t daysElapsed = DaysBetween(now, periodStart);
 
-    s.iDaysInMonth = ReadProfileInt16("Service", "iDaysInMonth", 31);
-    s.iHourPerMonth = ReadProfileInt16("Service", "iHourPerMonth", 50);
+    s.iDaysInMonth = ReadProfileInt16(settingkeys::iDaysInMonth);
+    s.iHourPerMonth = ReadProfileInt16(settingkeys::iHourPerMonth);
 
     if (s.iDaysInMonth - daysElapsed > 0) {
         LoadRunningPeriod(meter, today);
@@ -114,7 +105,7 @@ void CheckBillingPeriod(Meter& meter) {
     }
     s.nRecentDay = static_cast<std::int16_t>(today);
     meter.countingDay = LocalDayOf(now);  // the clock turns the daily counter over from here
-    meter.counters.DebitMode = ReadProfileInt16("LeftTime", "DebitMode", 0);
+    meter.counters.DebitMode = ReadProfileInt16(settingkeys::DebitMode);
 }
 
 }  // namespace meter

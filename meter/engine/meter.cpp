@@ -9,6 +9,7 @@
 #include "meter/engine/recovery.h"
 #include "meter/engine/sessionclock.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/engine/showmessage.h"
 #include "platform/appwindow.h"
@@ -184,7 +185,7 @@ bool Meter::OnSystemCommand(unsigned command) {
 
 void Meter::OnCreate() {
     starting_ = true;
-    WriteProfileLong("Special", "hwnd", sys.processId);
+    WriteProfileLong(settingkeys::hwnd, sys.processId);
     titleDisplay_ = sys.titleDisplay;
 
     LoadStartupOptions(settings);
@@ -192,13 +193,13 @@ void Meter::OnCreate() {
 
     if (closeRequested_) {
         // Closing: the port stays as stored, the search is left to the next start.
-        settings.nComPort = ReadProfileInt16("Comm Port", "nComPort", 99);
+        settings.nComPort = ReadProfileInt16(settingkeys::nComPort);
     } else {
         settings.nComPort = static_cast<std::int16_t>(
             StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));
     }
 
-    settings.StayOnTop = ReadProfileInt16("Status", "StayOnTop", 1);
+    settings.StayOnTop = ReadProfileInt16(settingkeys::StayOnTop);
     if (settings.StayOnTop) {
         topmostNow = 1;
         sys.window.setTopmost(true);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/engine/showmessage.h"
 #include "platform/profile.h"
@@ -15,8 +16,8 @@ namespace meter {
 
 namespace {
 
-constexpr const char* kCommSection = "Comm Port";
-constexpr const char* kPortKey = "nComPort";
+// A missing port is one no modem answered on: the start searches for it.
+static_assert(settingkeys::nComPort.defaultValue == kNoModemAnswered);
 constexpr char kModemCommand[] = "AT\r";
 
 std::uint32_t elapsedSince(const platform::Clock& clock, std::uint32_t start) {
@@ -176,8 +177,9 @@ int SearchModem(platform::SerialPorts& ports, const platform::Clock& clock,
 int StartupModemSearch(platform::SerialPorts& ports, const platform::Clock& clock,
                        platform::MessageBoxes& boxes, PortStatus& status) {
     SweepComPorts(ports, status);
+    const auto& key = settingkeys::nComPort;
     int comPort =
-        platform::GetPrivateProfileInt(kCommSection, kPortKey, kNoModemAnswered, kSettingsFile);
+        platform::GetPrivateProfileInt(key.section, key.key, key.defaultValue, kSettingsFile);
     if (comPort == kNoModemAnswered) {
         comPort = SearchModem(ports, clock, status);
         if (comPort == kNoModemAnswered) {
@@ -188,8 +190,8 @@ int StartupModemSearch(platform::SerialPorts& ports, const platform::Clock& cloc
     }
     // 99 and 100 are results of the search, never settings: the next start searches again.
     const std::string text = std::to_string(comPort);
-    platform::WritePrivateProfileString(kCommSection, kPortKey,
-                                        comPort >= 5 ? nullptr : text.c_str(), kSettingsFile);
+    platform::WritePrivateProfileString(key.section, key.key, comPort >= 5 ? nullptr : text.c_str(),
+                                        kSettingsFile);
     return comPort;
 }
 

@@ -9,6 +9,7 @@
 
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/profile.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 // How much of the log's end is searched for the interrupted session's entries.
 constexpr off_t kLogTailBytes = 64 * 1024;
-
-std::string ReadLastLogOn(const char* key, std::size_t size) {
-    return platform::GetPrivateProfileString("LastLogON", key, "0", size, kSettingsFile);
-}
 
 // The last kLogTailBytes of the log; empty when it cannot be read. Opened
 // without blocking and only as a regular file, as the writer does.
@@ -78,17 +75,17 @@ bool SessionClosedInLog(platform::CalendarTime logOn) {
 }
 
 void CheckInterruptedSession(Meter& meter) {
-    meter.settings.Backup = ReadProfileInt16("Status", "Backup", 5);
-    if (ReadLastLogOn("BackupTime", 128).size() > 2) {
+    meter.settings.Backup = ReadProfileInt16(settingkeys::Backup);
+    if (ReadProfileText(settingkeys::BackupTime).size() > 2) {
         // A run killed after the session's LOGOFF reached the log and before
         // BackupTime was cleared: the session is closed already, and a second
         // LOGOFF (whose estimate may even fall after a later LOGON) would be
         // wrong. Only the mark is cleared.
-        const std::string logOn = ReadLastLogOn("Time", 12);
+        const std::string logOn = ReadProfileText(settingkeys::LastLogOnTime);
         if (logOn.size() > 2 && SessionClosedInLog(platform::parseProfileNumber(logOn))) {
             platform::ProfileBatch batch(kSettingsFile);
-            batch.write("LastLogON", "BackupTime", "0");
-            batch.write("LastLogON", "Time", "0");
+            WriteProfileLong(batch, settingkeys::BackupTime, 0);
+            WriteProfileLong(batch, settingkeys::LastLogOnTime, 0);
             return;
         }
         bool loggedOff = false;
@@ -105,11 +102,11 @@ void CheckInterruptedSession(Meter& meter) {
             LogSessionEvent(meter, EstimatedEnd(meter), false);
         }
     }
-    platform::WritePrivateProfileString("LastLogON", "Time", "0", kSettingsFile);
+    WriteProfileLong(settingkeys::LastLogOnTime, 0);
 }
 
 platform::CalendarTime EstimatedEnd(const Meter& meter) {
-    const std::string backup = ReadLastLogOn("BackupTime", 12);
+    const std::string backup = ReadProfileText(settingkeys::BackupTime);
     if (backup.size() <= 2) {
         return 0;
     }

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/diagnostics.h"
 #include "platform/profile.h"
@@ -128,10 +129,6 @@ bool AppendToLog(int fd, const std::string& entry) {
     return error == 0;
 }
 
-std::string ReadLastLogOn(const char* key) {
-    return platform::GetPrivateProfileString("LastLogON", key, "0", 12, kSettingsFile);
-}
-
 void ShowLogFailure(Meter& meter) {
     meter.ShowMessage("Message from Kronodex\xC2\xA9",
                       "Cannot open data log file!\nEntries won't be logged. :-(");
@@ -191,21 +188,21 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
     if (isLogOn) {
         // The LOGON's keys first, as one rewrite: a crash after them and before
         // the entry still leaves a session that the next start recovers.
-        const std::string oldTime = ReadLastLogOn("Time");
-        const std::string oldBackup = ReadLastLogOn("BackupTime");
+        const std::string oldTime = ReadProfileText(settingkeys::LastLogOnTime);
+        const std::string oldBackup = ReadProfileText(settingkeys::BackupTime);
         {
             // The counters go with them, DebitMode among them, so that the file
             // holds a whole state of the counters from the session's first moment.
             platform::ProfileBatch batch(kSettingsFile);
-            WriteProfileLong(batch, "LastLogON", "Time", when);
-            WriteProfileLong(batch, "LastLogON", "BackupTime", when);
+            WriteProfileLong(batch, settingkeys::LastLogOnTime, when);
+            WriteProfileLong(batch, settingkeys::BackupTime, when);
             WriteCounterGroup(batch, meter.counters);
         }
         const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText() : nullptr;
         if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
             platform::ProfileBatch undo(kSettingsFile);
-            undo.write("LastLogON", "Time", oldTime.c_str());
-            undo.write("LastLogON", "BackupTime", oldBackup.c_str());
+            WriteProfileText(undo, settingkeys::LastLogOnTime, oldTime.c_str());
+            WriteProfileText(undo, settingkeys::BackupTime, oldBackup.c_str());
             undo.commit();
             ShowLogFailure(meter);
             return false;
@@ -216,15 +213,15 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
     // The LOGON of this run's session is the time the meter holds: the file's
     // copy is missing when its write failed (a read-only file, a full disk). Only
     // a session of an earlier run, recovered at start-up, is known from the file.
-    const std::string logOnTime =
-        meter.logOnTime ? std::to_string(*meter.logOnTime) : ReadLastLogOn("Time");
+    const std::string logOnTime = meter.logOnTime ? std::to_string(*meter.logOnTime)
+                                                  : ReadProfileText(settingkeys::LastLogOnTime);
     if (!AppendToLog(fd, FormatLogOffEntry(when, logOnTime))) {
         ShowLogFailure(meter);
         return false;  // BackupTime stays: the next start recovers the session
     }
     // Only now that the LOGOFF is on disk: the ended session is not taken for an
     // interrupted one at the next start.
-    WriteProfileInt16("LastLogON", "BackupTime", 0);
+    WriteProfileInt16(settingkeys::BackupTime, 0);
     return true;
 }
 

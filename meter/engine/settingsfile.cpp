@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "meter/engine/metersettings.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/profile.h"
 
@@ -14,50 +15,30 @@ using platform::ProfileBatch;
 
 namespace {
 
-// A 16-bit setting: where it is stored, the member it fills and its value
-// when the file lacks it.
-struct SettingKey {
-    const char* section;
-    const char* key;
-    std::int16_t MeterSettings::*member;
-    int defaultValue;
-};
-
 // The detection and display flags read at start-up.
-constexpr SettingKey kStartupFlags[] = {
-    {"Status", "SeekAddress", &MeterSettings::SeekAddress, 1},
-    {"Status", "NoTimeLimit", &MeterSettings::NoTimeLimit, 0},
-    {"Status", "FreeTime", &MeterSettings::FreeTime, 0},
-    {"Status", "ShowPresent", &MeterSettings::ShowPresent, 0},
-    {"Status", "FromTo", &MeterSettings::FromTo, 0},
-    {"Status", "Daily", &MeterSettings::Daily, 0},
-    {"Status", "CarrierDetect", &MeterSettings::CarrierDetect, 1},
+constexpr const NumberField<MeterSettings>* kStartupFlags[] = {
+    &settingkeys::SeekAddress,   &settingkeys::NoTimeLimit, &settingkeys::FreeTime,
+    &settingkeys::ShowPresent,   &settingkeys::FromTo,      &settingkeys::Daily,
+    &settingkeys::CarrierDetect,
 };
 
 // The free-time bounds, read at start-up and saved at close in this order.
-constexpr SettingKey kFreeTimeBounds[] = {
-    {"Service", "FromHour", &MeterSettings::FromHour, 0},
-    {"Service", "FromMinute", &MeterSettings::FromMinute, 0},
-    {"Service", "ToHour", &MeterSettings::ToHour, 0},
-    {"Service", "ToMinute", &MeterSettings::ToMinute, 0},
-    {"Service", "DailyHour", &MeterSettings::DailyHour, 0},
-    {"Service", "DailyMinute", &MeterSettings::DailyMinute, 0},
+constexpr const NumberField<MeterSettings>* kFreeTimeBounds[] = {
+    &settingkeys::FromHour, &settingkeys::FromMinute, &settingkeys::ToHour,
+    &settingkeys::ToMinute, &settingkeys::DailyHour,  &settingkeys::DailyMinute,
 };
 
-// The saved counters, each as three keys, in the order they are written.
-struct CounterKeys {
-    const char* section;
-    const char* hours;
-    const char* minutes;
-    const char* seconds;
-    HmsTime UsageCounters::*member;
+// The saved counters in the order they are written.
+constexpr const TimeKeys* kCounterKeys[] = {
+    &settingkeys::dailySession,
+    &settingkeys::cumulativeTime,
+    &settingkeys::monthlyBalance,
 };
 
-constexpr CounterKeys kCounterKeys[] = {
-    {"CumulTime", "nHours", "nMinutes", "nSeconds", &UsageCounters::dailySession},
-    {"CumulTime", "nOrgHours", "nOrgMinutes", "nOrgSeconds", &UsageCounters::cumulativeTime},
-    {"LeftTime", "nLeftHours", "nLeftMinutes", "nLeftSeconds", &UsageCounters::monthlyBalance},
-};
+void WriteField(ProfileBatch& batch, const NumberField<MeterSettings>& key,
+                const MeterSettings& s) {
+    WriteProfileInt16(batch, key, s.*key.field);
+}
 
 }  // namespace
 
@@ -81,10 +62,43 @@ void WriteProfileLong(ProfileBatch& batch, std::string_view section, std::string
     batch.write(section, key, std::to_string(value).c_str());
 }
 
+void WriteProfileText(ProfileBatch& batch, std::string_view section, std::string_view key,
+                      const char* text) {
+    batch.write(section, key, text);
+}
+
 std::int16_t ReadProfileInt16(std::string_view section, std::string_view key, int defaultValue) {
     return static_cast<std::int16_t>(
         std::clamp(GetPrivateProfileInt(section, key, defaultValue, kSettingsFile),
                    static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
+}
+
+std::int16_t ReadProfileInt16(const NumberKey& key) {
+    return ReadProfileInt16(key, key.defaultValue);
+}
+
+std::int16_t ReadProfileInt16(const NumberKey& key, int fallback) {
+    return ReadProfileInt16(key.section, key.key, fallback);
+}
+
+std::string ReadProfileText(const TextKey& key) {
+    return ReadProfileText(key, key.defaultText);
+}
+
+std::string ReadProfileText(const TextKey& key, std::string_view fallback) {
+    return GetPrivateProfileString(key.section, key.key, fallback, key.size, kSettingsFile);
+}
+
+HmsTime ReadProfileTime(const TimeKeys& keys) {
+    return {ReadProfileInt16(keys.section, keys.names.hours, keys.defaultValue.hours),
+            ReadProfileInt16(keys.section, keys.names.minutes, keys.defaultValue.minutes),
+            ReadProfileInt16(keys.section, keys.names.seconds, keys.defaultValue.seconds)};
+}
+
+void WriteProfileTime(ProfileBatch& batch, const TimeKeys& keys, const HmsTime& time) {
+    WriteProfileInt16(batch, keys.section, keys.names.hours, time.hours);
+    WriteProfileInt16(batch, keys.section, keys.names.minutes, time.minutes);
+    WriteProfileInt16(batch, keys.section, keys.names.seconds, time.seconds);
 }
 
 void LoadStartupOptions(MeterSettings& s) {
@@ -94,38 +108,32 @@ void LoadStartupOptions(MeterSettings& s) {
 
 void ReadStartupOptions(MeterSettings& s) {
     // The reader cuts bytes; a cut inside a character is taken back to its start.
-    s.Trigger2 = CutAtCharacter(
-        GetPrivateProfileString("Status", "Trigger2", "<None>", kTriggerSize + 1, kSettingsFile),
-        kTriggerSize - 1);
-    s.Trigger = CutAtCharacter(
-        GetPrivateProfileString("Status", "Trigger", "<None>", kTriggerSize + 1, kSettingsFile),
-        kTriggerSize - 1);
-    for (const SettingKey& key : kStartupFlags) {
-        s.*key.member = ReadProfileInt16(key.section, key.key, key.defaultValue);
+    for (const TextField* key : {&settingkeys::Trigger2, &settingkeys::Trigger}) {
+        s.*key->field = CutAtCharacter(ReadProfileText(*key), kTriggerSize - 1);
     }
-    for (const SettingKey& key : kFreeTimeBounds) {
-        s.*key.member = ReadProfileInt16(key.section, key.key, key.defaultValue);
+    for (const auto* key : kStartupFlags) {
+        s.*key->field = ReadProfileInt16(*key);
+    }
+    for (const auto* key : kFreeTimeBounds) {
+        s.*key->field = ReadProfileInt16(*key);
     }
     s.ComputeFreeMinutes();
 }
 
 void WriteCounters(ProfileBatch& batch, const UsageCounters& c) {
-    for (const CounterKeys& keys : kCounterKeys) {
-        const HmsTime& time = c.*keys.member;
-        WriteProfileInt16(batch, keys.section, keys.hours, time.hours);
-        WriteProfileInt16(batch, keys.section, keys.minutes, time.minutes);
-        WriteProfileInt16(batch, keys.section, keys.seconds, time.seconds);
+    for (const TimeKeys* keys : kCounterKeys) {
+        WriteProfileTime(batch, *keys, c.*keys->field);
     }
 }
 
 void WriteCounterGroup(ProfileBatch& batch, const UsageCounters& c) {
     WriteCounters(batch, c);
-    WriteProfileInt16(batch, "LeftTime", "DebitMode", c.DebitMode);
+    WriteProfileInt16(batch, settingkeys::DebitMode, c.DebitMode);
 }
 
 bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now) {
     ProfileBatch batch(kSettingsFile);
-    WriteProfileLong(batch, "LastLogON", "BackupTime", now);
+    WriteProfileLong(batch, settingkeys::BackupTime, now);
     WriteCounterGroup(batch, counters);
     return batch.commit();
 }
@@ -133,25 +141,25 @@ bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime n
 bool SaveAtClose(const MeterSettings& s, const UsageCounters& c, bool sessionLoggedOff) {
     ProfileBatch batch(kSettingsFile);
     WriteCounters(batch, c);
-    WriteProfileInt16(batch, "Status", "StayOnTop", s.StayOnTop);
-    WriteProfileInt16(batch, "Status", "SeekAddress", s.SeekAddress);
-    WriteProfileInt16(batch, "LeftTime", "DebitMode", c.DebitMode);
-    WriteProfileInt16(batch, "Status", "NoTimeLimit", s.NoTimeLimit);
-    WriteProfileInt16(batch, "Status", "FromTo", s.FromTo);
-    WriteProfileInt16(batch, "Status", "Daily", s.Daily);
-    WriteProfileInt16(batch, "Status", "ShowPresent", s.ShowPresent);
-    batch.write("Status", "Trigger", s.Trigger.c_str());
-    batch.write("Status", "Trigger2", s.Trigger2.c_str());
-    WriteProfileInt16(batch, "Status", "CarrierDetect", s.CarrierDetect);
-    WriteProfileInt16(batch, "Status", "FreeTime", s.FreeTime);
-    WriteProfileInt16(batch, "Status", "nRecentDay", s.nRecentDay);
-    WriteProfileInt16(batch, "Status", "Backup", s.Backup);
-    for (const SettingKey& key : kFreeTimeBounds) {
-        WriteProfileInt16(batch, key.section, key.key, s.*key.member);
+    WriteField(batch, settingkeys::StayOnTop, s);
+    WriteField(batch, settingkeys::SeekAddress, s);
+    WriteProfileInt16(batch, settingkeys::DebitMode, c.DebitMode);
+    WriteField(batch, settingkeys::NoTimeLimit, s);
+    WriteField(batch, settingkeys::FromTo, s);
+    WriteField(batch, settingkeys::Daily, s);
+    WriteField(batch, settingkeys::ShowPresent, s);
+    WriteProfileText(batch, settingkeys::Trigger, s.Trigger.c_str());
+    WriteProfileText(batch, settingkeys::Trigger2, s.Trigger2.c_str());
+    WriteField(batch, settingkeys::CarrierDetect, s);
+    WriteField(batch, settingkeys::FreeTime, s);
+    WriteField(batch, settingkeys::nRecentDay, s);
+    WriteField(batch, settingkeys::Backup, s);
+    for (const auto* key : kFreeTimeBounds) {
+        WriteField(batch, *key, s);
     }
-    WriteProfileLong(batch, "Special", "hwnd", 0);
+    WriteProfileLong(batch, settingkeys::hwnd, 0);
     if (sessionLoggedOff) {
-        WriteProfileLong(batch, "LastLogON", "BackupTime", 0);
+        WriteProfileLong(batch, settingkeys::BackupTime, 0);
     }
     return batch.commit();
 }

@@ -10,6 +10,7 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/panel/dialogbackup.h"
 #include "meter/panel/dialogmain.h"
@@ -181,15 +182,15 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     meter_.addListener(*this);
     dialog.setText(kClockLine, FormatDateText(meter_.sys.clock.now()) + "\n");
 
-    month_ = ReadProfileInt16("Service", "iMonthIndex", 0);
+    month_ = ReadProfileInt16(settingkeys::iMonthIndex);
     if (month_ < 0 || month_ > 11) {
         month_ = 0;  // the month table shows January for it; work with what is shown
     }
-    day_ = ReadProfileInt16("Service", "iDayOfMonth", 1);
+    day_ = ReadProfileInt16(settingkeys::iDayOfMonth);
     // A fresh file has no allowance yet: show the one the meter counts against,
     // so that saving does not silently put another in its place.
-    hours_ = ReadProfileInt16("Service", "iHourPerMonth", s.iHourPerMonth);
-    year_ = ReadProfileInt16("Service", "iYear", 1995);
+    hours_ = ReadProfileInt16(settingkeys::iHourPerMonth, s.iHourPerMonth);
+    year_ = ReadProfileInt16(settingkeys::iYear);
     ShowWorkingValues(dialog);
     s.iDaysInMonth = static_cast<std::int16_t>(DaysInStartMonth());
 
@@ -287,7 +288,7 @@ void DialogParamProc::onCommand(DialogWindow& dialog, int id, int notify) {
         case kCom4:
             s.nComPort = static_cast<std::int16_t>(id - kCom1 + 1);
             s.portIndex = s.nComPort - 1;
-            WriteProfileInt16("Comm Port", "nComPort", s.nComPort);
+            WriteProfileInt16(settingkeys::nComPort, s.nComPort);
             break;
         case kTestModem:
             TestModem(dialog);
@@ -558,19 +559,22 @@ bool DialogParamProc::Save(DialogWindow& dialog) {
     }
     auto& s = meter_.settings;
     s.iDayOfMonth = static_cast<std::int16_t>(day_);
-    WriteProfileInt16("Service", "iDayOfMonth", s.iDayOfMonth);
+    WriteProfileInt16(settingkeys::iDayOfMonth, s.iDayOfMonth);
     s.iMonthIndex = static_cast<std::int16_t>(month_);
-    WriteProfileInt16("Service", "iMonthIndex", s.iMonthIndex);
+    WriteProfileInt16(settingkeys::iMonthIndex, s.iMonthIndex);
     s.iHourPerMonth = static_cast<std::int16_t>(hours_);
-    WriteProfileInt16("Service", "iHourPerMonth", s.iHourPerMonth);
+    WriteProfileInt16(settingkeys::iHourPerMonth, s.iHourPerMonth);
     s.iDaysInMonth = static_cast<std::int16_t>(DaysInStartMonth());
-    WriteProfileInt16("Service", "iDaysInMonth", s.iDaysInMonth);
+    WriteProfileInt16(settingkeys::iDaysInMonth, s.iDaysInMonth);
     s.iYear = static_cast<std::int16_t>(year_);
-    WriteProfileInt16("Service", "iYear", s.iYear);
+    WriteProfileInt16(settingkeys::iYear, s.iYear);
 
-    WriteProfileInt16("LeftTime", "nLeftHours", meter_.counters.monthlyBalance.hours);
-    platform::WritePrivateProfileString("LeftTime", "nLeftMinutes", "00", kSettingsFile);
-    platform::WritePrivateProfileString("LeftTime", "nLeftSeconds", "00", kSettingsFile);
+    const TimeKeys& balance = settingkeys::monthlyBalance;
+    WriteProfileInt16(balance.section, balance.names.hours, meter_.counters.monthlyBalance.hours);
+    platform::WritePrivateProfileString(balance.section, balance.names.minutes, "00",
+                                        kSettingsFile);
+    platform::WritePrivateProfileString(balance.section, balance.names.seconds, "00",
+                                        kSettingsFile);
 
     RefreshMainDisplay(meter_);
     changed_ = false;

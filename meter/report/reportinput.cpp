@@ -12,6 +12,7 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/directories.h"
 #include "platform/fileio.h"
@@ -75,41 +76,34 @@ bool readLog(const std::string& path, bool named, history::LogParser& parser, Lo
     return true;
 }
 
-std::int64_t readSeconds(const char* section, const char* hours, const char* minutes,
-                         const char* seconds, int defaultHours) {
-    return std::int64_t{ReadProfileInt16(section, hours, defaultHours)} * 3600 +
-           ReadProfileInt16(section, minutes, 0) * 60 + ReadProfileInt16(section, seconds, 0);
-}
-
-std::optional<std::time_t> readTime(const char* key) {
-    const std::string text =
-        platform::GetPrivateProfileString("LastLogON", key, "0", 12, kSettingsFile);
+std::optional<std::time_t> readTime(const TextKey& key) {
+    const std::string text = ReadProfileText(key);
     const long long value = platform::parseProfileNumber(text);
     return text.size() > 2 && value > 0 ? std::optional<std::time_t>(value) : std::nullopt;
 }
 
 history::ReportSettings readSettings() {
     history::ReportSettings s;
-    s.iDayOfMonth = ReadProfileInt16("Service", "iDayOfMonth", 1);
-    s.iMonthIndex = ReadProfileInt16("Service", "iMonthIndex", 0);
-    s.iYear = ReadProfileInt16("Service", "iYear", 1995);
-    s.iDaysInMonth = ReadProfileInt16("Service", "iDaysInMonth", 31);
-    s.iHourPerMonth = ReadProfileInt16("Service", "iHourPerMonth", 50);
+    s.iDayOfMonth = ReadProfileInt16(settingkeys::iDayOfMonth);
+    s.iMonthIndex = ReadProfileInt16(settingkeys::iMonthIndex);
+    s.iYear = ReadProfileInt16(settingkeys::iYear);
+    s.iDaysInMonth = ReadProfileInt16(settingkeys::iDaysInMonth);
+    s.iHourPerMonth = ReadProfileInt16(settingkeys::iHourPerMonth);
     // The options as the meter reads them at its start: the rules in force.
     MeterSettings options;
     ReadStartupOptions(options);
     s.unlimited = options.NoTimeLimit == 1;
     s.rules = {options.FreeTime == 1, options.FromTo == 1, options.freeFromMinute,
                options.freeToMinute,  options.Daily == 1,  options.dailyFreeMinutes};
-    s.cumulativeSeconds = readSeconds("CumulTime", "nOrgHours", "nOrgMinutes", "nOrgSeconds", 0);
-    s.balanceSeconds = readSeconds("LeftTime", "nLeftHours", "nLeftMinutes", "nLeftSeconds", 35);
-    s.debit = ReadProfileInt16("LeftTime", "DebitMode", 0) == 1;
+    s.cumulativeSeconds = TotalSeconds(ReadProfileTime(settingkeys::cumulativeTime));
+    s.balanceSeconds = TotalSeconds(ReadProfileTime(settingkeys::monthlyBalance));
+    s.debit = ReadProfileInt16(settingkeys::DebitMode) == 1;
     // A session the running meter has logged on: its LOGON time, and the moment
     // up to which the saved counters hold it. A LOGON leaves them as they were
     // before it; a periodic backup, taken at a tick, saves them as they stood
     // before that tick (one clock period earlier).
-    const auto logOn = readTime("Time");
-    const auto backup = readTime("BackupTime");
+    const auto logOn = readTime(settingkeys::LastLogOnTime);
+    const auto backup = readTime(settingkeys::BackupTime);
     if (logOn && backup && platform::InstanceLock::heldByAnyProcess(kMeterLock)) {
         s.meterLogOn = toLocal(*logOn);
         s.countersSaved =

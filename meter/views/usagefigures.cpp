@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 
 namespace meter {
@@ -44,9 +45,9 @@ UsageFigures ComputeUsageFigures(const UsageInputs& in) {
 UsageInputs CurrentUsageInputs(const Meter& meter) {
     UsageInputs in;
     in.now = meter.sys.clock.now();
-    in.startMonth = ReadProfileInt16("Service", "iMonthIndex", 0);
-    in.startDay = ReadProfileInt16("Service", "iDayOfMonth", 1);
-    in.startYear = ReadProfileInt16("Service", "iYear", 1995);
+    in.startMonth = ReadProfileInt16(settingkeys::iMonthIndex);
+    in.startDay = ReadProfileInt16(settingkeys::iDayOfMonth);
+    in.startYear = ReadProfileInt16(settingkeys::iYear);
     in.periodDays = meter.settings.iDaysInMonth;
     in.allowanceHours = meter.settings.iHourPerMonth;
     in.remainingHours = meter.counters.monthlyBalance.hours;
