@@ -559,22 +559,21 @@ bool DialogParamProc::Save(DialogWindow& dialog) {
     }
     auto& s = meter_.settings;
     s.iDayOfMonth = static_cast<std::int16_t>(day_);
-    WriteProfileInt16(settingkeys::iDayOfMonth, s.iDayOfMonth);
     s.iMonthIndex = static_cast<std::int16_t>(month_);
-    WriteProfileInt16(settingkeys::iMonthIndex, s.iMonthIndex);
     s.iHourPerMonth = static_cast<std::int16_t>(hours_);
-    WriteProfileInt16(settingkeys::iHourPerMonth, s.iHourPerMonth);
     s.iDaysInMonth = static_cast<std::int16_t>(DaysInStartMonth());
-    WriteProfileInt16(settingkeys::iDaysInMonth, s.iDaysInMonth);
     s.iYear = static_cast<std::int16_t>(year_);
-    WriteProfileInt16(settingkeys::iYear, s.iYear);
-
-    const TimeKeys& balance = settingkeys::monthlyBalance;
-    WriteProfileInt16(balance.section, balance.names.hours, meter_.counters.monthlyBalance.hours);
-    platform::WritePrivateProfileString(balance.section, balance.names.minutes, "00",
-                                        kSettingsFile);
-    platform::WritePrivateProfileString(balance.section, balance.names.seconds, "00",
-                                        kSettingsFile);
+    // One rewrite: the billing start, the allowance and the counters it was
+    // applied to go in together with DebitMode, so a kill never leaves a
+    // balance beside a time used that it does not add up with.
+    platform::ProfileBatch batch(kSettingsFile);
+    WriteProfileInt16(batch, settingkeys::iDayOfMonth, s.iDayOfMonth);
+    WriteProfileInt16(batch, settingkeys::iMonthIndex, s.iMonthIndex);
+    WriteProfileInt16(batch, settingkeys::iHourPerMonth, s.iHourPerMonth);
+    WriteProfileInt16(batch, settingkeys::iDaysInMonth, s.iDaysInMonth);
+    WriteProfileInt16(batch, settingkeys::iYear, s.iYear);
+    WriteCounterGroup(batch, meter_.counters);
+    batch.commit();
 
     RefreshMainDisplay(meter_);
     changed_ = false;

@@ -624,7 +624,13 @@ TEST_F(DialogParamTest, SaveStepWritesTheBillingKeysInItsOrder) {
     EXPECT_EQ(section("Service"),
               "[Service]\niDayOfMonth=2\niMonthIndex=1\niHourPerMonth=35\niDaysInMonth=29\n"
               "iYear=1996\n");
-    EXPECT_EQ(section("LeftTime"), "[LeftTime]\nnLeftHours=24\nnLeftMinutes=00\nnLeftSeconds=00\n");
+    // The counters the allowance was applied to go with it, in the same rewrite:
+    // 10:20:30 used and 24:39:30 left of 35 hours.
+    EXPECT_EQ(section("LeftTime"),
+              "[LeftTime]\nnLeftHours=24\nnLeftMinutes=39\nnLeftSeconds=30\nDebitMode=0\n");
+    EXPECT_EQ(read("CumulTime", "nOrgHours") + ":" + read("CumulTime", "nOrgMinutes") + ":" +
+                  read("CumulTime", "nOrgSeconds"),
+              "10:20:30");
     const auto& s = meter->settings;
     EXPECT_EQ(
         std::vector<int>({s.iDayOfMonth, s.iMonthIndex, s.iHourPerMonth, s.iDaysInMonth, s.iYear}),
