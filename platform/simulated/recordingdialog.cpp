@@ -166,7 +166,10 @@ bool RecordingDialog::replaceSelection(RecordedControl& edit, std::string_view t
     const auto end = static_cast<std::size_t>(std::max(edit.selectionStart, edit.selectionEnd));
     const std::size_t kept = edit.text.size() - (end - start);
     bool whole = true;
-    if (edit.textLimit >= 0 && kept + text.size() > static_cast<std::size_t>(edit.textLimit)) {
+    // Only what is added counts against the limit: deleting from a text the program
+    // made longer than the limit is never refused.
+    if (!text.empty() && edit.textLimit >= 0 &&
+        kept + text.size() > static_cast<std::size_t>(edit.textLimit)) {
         // Typed keys go in until the limit; a paste that does not fit goes nowhere.
         ++state_.beeps;
         whole = false;
