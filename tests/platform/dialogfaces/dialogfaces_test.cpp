@@ -339,6 +339,9 @@ TYPED_TEST(DialogFace, EditSelectionModifiedFlagAndTextLimit) {
         EXPECT_FALSE(d.editModified(110)) << "setText clears the flag";
         d.setEditModified(110, true);
         EXPECT_TRUE(d.editModified(110));
+        d.setEditSelection(110, 0, 7);
+        d.editCommand(110, EditCommand::Clear);
+        EXPECT_EQ(d.text(110), "than the twelve bytes") << "deleting over the limit is allowed";
     });
 }
 
@@ -361,6 +364,9 @@ TYPED_TEST(DialogFace, MultiLineEditPositionsCountEachCrAndLf) {
         EXPECT_EQ(d.text(111), "ab\r\nXd\r\r\nefg") << "typing stops at the limit";
         d.setText(111, "a longer text than twelve\r\n");
         EXPECT_EQ(d.text(111), "a longer text than twelve\r\n");
+        d.setEditSelection(111, 0, 9);
+        d.editCommand(111, EditCommand::Clear);
+        EXPECT_EQ(d.text(111), "text than twelve\r\n") << "deleting over the limit is allowed";
     });
 }
 
