@@ -43,9 +43,9 @@ printf '%s' "$inf" > "$dist/SETUP.INF"
 echo "distribution: $(ls "$dist" | wc -l) files, BIG.DAT_ $(stat -c %s "$dist/BIG.DAT_") bytes"
 
 mkdir -m 700 "$work/run"
-install="env -i PATH=/usr/bin:/bin HOME=$home XDG_RUNTIME_DIR=$work/run $dist/setup --dest dest --yes"
+install="env -i PATH=/usr/bin:/bin HOME=$home XDG_RUNTIME_DIR=$work/run $dist/setup --dest $home/dest --yes"
 sh -c "rm -rf $home/dest && exec $install" >/dev/null 2>&1  # check once before timing
-test -f "$home/dest/BIG.DAT" && cmp -s "$home/dest/BIG.DAT" "$expanded/BIG.DAT"
+cmp -s "$home/dest/BIG.DAT" "$expanded/BIG.DAT" || { echo "the checking install did not put BIG.DAT in $home/dest" >&2; exit 1; }
 
 copy="rm -rf $work/cpdest && cp -r $expanded $work/cpdest"
 echo "== against cp -r"

@@ -101,14 +101,9 @@ bool flushPending(StreamFile* s) {
     return true;
 }
 
-int streamWrite(mspack_file* file, void* buffer, int bytes) {
-    StreamFile* s = asStream(file);
-    // The common call, one byte with room for it: no bounds arithmetic or copy loop.
-    if (bytes == 1 && s->written < s->limit && s->pendingBytes < StreamFile::kBufferSize - 1) {
-        s->pending[s->pendingBytes++] = *static_cast<const char*>(buffer);
-        ++s->written;
-        return 1;
-    }
+// Any other write: bounds, the copy loop and the flushes. Kept out of line so that
+// the one-byte call below needs no stack frame.
+[[gnu::noinline]] int streamWriteMany(StreamFile* s, void* buffer, int bytes) {
     if (bytes < 0 || s->written + bytes > s->limit) {
         s->overflow = true;  // never write past the declared length
         return -1;
@@ -127,6 +122,17 @@ int streamWrite(mspack_file* file, void* buffer, int bytes) {
     }
     s->written += bytes;
     return bytes;
+}
+
+int streamWrite(mspack_file* file, void* buffer, int bytes) {
+    StreamFile* s = asStream(file);
+    // The expander's common call, one byte with room for it: a store and a count.
+    if (bytes == 1 && s->written < s->limit && s->pendingBytes < StreamFile::kBufferSize - 1) {
+        s->pending[s->pendingBytes++] = *static_cast<const char*>(buffer);
+        ++s->written;
+        return 1;
+    }
+    return streamWriteMany(s, buffer, bytes);
 }
 
 int streamSeek(mspack_file* file, off_t offset, int mode) {
