@@ -1,5 +1,6 @@
 #include "tests/support/x11driver.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xtest.h>
 #include <cstdlib>
@@ -110,25 +111,51 @@ void X11Driver::fake(std::uint8_t type, std::uint8_t detail) {
 
 void X11Driver::click(xcb_window_t w, double fx, double fy, int times, std::uint8_t button) {
     auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    if (geometry) {
+        clickAt(w, static_cast<int>(fx * geometry->width), static_cast<int>(fy * geometry->height),
+                times, button);
+    }
+    std::free(geometry);
+}
+
+void X11Driver::clickAt(xcb_window_t w, int x, int y, int times, std::uint8_t button) {
     auto* origin = xcb_translate_coordinates_reply(
         c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr);
-    if (geometry && origin) {
-        const auto x = static_cast<std::int16_t>(origin->dst_x + fx * geometry->width);
-        const auto y = static_cast<std::int16_t>(origin->dst_y + fy * geometry->height);
-        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), x, y, 0);
+    if (origin) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(),
+                            static_cast<std::int16_t>(origin->dst_x + x),
+                            static_cast<std::int16_t>(origin->dst_y + y), 0);
         for (int n = 0; n < times; ++n) {
             fake(XCB_BUTTON_PRESS, button);
             fake(XCB_BUTTON_RELEASE, button);
         }
         xcb_flush(c_);
     }
-    std::free(geometry);
     std::free(origin);
 }
 
-void X11Driver::clickControl(xcb_window_t dialog, int dialogWidth, int dialogHeight, double x,
-                             double y) {
-    click(dialog, x / dialogWidth, y / dialogHeight);
+std::optional<PixelRectangle> X11Driver::controlRectangle(
+    xcb_window_t dialog, const platform::DialogTemplate& dialogTemplate, int id) {
+    auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, dialog), nullptr);
+    std::optional<PixelRectangle> found;
+    if (geometry) {
+        found = ControlPixels(dialogTemplate, id, geometry->width, geometry->height);
+        // A template and a window that do not go together are the test's fault.
+        EXPECT_TRUE(found) << "no control " << id << " of " << dialogTemplate.name
+                           << " in a window " << geometry->width << "x" << geometry->height;
+    }
+    std::free(geometry);
+    return found;
+}
+
+bool X11Driver::clickControl(xcb_window_t dialog, const platform::DialogTemplate& dialogTemplate,
+                             int id, double fx, double fy) {
+    const auto control = controlRectangle(dialog, dialogTemplate, id);
+    if (control) {
+        clickAt(dialog, control->x + static_cast<int>(fx * control->width),
+                control->y + static_cast<int>(fy * control->height), 1, 1);
+    }
+    return control.has_value();
 }
 
 void X11Driver::focus(xcb_window_t w) {

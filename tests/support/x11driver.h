@@ -7,8 +7,12 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/dialog.h"
+#include "tests/support/dialogpixels.h"
 
 namespace testsupport {
 
@@ -46,9 +50,16 @@ public:
     // clicks `button` `times` times there (twice for a double click).
     void click(xcb_window_t w, double fx = 0.5, double fy = 0.5, int times = 1,
                std::uint8_t button = 1);
-    // A click on the control at (x, y) dialog units of a dialog `dialogWidth` ×
-    // `dialogHeight` units large: dialog units scale alike on both axes.
-    void clickControl(xcb_window_t dialog, int dialogWidth, int dialogHeight, double x, double y);
+    // Where control `id` of `dialog`, a window made from `dialogTemplate`, lies in
+    // the window's pixels; none (and a test failure) when the template has no
+    // such control or the window is not of the template's size.
+    std::optional<PixelRectangle> controlRectangle(xcb_window_t dialog,
+                                                   const platform::DialogTemplate& dialogTemplate,
+                                                   int id);
+    // A click at a point of that control given as fractions of its size (its
+    // middle by default); false when it has none.
+    bool clickControl(xcb_window_t dialog, const platform::DialogTemplate& dialogTemplate, int id,
+                      double fx = 0.5, double fy = 0.5);
 
     // Gives `w` the keyboard.
     void focus(xcb_window_t w);
@@ -67,6 +78,8 @@ public:
 
 private:
     xcb_window_t root();
+    // Moves the pointer to (x, y) of `w` and clicks there.
+    void clickAt(xcb_window_t w, int x, int y, int times, std::uint8_t button);
     xcb_atom_t atom(const char* name);
     std::string property(xcb_window_t w, xcb_atom_t name);
     long propertyNumber(xcb_window_t w, const char* name);

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "meter/engine/monthtable.h"
+#include "meter/resources/dialogmain.h"
+#include "meter/resources/dialogmainids.h"
+#include "meter/resources/dialogparam.h"
+#include "meter/resources/dialogparamids.h"
 #include "platform/profile.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
@@ -17,6 +21,11 @@
 #include "tests/support/xvfb.h"
 
 namespace {
+
+namespace mainids = meter::resources::dialogmain;
+namespace paramids = meter::resources::dialogparam;
+using meter::resources::DialogMain;
+using meter::resources::DialogParam;
 
 constexpr const char* kTitle = "Internet Tickwise\xC2\xA9";
 
@@ -75,7 +84,7 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     xcb_window_t setup = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
         if (user.windows("Parameter Setup").empty()) {
-            user.clickControl(display, 213, 161, 148 + 26, 67 + 7);  // "S&etup"
+            user.clickControl(display, DialogMain(), mainids::kSetup);
         }
         setup = user.window("Parameter Setup");
         return setup != 0;
@@ -84,9 +93,9 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     // A window just mapped may not take the pointer yet; an arrow pressed twice
     // would move the day twice, so give it a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    user.clickControl(setup, 249, 230, 108, 34);  // the start day's right arrow
+    user.clickControl(setup, DialogParam(), paramids::kDayArrows, 0.75);  // the right arrow
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    user.clickControl(setup, 249, 230, 166 + 38, 200 + 12);  // OK
+    user.clickControl(setup, DialogParam(), paramids::kOk);
     xcb_window_t question = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
         question = user.window("Warning!");
@@ -105,7 +114,7 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
 
     EXPECT_TRUE(apptest::waitFor(20, [&] {
         if (user.windows(kTitle).size() > 1) {
-            user.clickControl(display, 213, 161, 148 + 26, 138 + 7);  // "M&inimize"
+            user.clickControl(display, DialogMain(), mainids::kMinimize);
         }
         return user.windows(kTitle) == std::vector<xcb_window_t>{readout};
     })) << meter.errors();

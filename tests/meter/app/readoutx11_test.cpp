@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "meter/resources/dialogstatus.h"
+#include "meter/resources/dialogstatusids.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/x11driver.h"
@@ -66,7 +68,8 @@ TEST(ReadoutOnX11, OnEveryWorkspaceAndOneWindowWhileStatusOpensAndCloses) {
 
     ASSERT_TRUE(apptest::waitFor(20, [&] {
         if (!user.windows("Kronodex\xC2\xA9 Status").empty()) {
-            user.clickControl(status, 183, 208, 76 + 23, 10 + 9);  // OK
+            user.clickControl(status, meter::resources::DialogStatus(),
+                              meter::resources::statusids::kOk);
         }
         return user.windows("Kronodex\xC2\xA9 Status").empty();
     })) << meter.errors();
