@@ -4,9 +4,9 @@
 // save, Yes writes iDayOfMonth, and "M&inimize" closes the panel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "meter/engine/monthtable.h"
@@ -54,6 +54,31 @@ Panel OpenMainDisplay(testsupport::X11Driver& user) {
     return panel;
 }
 
+// Waits for `dialog` to have the keyboard, which a dialog takes once it is
+// shown: until then keys and clicks may be lost.
+bool ShownAndFocused(testsupport::X11Driver& user, xcb_window_t dialog) {
+    return apptest::waitFor(20, [&] { return user.focusedWindow() == dialog; });
+}
+
+// Presses `press` until a window titled `title` is there, at most every two
+// seconds (the key of a second press, given to the window that opens it, would
+// take the keyboard from the new one), and waits for that window to be shown
+// and given the keyboard. The window, or 0.
+template <typename Press>
+xcb_window_t OpenWindow(testsupport::X11Driver& user, const std::string& title, Press press) {
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    xcb_window_t opened = 0;
+    apptest::waitFor(20, [&] {
+        opened = user.window(title);
+        if (opened == 0 && std::chrono::steady_clock::now() - last > std::chrono::seconds(2)) {
+            last = std::chrono::steady_clock::now();
+            press();
+        }
+        return opened != 0;
+    });
+    return opened != 0 && ShownAndFocused(user, opened) ? opened : 0;
+}
+
 TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     if (!testsupport::Xvfb::installed()) {
         GTEST_SKIP() << "Xvfb is not installed";
@@ -90,11 +115,11 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
         return setup != 0;
     })) << meter.errors();
 
-    // A window just mapped may not take the pointer yet; an arrow pressed twice
-    // would move the day twice, so give it a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // A window just mapped may not take the pointer yet, and an arrow pressed
+    // twice would move the day twice: the dialog takes the keyboard once it is
+    // shown, and the pointer then too.
+    ASSERT_TRUE(ShownAndFocused(user, setup)) << meter.errors();
     user.clickControl(setup, DialogParam(), paramids::kDayArrows, 0.75);  // the right arrow
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     user.clickControl(setup, DialogParam(), paramids::kOk);
     xcb_window_t question = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
@@ -161,27 +186,13 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
     const auto [readout, display] = OpenMainDisplay(user);
     ASSERT_NE(display, 0u) << meter.errors();
 
-    xcb_window_t status = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Kronodex\xC2\xA9 Status").empty()) {
-            user.pressAlt(display, 't');  // "S&tatus"
-        }
-        const auto found = user.windows("Kronodex\xC2\xA9 Status");
-        status = found.empty() ? 0 : found.front();
-        return status != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t status =
+        OpenWindow(user, "Kronodex\xC2\xA9 Status", [&] { user.pressAlt(display, 't'); });
+    ASSERT_NE(status, 0u) << meter.errors();
     // Its help, closed with "C&lose", hands the keyboard back to it.
-    xcb_window_t help = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Kronodex\xC2\xA9 Help").empty()) {
-            user.pressAlt(status, 'h');  // "&Help"
-        }
-        const auto found = user.windows("Kronodex\xC2\xA9 Help");
-        help = found.empty() ? 0 : found.front();
-        return help != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t help =
+        OpenWindow(user, "Kronodex\xC2\xA9 Help", [&] { user.pressAlt(status, 'h'); });
+    ASSERT_NE(help, 0u) << meter.errors();
     ASSERT_TRUE(CloseWindow(user, "Kronodex\xC2\xA9 Help", [&] { user.pressAlt(help, 'l'); }))
         << meter.errors();
     EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == status; }))
@@ -192,27 +203,12 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
         << "the keyboard is at window " << user.focusedWindow() << ", the panel is " << display;
 
     // The same when the log viewer's question box is cancelled.
-    xcb_window_t viewer = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Internet Daily Log").empty()) {
-            user.pressAlt(display, 'r');  // "&Read Log"
-        }
-        const auto found = user.windows("Internet Daily Log");
-        viewer = found.empty() ? 0 : found.front();
-        return viewer != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t viewer =
+        OpenWindow(user, "Internet Daily Log", [&] { user.pressAlt(display, 'r'); });
+    ASSERT_NE(viewer, 0u) << meter.errors();
     user.press(viewer, 'x');  // a change, so leaving asks whether to save it
-    xcb_window_t question = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Warning").empty()) {
-            user.pressAlt(viewer, 'o');
-        }
-        const auto found = user.windows("Warning");
-        question = found.empty() ? 0 : found.front();
-        return question != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t question = OpenWindow(user, "Warning", [&] { user.pressAlt(viewer, 'o'); });
+    ASSERT_NE(question, 0u) << meter.errors();
     // Escape: Cancel, back to the text.
     ASSERT_TRUE(CloseWindow(user, "Warning", [&] {
         user.press(question, testsupport::keysym::kEscape);

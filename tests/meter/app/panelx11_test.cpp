@@ -45,9 +45,12 @@ protected:
             << meter.errors();
         xcb_window_t dialog = 0;
         apptest::waitFor(30, [&] {
+            // The key goes to the menu once it is there, a window of the meter's own.
+            const std::size_t before = x.windows("", meter.pid()).size();
             x.click(readout, 0.5, 0.5, 1, 3);
-            apptest::waitFor(0.5, [] { return false; });
-            x.typeKey(key);
+            if (apptest::waitFor(2, [&] { return x.windows("", meter.pid()).size() > before; })) {
+                x.typeKey(key);
+            }
             return apptest::waitFor(2, [&] { return (dialog = x.window(caption)); });
         });
         return dialog;
