@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/support/waitfor.h"
 
 namespace testsupport {
 
@@ -116,6 +119,19 @@ void X11Driver::click(xcb_window_t w, double fx, double fy, int times, std::uint
                 times, button);
     }
     std::free(geometry);
+}
+
+bool X11Driver::openMenu(xcb_window_t w, pid_t pid, double fx, double fy, std::uint8_t button) {
+    const std::vector<xcb_window_t> before = windows("", pid);
+    click(w, fx, fy, 1, button);
+    return waitFor(2, [&] {
+        for (const xcb_window_t each : windows("", pid)) {
+            if (std::find(before.begin(), before.end(), each) == before.end()) {
+                return true;
+            }
+        }
+        return false;
+    });
 }
 
 void X11Driver::clickAt(xcb_window_t w, int x, int y, int times, std::uint8_t button) {

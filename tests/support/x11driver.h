@@ -50,6 +50,12 @@ public:
     // clicks `button` `times` times there (twice for a double click).
     void click(xcb_window_t w, double fx = 0.5, double fy = 0.5, int times = 1,
                std::uint8_t button = 1);
+    // Clicks `button` on `w`, a window of process `pid`, at a point given as
+    // fractions of its size, and waits up to two seconds for a top-level window
+    // of that process that was not there before: the menu the click opens, which
+    // then has the keyboard. Whether one came.
+    bool openMenu(xcb_window_t w, pid_t pid, double fx = 0.5, double fy = 0.5,
+                  std::uint8_t button = 3);
     // Where control `id` of `dialog`, a window made from `dialogTemplate`, lies in
     // the window's pixels; none (and a test failure) when the template has no
     // such control or the window is not of the template's size.

@@ -45,10 +45,7 @@ protected:
             << meter.errors();
         xcb_window_t dialog = 0;
         apptest::waitFor(30, [&] {
-            // The key goes to the menu once it is there, a window of the meter's own.
-            const std::size_t before = x.windows("", meter.pid()).size();
-            x.click(readout, 0.5, 0.5, 1, 3);
-            if (apptest::waitFor(2, [&] { return x.windows("", meter.pid()).size() > before; })) {
+            if (x.openMenu(readout, meter.pid())) {
                 x.typeKey(key);
             }
             return apptest::waitFor(2, [&] { return (dialog = x.window(caption)); });
