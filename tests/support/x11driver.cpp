@@ -235,6 +235,18 @@ xcb_keycode_t X11Driver::keycode(xcb_keysym_t sym) {
     return code;
 }
 
+xcb_window_t X11Driver::openWindow(const std::string& title) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_window_t w = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.c_str());
+    xcb_map_window(c_, w);
+    xcb_flush(c_);
+    return w;
+}
+
 pid_t OpenWindowInAnotherProcess(const std::string& display, const std::string& title) {
     const pid_t child = ::fork();
     if (child != 0) {

@@ -77,6 +77,9 @@ public:
     // One key, or Alt and a letter, with the keyboard given to `w`.
     void press(xcb_window_t w, xcb_keysym_t sym) { keys(w, {sym}); }
     void pressAlt(xcb_window_t w, xcb_keysym_t letter) { keys(w, {keysym::kAlt, letter}, true); }
+    // Opens a top-level window titled `title` (WM_NAME) on this connection; it
+    // stays until the driver goes.
+    xcb_window_t openWindow(const std::string& title);
     // The window that has the keyboard.
     xcb_window_t focusedWindow();
     // The keycode that carries `sym` in any column of the map, or 0.
