@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <xcb/xtest.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -184,6 +185,24 @@ xcb_window_t X11Driver::focusedWindow() {
     const xcb_window_t w = reply ? reply->focus : xcb_window_t{XCB_NONE};
     std::free(reply);
     return w;
+}
+
+bool X11Driver::waitForKeyboard(xcb_window_t w) {
+    return waitFor(20, [&] { return focusedWindow() == w; });
+}
+
+xcb_window_t X11Driver::openBy(const std::string& title, const std::function<void()>& press) {
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    xcb_window_t opened = 0;
+    waitFor(20, [&] {
+        opened = window(title);
+        if (opened == 0 && std::chrono::steady_clock::now() - last > std::chrono::seconds(2)) {
+            last = std::chrono::steady_clock::now();
+            press();
+        }
+        return opened != 0;
+    });
+    return opened != 0 && waitForKeyboard(opened) ? opened : 0;
 }
 
 void X11Driver::typeKey(xcb_keysym_t sym) {

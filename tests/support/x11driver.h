@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,14 @@ public:
     xcb_window_t openWindow(const std::string& title);
     // The window that has the keyboard.
     xcb_window_t focusedWindow();
+    // Waits up to 20 s for `w` to have the keyboard, which a dialog takes once
+    // it is shown: until then keys and clicks may be lost. Whether it came.
+    bool waitForKeyboard(xcb_window_t w);
+    // Calls `press` until a window titled `title` is mapped, at most every two
+    // seconds (a second key given to the window that opens it would take the
+    // keyboard from the new one), and waits for that window to have the
+    // keyboard. The window, or 0 when it does not come within 20 s.
+    xcb_window_t openBy(const std::string& title, const std::function<void()>& press);
     // The keycode that carries `sym` in any column of the map, or 0.
     xcb_keycode_t keycode(xcb_keysym_t sym);
 

@@ -54,31 +54,6 @@ Panel OpenMainDisplay(testsupport::X11Driver& user) {
     return panel;
 }
 
-// Waits for `dialog` to have the keyboard, which a dialog takes once it is
-// shown: until then keys and clicks may be lost.
-bool ShownAndFocused(testsupport::X11Driver& user, xcb_window_t dialog) {
-    return apptest::waitFor(20, [&] { return user.focusedWindow() == dialog; });
-}
-
-// Presses `press` until a window titled `title` is there, at most every two
-// seconds (the key of a second press, given to the window that opens it, would
-// take the keyboard from the new one), and waits for that window to be shown
-// and given the keyboard. The window, or 0.
-template <typename Press>
-xcb_window_t OpenWindow(testsupport::X11Driver& user, const std::string& title, Press press) {
-    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
-    xcb_window_t opened = 0;
-    apptest::waitFor(20, [&] {
-        opened = user.window(title);
-        if (opened == 0 && std::chrono::steady_clock::now() - last > std::chrono::seconds(2)) {
-            last = std::chrono::steady_clock::now();
-            press();
-        }
-        return opened != 0;
-    });
-    return opened != 0 && ShownAndFocused(user, opened) ? opened : 0;
-}
-
 TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     if (!testsupport::Xvfb::installed()) {
         GTEST_SKIP() << "Xvfb is not installed";
@@ -118,7 +93,7 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     // A window just mapped may not take the pointer yet, and an arrow pressed
     // twice would move the day twice: the dialog takes the keyboard once it is
     // shown, and the pointer then too.
-    ASSERT_TRUE(ShownAndFocused(user, setup)) << meter.errors();
+    ASSERT_TRUE(user.waitForKeyboard(setup)) << meter.errors();
     user.clickControl(setup, DialogParam(), paramids::kDayArrows, 0.75);  // the right arrow
     user.clickControl(setup, DialogParam(), paramids::kOk);
     xcb_window_t question = 0;
@@ -187,11 +162,11 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
     ASSERT_NE(display, 0u) << meter.errors();
 
     const xcb_window_t status =
-        OpenWindow(user, "Kronodex\xC2\xA9 Status", [&] { user.pressAlt(display, 't'); });
+        user.openBy("Kronodex\xC2\xA9 Status", [&] { user.pressAlt(display, 't'); });
     ASSERT_NE(status, 0u) << meter.errors();
     // Its help, closed with "C&lose", hands the keyboard back to it.
     const xcb_window_t help =
-        OpenWindow(user, "Kronodex\xC2\xA9 Help", [&] { user.pressAlt(status, 'h'); });
+        user.openBy("Kronodex\xC2\xA9 Help", [&] { user.pressAlt(status, 'h'); });
     ASSERT_NE(help, 0u) << meter.errors();
     ASSERT_TRUE(CloseWindow(user, "Kronodex\xC2\xA9 Help", [&] { user.pressAlt(help, 'l'); }))
         << meter.errors();
@@ -204,10 +179,10 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
 
     // The same when the log viewer's question box is cancelled.
     const xcb_window_t viewer =
-        OpenWindow(user, "Internet Daily Log", [&] { user.pressAlt(display, 'r'); });
+        user.openBy("Internet Daily Log", [&] { user.pressAlt(display, 'r'); });
     ASSERT_NE(viewer, 0u) << meter.errors();
     user.press(viewer, 'x');  // a change, so leaving asks whether to save it
-    const xcb_window_t question = OpenWindow(user, "Warning", [&] { user.pressAlt(viewer, 'o'); });
+    const xcb_window_t question = user.openBy("Warning", [&] { user.pressAlt(viewer, 'o'); });
     ASSERT_NE(question, 0u) << meter.errors();
     // Escape: Cancel, back to the text.
     ASSERT_TRUE(CloseWindow(user, "Warning", [&] {
