@@ -1,9 +1,14 @@
 #include "tests/support/x11driver.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xtest.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/support/waitfor.h"
 
 namespace testsupport {
 
@@ -110,25 +115,64 @@ void X11Driver::fake(std::uint8_t type, std::uint8_t detail) {
 
 void X11Driver::click(xcb_window_t w, double fx, double fy, int times, std::uint8_t button) {
     auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    if (geometry) {
+        clickAt(w, static_cast<int>(fx * geometry->width), static_cast<int>(fy * geometry->height),
+                times, button);
+    }
+    std::free(geometry);
+}
+
+bool X11Driver::openMenu(xcb_window_t w, pid_t pid, double fx, double fy, std::uint8_t button) {
+    const std::vector<xcb_window_t> before = windows("", pid);
+    click(w, fx, fy, 1, button);
+    return waitFor(2, [&] {
+        for (const xcb_window_t each : windows("", pid)) {
+            if (std::find(before.begin(), before.end(), each) == before.end()) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void X11Driver::clickAt(xcb_window_t w, int x, int y, int times, std::uint8_t button) {
     auto* origin = xcb_translate_coordinates_reply(
         c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr);
-    if (geometry && origin) {
-        const auto x = static_cast<std::int16_t>(origin->dst_x + fx * geometry->width);
-        const auto y = static_cast<std::int16_t>(origin->dst_y + fy * geometry->height);
-        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), x, y, 0);
+    if (origin) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(),
+                            static_cast<std::int16_t>(origin->dst_x + x),
+                            static_cast<std::int16_t>(origin->dst_y + y), 0);
         for (int n = 0; n < times; ++n) {
             fake(XCB_BUTTON_PRESS, button);
             fake(XCB_BUTTON_RELEASE, button);
         }
         xcb_flush(c_);
     }
-    std::free(geometry);
     std::free(origin);
 }
 
-void X11Driver::clickControl(xcb_window_t dialog, int dialogWidth, int dialogHeight, double x,
-                             double y) {
-    click(dialog, x / dialogWidth, y / dialogHeight);
+std::optional<PixelRectangle> X11Driver::controlRectangle(
+    xcb_window_t dialog, const platform::DialogTemplate& dialogTemplate, int id) {
+    auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, dialog), nullptr);
+    std::optional<PixelRectangle> found;
+    if (geometry) {
+        found = ControlPixels(dialogTemplate, id, geometry->width, geometry->height);
+        // A template and a window that do not go together are the test's fault.
+        EXPECT_TRUE(found) << "no control " << id << " of " << dialogTemplate.name
+                           << " in a window " << geometry->width << "x" << geometry->height;
+    }
+    std::free(geometry);
+    return found;
+}
+
+bool X11Driver::clickControl(xcb_window_t dialog, const platform::DialogTemplate& dialogTemplate,
+                             int id, double fx, double fy) {
+    const auto control = controlRectangle(dialog, dialogTemplate, id);
+    if (control) {
+        clickAt(dialog, control->x + static_cast<int>(fx * control->width),
+                control->y + static_cast<int>(fy * control->height), 1, 1);
+    }
+    return control.has_value();
 }
 
 void X11Driver::focus(xcb_window_t w) {
@@ -141,6 +185,24 @@ xcb_window_t X11Driver::focusedWindow() {
     const xcb_window_t w = reply ? reply->focus : xcb_window_t{XCB_NONE};
     std::free(reply);
     return w;
+}
+
+bool X11Driver::waitForKeyboard(xcb_window_t w) {
+    return waitFor(20, [&] { return focusedWindow() == w; });
+}
+
+xcb_window_t X11Driver::openBy(const std::string& title, const std::function<void()>& press) {
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    xcb_window_t opened = 0;
+    waitFor(20, [&] {
+        opened = window(title);
+        if (opened == 0 && std::chrono::steady_clock::now() - last > std::chrono::seconds(2)) {
+            last = std::chrono::steady_clock::now();
+            press();
+        }
+        return opened != 0;
+    });
+    return opened != 0 && waitForKeyboard(opened) ? opened : 0;
 }
 
 void X11Driver::typeKey(xcb_keysym_t sym) {
@@ -190,6 +252,18 @@ xcb_keycode_t X11Driver::keycode(xcb_keysym_t sym) {
         std::free(map);
     }
     return code;
+}
+
+xcb_window_t X11Driver::openWindow(const std::string& title) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_window_t w = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.c_str());
+    xcb_map_window(c_, w);
+    xcb_flush(c_);
+    return w;
 }
 
 pid_t OpenWindowInAnotherProcess(const std::string& display, const std::string& title) {

@@ -80,6 +80,12 @@ void X11Observer::walk(xcb_window_t w, int depth, pid_t pid, bool topLevel,
     }
 }
 
+std::uint32_t X11Observer::heardOf(xcb_window_t w) {
+    const auto attributes =
+        reply(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
+    return attributes ? attributes->all_event_masks : 0;
+}
+
 bool X11Observer::rectangle(xcb_window_t w, int& x, int& y, int& width, int& height) {
     const auto geometry = reply(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
     const auto origin = reply(xcb_translate_coordinates_reply(

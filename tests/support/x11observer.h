@@ -27,6 +27,10 @@ public:
     // The mapped windows of process `pid` (by _NET_WM_PID) at any depth: with
     // `topLevel` only the root's children, else only the others (embedded ones).
     std::vector<xcb_window_t> mapped(pid_t pid, bool topLevel);
+    // The events any client has asked to hear of `w` (all_event_masks), 0 when it
+    // has gone: a program that reads a window's title and asks to hear of its
+    // changes shows there that it has looked at it.
+    std::uint32_t heardOf(xcb_window_t w);
     // The window's rectangle on the root; false when it has gone.
     bool rectangle(xcb_window_t w, int& x, int& y, int& width, int& height);
     // The _NET_WM_STATE requests clients sent to the root window for `w` to add (+)

@@ -4,12 +4,16 @@
 // save, Yes writes iDayOfMonth, and "M&inimize" closes the panel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "meter/engine/monthtable.h"
+#include "meter/resources/dialogmain.h"
+#include "meter/resources/dialogmainids.h"
+#include "meter/resources/dialogparam.h"
+#include "meter/resources/dialogparamids.h"
 #include "platform/profile.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
@@ -17,6 +21,11 @@
 #include "tests/support/xvfb.h"
 
 namespace {
+
+namespace mainids = meter::resources::dialogmain;
+namespace paramids = meter::resources::dialogparam;
+using meter::resources::DialogMain;
+using meter::resources::DialogParam;
 
 constexpr const char* kTitle = "Internet Tickwise\xC2\xA9";
 
@@ -75,18 +84,18 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
     xcb_window_t setup = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
         if (user.windows("Parameter Setup").empty()) {
-            user.clickControl(display, 213, 161, 148 + 26, 67 + 7);  // "S&etup"
+            user.clickControl(display, DialogMain(), mainids::kSetup);
         }
         setup = user.window("Parameter Setup");
         return setup != 0;
     })) << meter.errors();
 
-    // A window just mapped may not take the pointer yet; an arrow pressed twice
-    // would move the day twice, so give it a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    user.clickControl(setup, 249, 230, 108, 34);  // the start day's right arrow
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    user.clickControl(setup, 249, 230, 166 + 38, 200 + 12);  // OK
+    // A window just mapped may not take the pointer yet, and an arrow pressed
+    // twice would move the day twice: the dialog takes the keyboard once it is
+    // shown, and the pointer then too.
+    ASSERT_TRUE(user.waitForKeyboard(setup)) << meter.errors();
+    user.clickControl(setup, DialogParam(), paramids::kDayArrows, 0.75);  // the right arrow
+    user.clickControl(setup, DialogParam(), paramids::kOk);
     xcb_window_t question = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
         question = user.window("Warning!");
@@ -105,7 +114,7 @@ TEST(ControlPanelOnX11, SetupChangesTheStartDayAndTheDisplayMinimizes) {
 
     EXPECT_TRUE(apptest::waitFor(20, [&] {
         if (user.windows(kTitle).size() > 1) {
-            user.clickControl(display, 213, 161, 148 + 26, 138 + 7);  // "M&inimize"
+            user.clickControl(display, DialogMain(), mainids::kMinimize);
         }
         return user.windows(kTitle) == std::vector<xcb_window_t>{readout};
     })) << meter.errors();
@@ -152,27 +161,13 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
     const auto [readout, display] = OpenMainDisplay(user);
     ASSERT_NE(display, 0u) << meter.errors();
 
-    xcb_window_t status = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Kronodex\xC2\xA9 Status").empty()) {
-            user.pressAlt(display, 't');  // "S&tatus"
-        }
-        const auto found = user.windows("Kronodex\xC2\xA9 Status");
-        status = found.empty() ? 0 : found.front();
-        return status != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t status =
+        user.openBy("Kronodex\xC2\xA9 Status", [&] { user.pressAlt(display, 't'); });
+    ASSERT_NE(status, 0u) << meter.errors();
     // Its help, closed with "C&lose", hands the keyboard back to it.
-    xcb_window_t help = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Kronodex\xC2\xA9 Help").empty()) {
-            user.pressAlt(status, 'h');  // "&Help"
-        }
-        const auto found = user.windows("Kronodex\xC2\xA9 Help");
-        help = found.empty() ? 0 : found.front();
-        return help != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t help =
+        user.openBy("Kronodex\xC2\xA9 Help", [&] { user.pressAlt(status, 'h'); });
+    ASSERT_NE(help, 0u) << meter.errors();
     ASSERT_TRUE(CloseWindow(user, "Kronodex\xC2\xA9 Help", [&] { user.pressAlt(help, 'l'); }))
         << meter.errors();
     EXPECT_TRUE(apptest::waitFor(5, [&] { return user.focusedWindow() == status; }))
@@ -183,27 +178,12 @@ TEST(ControlPanelOnX11, TheKeyboardComesBackWhenADialogOrABoxCloses) {
         << "the keyboard is at window " << user.focusedWindow() << ", the panel is " << display;
 
     // The same when the log viewer's question box is cancelled.
-    xcb_window_t viewer = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Internet Daily Log").empty()) {
-            user.pressAlt(display, 'r');  // "&Read Log"
-        }
-        const auto found = user.windows("Internet Daily Log");
-        viewer = found.empty() ? 0 : found.front();
-        return viewer != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t viewer =
+        user.openBy("Internet Daily Log", [&] { user.pressAlt(display, 'r'); });
+    ASSERT_NE(viewer, 0u) << meter.errors();
     user.press(viewer, 'x');  // a change, so leaving asks whether to save it
-    xcb_window_t question = 0;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Warning").empty()) {
-            user.pressAlt(viewer, 'o');
-        }
-        const auto found = user.windows("Warning");
-        question = found.empty() ? 0 : found.front();
-        return question != 0;
-    })) << meter.errors();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const xcb_window_t question = user.openBy("Warning", [&] { user.pressAlt(viewer, 'o'); });
+    ASSERT_NE(question, 0u) << meter.errors();
     // Escape: Cancel, back to the text.
     ASSERT_TRUE(CloseWindow(user, "Warning", [&] {
         user.press(question, testsupport::keysym::kEscape);

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -112,16 +113,31 @@ protected:
         EXPECT_TRUE(std::regex_match(text, entries)) << when << ": log " << text;
     }
 
-    // Runs a session of about `sessionSeconds` (real) and closes it with SIGTERM;
-    // the exit status (kKilled when the preloaded library stopped it).
-    int runSession(const std::map<std::string, std::string>& env, double sessionSeconds) {
+    // Runs a session until `over` says it has gone far enough and closes it with
+    // SIGTERM; the exit status (kKilled when the preloaded library stopped it).
+    template <typename Over>
+    int runSession(const std::map<std::string, std::string>& env, Over over) {
         MeterProcess meter(dir.path(), {}, env);
         const bool loggedOn = waitFor(
             20, [&] { return log().find("LOGON") != std::string::npos || meter.wait(0) >= 0; });
         EXPECT_TRUE(loggedOn) << meter.errors();
-        waitFor(sessionSeconds, [&] { return meter.wait(0) >= 0; });
+        EXPECT_TRUE(waitFor(20, [&] { return meter.wait(0) >= 0 || over(); })) << meter.errors();
         meter.signal(SIGTERM);
         return meter.wait(20);
+    }
+
+    // The session's periodic backup is written: it moves BackupTime on from the
+    // LOGON's time.
+    static bool backedUp() {
+        const auto read = [](const char* key) {
+            return platform::GetPrivateProfileString("LastLogON", key, "0", 32, "Kronodex.ini");
+        };
+        return read("BackupTime") != read("Time");
+    }
+    // True once `seconds` have passed since it was made.
+    static auto after(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        return [end] { return std::chrono::steady_clock::now() >= end; };
     }
 
     // After a kill with the session's LOGOFF on disk: the next start asks
@@ -146,7 +162,9 @@ TEST_F(KillSave, ChargedTimeAndBalanceHoldAcrossAKillAfterEveryRenameOfASessionI
     int kills = 0;
     for (int rename = 1; rename < 100; ++rename) {
         prepare();
-        const int status = runSession(killAfterRename(rename), 4.5);
+        // The session's writes end with its backup (after it has run into debit);
+        // the close's follow at once.
+        const int status = runSession(killAfterRename(rename), backedUp);
         checkInvariants("killed after rename " + std::to_string(rename));
         if (status != kKilled) {
             EXPECT_EQ(status, 0);
@@ -190,7 +208,7 @@ TEST_F(KillSave, AKillAfterEachWriteOfTheCloseLeavesOneLogOffAndNothingToRecover
         prepare();
         const std::string when =
             "killed " + std::to_string(renames) + " rename(s) after the close's LOGOFF";
-        EXPECT_EQ(runSession(killAfterLogWrite(2, renames), 0.5), kKilled) << when;
+        EXPECT_EQ(runSession(killAfterLogWrite(2, renames), after(0.5)), kKilled) << when;
         checkInvariants(when);
         checkNextStartRecoversNothing(when);
     }

@@ -63,16 +63,14 @@ TEST(LogViewerOnX11, ReadLogSavesTheTypedTextAndKeepsTheLogOffWrittenMeanwhile) 
         std::erase(display, readout.front());
         return !display.empty();
     })) << meter.errors();
-    std::vector<xcb_window_t> viewer;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
+    const xcb_window_t viewer = user.openBy("Internet Daily Log", [&] {
         user.keys(display.front(), {kAlt, 'r'}, true);
-        viewer = user.windows("Internet Daily Log", meter.pid());
-        return !viewer.empty();
-    })) << meter.errors();
+    });
+    ASSERT_NE(viewer, 0u) << meter.errors();
 
     // Typed at the caret, which starts at the beginning of the log.
     const std::string atOpen = log();
-    user.keys(viewer.front(), {'n', 'o', 't', 'e'});
+    user.keys(viewer, {'n', 'o', 't', 'e'});
     // The dialer goes away: the meter logs off while the viewer is open.
     ::kill(dialer, SIGKILL);
     ::waitpid(dialer, nullptr, 0);
@@ -80,14 +78,14 @@ TEST(LogViewerOnX11, ReadLogSavesTheTypedTextAndKeepsTheLogOffWrittenMeanwhile) 
     const std::string tail = log().substr(atOpen.size());
     ASSERT_EQ(tail.rfind("LOGOFF -> ", 0), 0u) << tail;
 
-    // Tab to OK, press it: the question; Enter answers Yes.
-    user.keys(viewer.front(), {kTab, kReturn});
-    std::vector<xcb_window_t> question;
-    ASSERT_TRUE(apptest::waitFor(20, [&] {
-        question = user.windows("Warning", meter.pid());
-        return !question.empty();
-    })) << meter.errors();
-    user.keys(question.front(), {kReturn});
+    // Tab to OK, press it (once: a second Tab would move on): the question; Enter
+    // answers Yes once the question has the keyboard.
+    user.keys(viewer, {kTab, kReturn});
+    xcb_window_t question = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] { return (question = user.window("Warning")); }))
+        << meter.errors();
+    ASSERT_TRUE(user.waitForKeyboard(question)) << meter.errors();
+    user.keys(question, {kReturn});
     ASSERT_TRUE(apptest::waitFor(20, [&] { return log().rfind("note", 0) == 0; })) << log();
     EXPECT_EQ(log(), "note" + atOpen + tail);
 

@@ -45,9 +45,9 @@ protected:
             << meter.errors();
         xcb_window_t dialog = 0;
         apptest::waitFor(30, [&] {
-            x.click(readout, 0.5, 0.5, 1, 3);
-            apptest::waitFor(0.5, [] { return false; });
-            x.typeKey(key);
+            if (x.openMenu(readout, meter.pid())) {
+                x.typeKey(key);
+            }
             return apptest::waitFor(2, [&] { return (dialog = x.window(caption)); });
         });
         return dialog;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "meter/resources/dialogstatus.h"
+#include "meter/resources/dialogstatusids.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/x11driver.h"
@@ -53,12 +55,11 @@ TEST(ReadoutOnX11, OnEveryWorkspaceAndOneWindowWhileStatusOpensAndCloses) {
     // Right button, then the menu's "S&tatus...".
     xcb_window_t status = 0;
     ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Kronodex\xC2\xA9 Status").empty()) {
-            user.click(readout, 0.5, 0.3, 1, 3);
+        if (user.openMenu(readout, meter.pid(), 0.5, 0.3)) {
             user.typeKey('t');
         }
-        status = user.window("Kronodex\xC2\xA9 Status");
-        return status != 0;
+        return apptest::waitFor(2,
+                                [&] { return (status = user.window("Kronodex\xC2\xA9 Status")); });
     })) << meter.errors();
     EXPECT_TRUE(apptest::waitFor(10, [&] { return ear.aboveRequests(readout) == made + "-"; }))
         << ear.aboveRequests(readout);
@@ -66,7 +67,8 @@ TEST(ReadoutOnX11, OnEveryWorkspaceAndOneWindowWhileStatusOpensAndCloses) {
 
     ASSERT_TRUE(apptest::waitFor(20, [&] {
         if (!user.windows("Kronodex\xC2\xA9 Status").empty()) {
-            user.clickControl(status, 183, 208, 76 + 23, 10 + 9);  // OK
+            user.clickControl(status, meter::resources::DialogStatus(),
+                              meter::resources::statusids::kOk);
         }
         return user.windows("Kronodex\xC2\xA9 Status").empty();
     })) << meter.errors();

@@ -138,11 +138,10 @@ TEST(TrayOnX11, TheTrayIconShowsItsMenuAndItsTooltip) {
 
     // The right button opens the tray's menu; its "&History…" opens the history.
     ASSERT_TRUE(apptest::waitFor(20, [&] {
-        if (user.windows("Kronodex\xC2\xA9 History").empty()) {
-            user.click(icon, 0.5, 0.5, 1, 3);
+        if (user.openMenu(icon, meter.pid())) {
             user.typeKey('h');
         }
-        return !user.windows("Kronodex\xC2\xA9 History").empty();
+        return apptest::waitFor(2, [&] { return user.window("Kronodex\xC2\xA9 History") != 0; });
     })) << meter.errors();
 
     apptest::MeterProcess quit(dir.path(), {"quit"});

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -11,6 +10,7 @@
 #include "tests/meter/app/meterprocess.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/x11driver.h"
+#include "tests/support/x11observer.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -36,7 +36,18 @@ TEST(X11Trigger, DialerWindowStartsAndEndsTheSession) {
         return testsupport::readFile(home.configDir() / "Kronodex.ini")
                    .find("hwnd=" + std::to_string(meter.pid())) != std::string::npos;
     })) << meter.errors();
-    ::sleep(2);  // the meter watches for two seconds without a dialer
+    // Other programs' windows, not the dialer's: the meter asks to hear of a
+    // window's title changes as it reads the title, so each such request says
+    // it has looked again. After two looks (the first one's detection tick is
+    // then over) there is still no session.
+    testsupport::X11Driver user(server.displayName());
+    testsupport::X11Observer screen(server.displayName());
+    for (const char* other : {"Another Program", "Yet Another Program"}) {
+        const xcb_window_t w = user.openWindow(other);
+        ASSERT_TRUE(apptest::waitFor(
+            20, [&] { return (screen.heardOf(w) & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0; }))
+            << "the meter never looked at " << other << "; " << meter.errors();
+    }
     EXPECT_EQ(log(), "");
 
     const pid_t dialer =

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
+#include "setup/resources/versionconflictdialog.h"
+#include "setup/resources/versionconflictdialogids.h"
 #include "tests/setup/app/setupprocess.h"
 #include "tests/setup/support/mscompress.h"
 #include "tests/support/tempdir.h"
@@ -210,10 +213,11 @@ TEST_F(SetupVersions, KeepExistingFileLeavesItAndNoTemporaryCopy) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
 }
 
-// The lines of a list box drawn as selected: the pixel rows of the box's inside
-// (in dialog units of the conflict dialog, 244 by 164) mostly in a colour (the
-// selection's; text, frame and scroll bars are grey), as offsets from its top.
-std::vector<int> selectedLines(const WindowPicture& picture, double top, double height) {
+// The lines of list box `list` drawn as selected: the pixel rows of its inside
+// mostly in a colour (the selection's; text, frame and scroll bars are grey), as
+// offsets from its top.
+std::vector<int> selectedLines(const WindowPicture& picture,
+                               const testsupport::PixelRectangle& list) {
     std::vector<int> lines;
     if (picture.width == 0) {
         return lines;
@@ -222,17 +226,16 @@ std::vector<int> selectedLines(const WindowPicture& picture, double top, double 
         const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
         return std::max({r, g, b}) - std::min({r, g, b}) > 40;
     };
-    const int x0 = static_cast<int>(8.0 / 244 * picture.width);
-    const int x1 = static_cast<int>(200.0 / 244 * picture.width);
-    const int y0 = static_cast<int>(top / 164 * picture.height);
-    const int y1 = static_cast<int>((top + height) / 164 * picture.height);
-    for (int y = y0; y < y1; ++y) {
+    // Clear of the frame at the left and of the vertical scroll bar at the right.
+    const int x0 = list.x + list.width / 50;
+    const int x1 = list.x + list.width * 5 / 6;
+    for (int y = list.y; y < list.y + list.height; ++y) {
         int count = 0;
         for (int x = x0; x < x1; ++x) {
             count += coloured(picture.at(x, y)) ? 1 : 0;
         }
         if (count * 10 > (x1 - x0) * 7) {
-            lines.push_back(y - y0);
+            lines.push_back(y - list.y);
         }
     }
     return lines;
@@ -250,18 +253,24 @@ TEST_F(SetupVersions, AClickSelectsTheSameLineInBothLists) {
     auto setup = start();
     const xcb_window_t conflict = conflictDialog();
     ASSERT_NE(conflict, 0u) << setup->errors();
-    for (const auto& [clickTop, label] :
-         {std::pair{24.0, "existing"}, std::pair{92.0, "new"}, std::pair{24.0, "existing"}}) {
+    const platform::DialogTemplate& dialog = setup::resources::VersionConflictDialog();
+    const auto existingList = keyboard->control(conflict, dialog, setup::resources::kExistingList);
+    const auto newList = keyboard->control(conflict, dialog, setup::resources::kNewList);
+    ASSERT_TRUE(existingList && newList);
+    for (const auto& [list, line, label] :
+         {std::tuple{setup::resources::kExistingList, 14, "existing"},
+          std::tuple{setup::resources::kNewList, 22, "new"},
+          std::tuple{setup::resources::kExistingList, 14, "existing"}}) {
         SCOPED_TRACE(label);
-        const double line = clickTop == 24.0 ? 14 : 22;  // another line each time
-        keyboard->clickAt(conflict, 244, 164, 60, clickTop + line);
+        // Another line each time: 14 or 22 dialog units into the 52 of the list.
+        keyboard->click(conflict, dialog, list, 0.25, line / 52.0);
         std::vector<int> existing, incoming;
         EXPECT_TRUE(waitUntil(10,
                               [&] {
                                   const WindowPicture picture =
                                       TakePicture(server->displayName(), conflict);
-                                  existing = selectedLines(picture, 24, 52);
-                                  incoming = selectedLines(picture, 92, 52);
+                                  existing = selectedLines(picture, *existingList);
+                                  incoming = selectedLines(picture, *newList);
                                   // The same line: the two boxes' tops may round a pixel apart.
                                   return !existing.empty() && !incoming.empty() &&
                                          std::abs(existing.front() - incoming.front()) <= 1 &&

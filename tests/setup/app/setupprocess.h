@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,16 @@ public:
     void press(xcb_window_t window, unsigned keysym, bool alt = false);
     // Ctrl+A, then the text (lower-case letters, digits, ".", "/", "-" only).
     void replaceText(xcb_window_t window, const std::string& text);
-    // A mouse click at (x, y) dialog units of a dialog `width` × `height` units large.
-    void clickAt(xcb_window_t dialog, int width, int height, double x, double y) {
-        driver_.clickControl(dialog, width, height, x, y);
+    // A mouse click on control `id` of `dialog`, made from `dialogTemplate`, at a
+    // point given as fractions of the control's size.
+    void click(xcb_window_t dialog, const platform::DialogTemplate& dialogTemplate, int id,
+               double fx, double fy) {
+        driver_.clickControl(dialog, dialogTemplate, id, fx, fy);
+    }
+    // Where that control lies in the window's pixels.
+    std::optional<testsupport::PixelRectangle> control(
+        xcb_window_t dialog, const platform::DialogTemplate& dialogTemplate, int id) {
+        return driver_.controlRectangle(dialog, dialogTemplate, id);
     }
 
 private:

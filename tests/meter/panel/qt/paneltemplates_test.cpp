@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "meter/panel/dialogmain.h"
 #include "meter/panel/dialogparam.h"
@@ -26,12 +28,14 @@
 #include "meter/resources/dialogmainids.h"
 #include "meter/resources/dialogparam.h"
 #include "meter/resources/dialogparamids.h"
+#include "meter/resources/dialogstatus.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/picturebutton.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/platform/widgets/dialogtesting.h"
 #include "tests/platform/widgets/textsfit.h"
+#include "tests/support/dialogpixels.h"
 #include "tests/support/probebehaviour.h"
 
 namespace {
@@ -300,6 +304,51 @@ TEST(PanelTemplatesAtLargerFonts, NothingIsClipped) {
     for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam}) {
         testsupport::ExpectTemplateTextsFit(dialogTemplate(), longestTexts,
                                             testsupport::DesktopStyles());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The black-box tests click a control where tests/support/dialogpixels.h puts
+// it from the template and the window's size alone: the widgets are there, at
+// the template's font and at a larger one.
+TEST(PanelTemplatesOnQt, ControlsLieWhereTheBlackBoxTestsClickThem) {
+    platform::QtDialogHost host;
+    for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam,
+                                 meter::resources::DialogStatus}) {
+        for (const int points : {8, 12}) {
+            platform::DialogTemplate sized = dialogTemplate();
+            sized.pointSize = points;
+            SCOPED_TRACE(sized.name + " at " + std::to_string(points) + " points");
+            testsupport::ProbeBehaviour behaviour;
+            int checked = 0;
+            testsupport::runOpen(host, sized, behaviour, [&](QDialog& dialog) {
+                for (const platform::ControlTemplate& c : sized.controls) {
+                    const bool clickable = c.kind == platform::ControlKind::PushButton ||
+                                           c.kind == platform::ControlKind::DefPushButton ||
+                                           c.kind == platform::ControlKind::PictureButton ||
+                                           c.kind == platform::ControlKind::ArrowPair;
+                    // An id two controls share (the About button's) names no one place.
+                    const auto sameId = std::count_if(
+                        sized.controls.begin(), sized.controls.end(),
+                        [&](const platform::ControlTemplate& other) { return other.id == c.id; });
+                    if (!clickable || sameId != 1) {
+                        continue;
+                    }
+                    const auto found =
+                        testsupport::ControlPixels(sized, c.id, dialog.width(), dialog.height());
+                    const QWidget* widget = testsupport::control(dialog, c.id);
+                    ASSERT_TRUE(found && widget) << "control " << c.id;
+                    EXPECT_EQ(QRect(found->x, found->y, found->width, found->height),
+                              widget->geometry())
+                        << "control " << c.id;
+                    ++checked;
+                }
+            });
+            EXPECT_GT(checked, 0);
+        }
     }
 }
 
