@@ -10,8 +10,6 @@
 #include <memory>
 #include <new>
 
-#include <mspack.h>
-
 #include "platform/fileio.h"
 
 namespace lzlib {
@@ -21,168 +19,130 @@ namespace {
 constexpr std::array<unsigned char, 8> kSzddMagic = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
 constexpr std::array<unsigned char, 8> kQbasicMagic = {'S', 'Z', ' ', 0x88, 0xF0, 0x27, 0x33, 0xD1};
 
-// One side of an expansion as libmspack sees it. libmspack hands the "file name"
-// given to it back to open(), so the name is a pointer to one of these.
-struct StreamFile {
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+// SZDD data is LZSS over a 4096-byte window that starts filled with blanks: a
+// flag byte, then eight items, lowest bit first. A set bit is one literal byte;
+// a clear bit two bytes that copy 3 to 18 bytes from a window position (12 bits).
+// The data ends where the file does, also inside a group.
+constexpr std::size_t kWindowSize = 4096;
+constexpr std::size_t kBlockSize = 64 * 1024;
 
-    int fd = -1;
-    off_t position = 0;   // input: next byte pread reads
-    long long limit = 0;  // output: most bytes that may be written
-    long long written = 0;
-    bool overflow = false;  // output: the data went beyond the limit
-    int writeErrno = 0;
-    bool readFailed = false;
-    // libmspack writes SZDD output a byte at a time: collect it and write in blocks.
-    // Fixed storage, so the callbacks (called from C) never allocate or throw.
-    std::unique_ptr<char[]> pending;
-    std::size_t pendingBytes = 0;
-    // Input: libmspack asks for small pieces; they are read in blocks into
-    // `pending`, which holds the bytes from `bufferStart` on.
-    off_t bufferStart = 0;
+// The input, read from a fixed offset on in blocks with pread.
+class BlockReader {
+public:
+    BlockReader(int fd, off_t from) : fd_(fd), position_(from) {}
+    bool allocated() const { return block_ != nullptr; }
+    // The next byte, or -1 at the end of the file; `failed()` tells a read error.
+    int next() {
+        if (at_ == filled_ && !refill()) {
+            return -1;
+        }
+        return block_[at_++];
+    }
+    bool failed() const { return failed_; }
+
+private:
+    bool refill() {
+        const ssize_t got = platform::preadSome(fd_, block_.get(), kBlockSize, position_);
+        if (got <= 0) {
+            failed_ = got < 0;
+            return false;
+        }
+        position_ += got;
+        at_ = 0;
+        filled_ = static_cast<std::size_t>(got);
+        return true;
+    }
+
+    int fd_;
+    off_t position_;
+    std::unique_ptr<unsigned char[]> block_{new (std::nothrow) unsigned char[kBlockSize]};
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+    bool failed_ = false;
 };
 
-StreamFile* asStream(mspack_file* file) {
-    return reinterpret_cast<StreamFile*>(file);
-}
+// The output, collected and written in blocks, never beyond `limit` bytes.
+class BlockWriter {
+public:
+    BlockWriter(int fd, long long limit) : fd_(fd), limit_(limit) {}
+    bool allocated() const { return block_ != nullptr; }
+    // False once the data would go past the limit or the target refused a write.
+    bool put(unsigned char byte) {
+        if (written_ == limit_) {
+            overflow_ = true;
+            return false;
+        }
+        block_[held_++] = byte;
+        ++written_;
+        return held_ < kBlockSize || flush();
+    }
+    bool flush() {
+        const platform::Transfer done =
+            platform::writeAll(fd_, std::string_view(block_.get(), held_));
+        held_ = 0;
+        if (!done.ok()) {
+            writeErrno_ = done.error;  // ENOSPC for a write that took nothing
+            return false;
+        }
+        return true;
+    }
+    long long written() const { return written_; }
+    bool overflow() const { return overflow_; }
+    int writeErrno() const { return writeErrno_; }
 
-mspack_file* streamOpen(mspack_system*, const char* name, int) {
-    return reinterpret_cast<mspack_file*>(const_cast<char*>(name));
-}
+private:
+    int fd_;
+    long long limit_;
+    std::unique_ptr<char[]> block_{new (std::nothrow) char[kBlockSize]};
+    std::size_t held_ = 0;
+    long long written_ = 0;
+    bool overflow_ = false;
+    int writeErrno_ = 0;
+};
 
-void streamClose(mspack_file*) {}
-
-int streamRead(mspack_file* file, void* buffer, int bytes) {
-    StreamFile* s = asStream(file);
-    if (s->pending && bytes >= 0 && static_cast<std::size_t>(bytes) <= StreamFile::kBufferSize) {
-        const auto inBuffer = [s] {
-            return s->position >= s->bufferStart &&
-                   s->position < s->bufferStart + static_cast<off_t>(s->pendingBytes);
-        };
-        if (!inBuffer()) {
-            const ssize_t got =
-                platform::preadSome(s->fd, s->pending.get(), StreamFile::kBufferSize, s->position);
-            if (got < 0) {
-                s->readFailed = true;
-                return -1;
+// Decodes until the input ends; false when the output stopped it (past the limit,
+// or a write failed).
+bool decodeLzss(BlockReader& in, BlockWriter& out, std::size_t start) {
+    std::array<unsigned char, kWindowSize> window;
+    window.fill(' ');
+    std::size_t pos = start;
+    for (;;) {
+        const int flags = in.next();
+        if (flags < 0) {
+            return true;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            if (flags & (1 << bit)) {
+                const int literal = in.next();
+                if (literal < 0) {
+                    return true;
+                }
+                window[pos] = static_cast<unsigned char>(literal);
+                if (!out.put(window[pos])) {
+                    return false;
+                }
+                pos = (pos + 1) & (kWindowSize - 1);
+                continue;
             }
-            s->bufferStart = s->position;
-            s->pendingBytes = static_cast<std::size_t>(got);
-        }
-        if (!inBuffer()) {
-            return 0;  // the end of the file
-        }
-        const auto offset = static_cast<std::size_t>(s->position - s->bufferStart);
-        const std::size_t take =
-            std::min(static_cast<std::size_t>(bytes), s->pendingBytes - offset);
-        std::memcpy(buffer, s->pending.get() + offset, take);
-        s->position += static_cast<off_t>(take);
-        return static_cast<int>(take);
-    }
-    const ssize_t got =
-        platform::preadSome(s->fd, buffer, static_cast<std::size_t>(bytes), s->position);
-    if (got < 0) {
-        s->readFailed = true;
-        return -1;
-    }
-    s->position += got;
-    return static_cast<int>(got);
-}
-
-// Writes what has been collected; false (with writeErrno set) when the target refuses.
-bool flushPending(StreamFile* s) {
-    const platform::Transfer written =
-        platform::writeAll(s->fd, std::string_view(s->pending.get(), s->pendingBytes));
-    if (!written.ok()) {
-        s->writeErrno = written.error;  // ENOSPC for a write that took nothing
-        return false;
-    }
-    s->pendingBytes = 0;
-    return true;
-}
-
-// Any other write: bounds, the copy loop and the flushes. Kept out of line so that
-// the one-byte call below needs no stack frame.
-[[gnu::noinline]] int streamWriteMany(StreamFile* s, void* buffer, int bytes) {
-    if (bytes < 0 || s->written + bytes > s->limit) {
-        s->overflow = true;  // never write past the declared length
-        return -1;
-    }
-    const char* data = static_cast<const char*>(buffer);
-    std::size_t left = static_cast<std::size_t>(bytes);
-    while (left > 0) {
-        const std::size_t take = std::min(left, StreamFile::kBufferSize - s->pendingBytes);
-        std::memcpy(s->pending.get() + s->pendingBytes, data, take);
-        s->pendingBytes += take;
-        data += take;
-        left -= take;
-        if (s->pendingBytes == StreamFile::kBufferSize && !flushPending(s)) {
-            return -1;
+            const int low = in.next();
+            if (low < 0) {
+                return true;
+            }
+            const int high = in.next();
+            if (high < 0) {
+                return true;
+            }
+            std::size_t from = static_cast<std::size_t>(low | ((high & 0xF0) << 4));
+            for (int length = (high & 0x0F) + 3; length > 0; --length) {
+                window[pos] = window[from];
+                if (!out.put(window[pos])) {
+                    return false;
+                }
+                pos = (pos + 1) & (kWindowSize - 1);
+                from = (from + 1) & (kWindowSize - 1);
+            }
         }
     }
-    s->written += bytes;
-    return bytes;
-}
-
-int streamWrite(mspack_file* file, void* buffer, int bytes) {
-    StreamFile* s = asStream(file);
-    // The expander's common call, one byte with room for it: a store and a count.
-    if (bytes == 1 && s->written < s->limit && s->pendingBytes < StreamFile::kBufferSize - 1) {
-        s->pending[s->pendingBytes++] = *static_cast<const char*>(buffer);
-        ++s->written;
-        return 1;
-    }
-    return streamWriteMany(s, buffer, bytes);
-}
-
-int streamSeek(mspack_file* file, off_t offset, int mode) {
-    StreamFile* s = asStream(file);
-    off_t base = 0;
-    if (mode == MSPACK_SYS_SEEK_CUR) {
-        base = s->position;
-    } else if (mode == MSPACK_SYS_SEEK_END) {
-        struct stat st {};
-        if (::fstat(s->fd, &st) != 0) {
-            return -1;
-        }
-        base = st.st_size;
-    }
-    if (offset < 0 && -offset > base) {
-        return -1;
-    }
-    s->position = base + offset;
-    return 0;
-}
-
-off_t streamTell(mspack_file* file) {
-    return asStream(file)->position;
-}
-
-void streamMessage(mspack_file*, const char*, ...) {}
-
-void* streamAlloc(mspack_system*, std::size_t bytes) {
-    return std::malloc(bytes);
-}
-
-void streamFree(void* pointer) {
-    std::free(pointer);
-}
-
-void streamCopy(void* source, void* target, std::size_t bytes) {
-    std::memmove(target, source, bytes);
-}
-
-mspack_system streamSystem = {streamOpen, streamClose, streamRead,    streamWrite,
-                              streamSeek, streamTell,  streamMessage, streamAlloc,
-                              streamFree, streamCopy,  nullptr};
-
-bool libraryUsable() {
-    static const bool usable = [] {
-        int result = MSPACK_ERR_OK;
-        MSPACK_SYS_SELFTEST(result);
-        return result == MSPACK_ERR_OK;
-    }();
-    return usable;
 }
 
 std::uint32_t littleEndian32(const unsigned char* p) {
@@ -224,55 +184,30 @@ SzddProbe probeSzdd(int fd) {
 ExpandResult expandSzdd(int sourceFd, int targetFd) {
     ExpandResult result;
     const SzddProbe probe = probeSzdd(sourceFd);
-    const SzddHeader* header = probe.kind == SzddKind::Compressed ? &probe.header : nullptr;
-    if (header == nullptr) {
+    if (probe.kind != SzddKind::Compressed) {
         result.error = ExpandError::BadData;
         return result;
     }
-    if (!libraryUsable()) {
+    const SzddHeader& header = probe.header;
+    // The data follows the header: 14 bytes, or 12 in the QBasic form, whose window
+    // also starts two bytes earlier.
+    BlockReader input(sourceFd, header.qbasic ? 12 : 14);
+    BlockWriter output(targetFd, header.length);
+    if (!input.allocated() || !output.allocated()) {
         result.error = ExpandError::NoMemory;
         return result;
     }
-    msszdd_decompressor* decompressor = mspack_create_szdd_decompressor(&streamSystem);
-    if (decompressor == nullptr) {
-        result.error = ExpandError::NoMemory;
-        return result;
+    const bool decoded = decodeLzss(input, output, kWindowSize - (header.qbasic ? 18 : 16));
+    if (decoded) {
+        output.flush();
     }
-    StreamFile input;
-    input.fd = sourceFd;
-    input.pending.reset(new (std::nothrow) char[StreamFile::kBufferSize]);
-    StreamFile output;
-    output.fd = targetFd;
-    output.limit = header->length;
-    output.pending.reset(new (std::nothrow) char[StreamFile::kBufferSize]);
-    if (!input.pending || !output.pending) {
-        mspack_destroy_szdd_decompressor(decompressor);
-        result.error = ExpandError::NoMemory;
-        return result;
-    }
-
-    msszddd_header* opened = decompressor->open(decompressor, reinterpret_cast<char*>(&input));
-    int status = MSPACK_ERR_DATAFORMAT;
-    if (opened != nullptr) {
-        status = decompressor->extract(decompressor, opened, reinterpret_cast<char*>(&output));
-        decompressor->close(decompressor, opened);
-        if (status == MSPACK_ERR_OK && !output.overflow) {
-            flushPending(&output);
-        }
-    } else {
-        status = decompressor->last_error(decompressor);
-    }
-    mspack_destroy_szdd_decompressor(decompressor);
-
-    result.written = output.written;
-    if (output.writeErrno != 0) {
+    result.written = output.written();
+    if (output.writeErrno() != 0) {
         result.error = ExpandError::Write;
-        result.writeErrno = output.writeErrno;
-    } else if (input.readFailed) {
+        result.writeErrno = output.writeErrno();
+    } else if (input.failed()) {
         result.error = ExpandError::Read;
-    } else if (status == MSPACK_ERR_NOMEMORY) {
-        result.error = ExpandError::NoMemory;
-    } else if (status != MSPACK_ERR_OK || output.overflow || output.written != header->length) {
+    } else if (output.overflow() || output.written() != header.length) {
         result.error = ExpandError::BadData;
     }
     return result;
