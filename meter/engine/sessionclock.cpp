@@ -8,7 +8,6 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
-#include "platform/appwindow.h"
 #include "platform/diagnostics.h"
 
 namespace meter {
@@ -215,9 +214,6 @@ void OnClockTick(Meter& meter) {
             RefreshReadouts(meter);
             CheckAlerts(meter, now);
         }
-    }
-    if (!meter.titleDisplay()) {
-        meter.sys.window.invalidate();
     }
     if (meter.listenerCount() > 0) {
         meter.announceClockTick(meter.sys.clock.now());

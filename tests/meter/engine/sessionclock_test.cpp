@@ -17,6 +17,10 @@ namespace {
 
 class ClockTest : public metertest::MeterTest {
 protected:
+    // The readout listens, as the program has it, so that its repaints are seen.
+    ClockTest() {
+        beforeCreate = [this](meter::Meter& m) { m.addListener(*windowEvents); };
+    }
     // A running meter whose session is logged on one second after start: the
     // carrier line alone decides (no trigger window, no address seek).
     void startSession(std::initializer_list<std::string> keys = {}) {
