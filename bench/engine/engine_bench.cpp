@@ -45,7 +45,7 @@ void BM_AdvanceCounters(benchmark::State& state) {
     b.meter.settings.Backup = 0;
     b.meter.counters.monthlyBalance = {30000, 0, 0};
     for (auto _ : state) {
-        meter::AdvanceCounters(b.meter, 15, b.clock.now());
+        b.meter.sessionClock().AdvanceCounters(15, b.clock.now());
         benchmark::DoNotOptimize(b.meter.counters);
     }
 }
@@ -58,7 +58,7 @@ void BM_AdvanceCountersWithBackup(benchmark::State& state) {
     b.meter.settings.Backup = 1;
     b.meter.counters.monthlyBalance = {30000, 0, 0};
     for (auto _ : state) {
-        meter::AdvanceCounters(b.meter, 60, b.clock.now());
+        b.meter.sessionClock().AdvanceCounters(60, b.clock.now());
     }
 }
 BENCHMARK(BM_AdvanceCountersWithBackup)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@
 
 #include "meter/app/commandline.h"
 #include "meter/app/logplace.h"
-#include "meter/engine/hmstime.h"
+#include "meter/app/trayfigures.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/sessionlog.h"
@@ -136,18 +136,6 @@ platform::DBusNotifications::Sender Sender() {
     return {QStringLiteral("Kronodex"), QStringLiteral("kronodex"), QStringLiteral("kronodex")};
 }
 
-// The tray tooltip's figures under the title: the present session while one runs
-// ("Not Active" otherwise) and the balance, or the time beyond it in debit.
-QString TrayFigures(const Meter& meter) {
-    const UsageCounters& c = meter.counters;
-    const std::string session =
-        meter.connected() ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
-    HmsTime balance = c.monthlyBalance;
-    balance.hours = static_cast<std::int16_t>(std::abs(balance.hours));
-    const std::string left = (c.DebitMode == 1 ? "Debit " : "Balance ") + FormatHms(balance);
-    return QString::fromStdString(session + '\n' + left);
-}
-
 // The network interfaces, whose netlink socket is opened at the first question
 // (the first detection tick), not while the readout is still to be shown.
 class LazyNetworkInterfaces final : public platform::NetworkInterfaces {
@@ -205,7 +193,8 @@ struct MeterProgram::Faces {
     platform::DBusNotifications alertNotifications{Sender()};
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
-    MeterWindowEvents windowEvents{meter};
+    MeterWindowEvents windowEvents{meter};  // also repaints the readout as the meter tells
+    TrayFigures trayFigures{meter, window};
     std::unique_ptr<HistoryWindow> history;  // made when first asked for
     // While the meter waits for the carrier no one searches for windows; what the
     // X server tells meanwhile is read every few seconds so it cannot pile up.
@@ -240,7 +229,8 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
     f.meter.sys.alerts = &f.alertNotifications;
     f.window.setTrayActions([this] { openHistory(); });
     f.meter.runHistory = [this](Meter&) { openHistory(); };
-    f.window.setTrayFigures([&f] { return TrayFigures(f.meter); });
+    f.meter.addListener(f.windowEvents);
+    f.meter.addListener(f.trayFigures);
     // Named as the package installs it: the desktop matches the readout with the
     // menu entry, and the tray shows the theme's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kronodex"));
@@ -275,6 +265,7 @@ platform::QtAppWindow& MeterProgram::window() {
 void MeterProgram::Start() {
     auto& f = *faces_;
     f.meter.dispatch(platform::WM_CREATE, 0, 0);
+    f.trayFigures.show();
     if (!f.meter.closed()) {
         f.window.showMinimizedNoActivate();
     }

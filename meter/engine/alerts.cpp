@@ -42,8 +42,7 @@ AlertSettings ReadAlertSettings() {
     return a;
 }
 
-void CheckAlerts(Meter& meter, platform::CalendarTime now) {
-    AlertState& state = meter.alerts;
+void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
     const auto& c = meter.counters;
     const std::int64_t balance =
         c.DebitMode == 1 ? -TotalSeconds(c.monthlyBalance) : TotalSeconds(c.monthlyBalance);
@@ -57,7 +56,7 @@ void CheckAlerts(Meter& meter, platform::CalendarTime now) {
         if (!state.settings.enabled) {
             return;
         }
-        return CheckAlerts(meter, now);
+        return CheckAlerts(meter, state, now);
     }
     if (!state.settings.enabled) {
         return;

@@ -32,9 +32,9 @@ struct AlertState {
     std::int64_t freeEndWarned = -1;  // the window end already warned of (local minute)
 };
 
-// Checks the alerts after the counters moved at `now` (during a session). A
-// condition that already holds at the first check is no crossing: a meter started
-// in debit does not announce it again.
-void CheckAlerts(Meter& meter, platform::CalendarTime now);
+// Checks the alerts standing at `state` after the meter's counters moved at `now`
+// (during a session). A condition that already holds at the first check is no
+// crossing: a meter started in debit does not announce it again.
+void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now);
 
 }  // namespace meter

@@ -104,7 +104,7 @@ void CheckBillingPeriod(Meter& meter) {
         ResetPeriod(meter, now, today, dayDefaulted);
     }
     s.nRecentDay = static_cast<std::int16_t>(today);
-    meter.countingDay = LocalDayOf(now);  // the clock turns the daily counter over from here
+    meter.sessionClock().CountDayOf(now);  // the clock turns the daily counter over from here
     meter.counters.DebitMode = ReadProfileInt16(settingkeys::DebitMode);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "meter/engine/alerts.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "platform/hostlookup.h"
@@ -112,17 +111,17 @@ int Detection::LookUpLocalHost(bool makeRequest) {
 
 void Detection::LogOnWithoutAddress() {
     meter_.connected_ = true;
-    meter_.lastTick = meter_.sys.clock.now();
+    const platform::CalendarTime now = meter_.sessionClock_.MarkTickNow();
     meter_.announceConnection(ConnectionShown::InternetActive);
     meter_.SetTitle("<Internet Active>");
-    LogSessionEvent(meter_, meter_.lastTick, true);
-    CheckAlerts(meter_, meter_.lastTick);  // arms them with the balance the session starts with
+    LogSessionEvent(meter_, now, true);
+    meter_.sessionClock_.CheckAlerts(now);  // arms them with the balance the session starts with
 }
 
 void Detection::LogOff() {
-    meter_.lastTick = meter_.sys.clock.now();
+    const platform::CalendarTime now = meter_.sessionClock_.MarkTickNow();
     meter_.connected_ = false;
-    LogSessionEvent(meter_, meter_.lastTick, false);
+    LogSessionEvent(meter_, now, false);
     ShowNotConnected();
     StopLookups();
 }
@@ -207,12 +206,12 @@ void Detection::OnLookupReply(platform::WParam handle, platform::LParam lParam) 
     meter_.connected_ = true;
     hostName_ = entry.officialName.substr(0, 127);
     ipText_ = DottedAddress(*address);
-    meter_.lastTick = meter_.sys.clock.now();
+    const platform::CalendarTime now = meter_.sessionClock_.MarkTickNow();
     meter_.announceConnection(ConnectionShown::InternetActive);
     meter_.SetTitle(meter_.titleDisplay() ? "IP " + ipText_ : ipText_);
     meter_.announceAddress(hostName_, ipText_);
-    LogSessionEvent(meter_, meter_.lastTick, true);
-    CheckAlerts(meter_, meter_.lastTick);
+    LogSessionEvent(meter_, now, true);
+    meter_.sessionClock_.CheckAlerts(now);
     meter_.sys.timers.setTimer(kDetectTimer, 1000);
     StopLookups();
 }

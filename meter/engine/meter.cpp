@@ -117,7 +117,7 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             return OnQueryEndSession();
         case WM_TIMER:
             if (wParam == kClockTimer) {
-                OnClockTick(*this);
+                sessionClock_.OnClockTick();
             } else if (wParam == kDetectTimer) {
                 detection_.OnDetectTick();
             } else if (wParam == kSeekTimer) {
@@ -209,12 +209,10 @@ void Meter::OnCreate() {
 
     CheckInterruptedSession(*this);
 
-    lastTick = 0;
+    sessionClock_.Reset();
     connected_ = false;
     endingSession_ = false;
     detection_.Reset();
-    freeNow = 0;
-    greyingChanged = 1;
     starting_ = false;
     if (closeRequested_) {
         endingSession_ = closeEndsSession_;
@@ -283,8 +281,7 @@ long Meter::OnClose() {
     closed_ = true;
     bool sessionLoggedOff = true;
     if (connected_) {
-        lastTick = sys.clock.now();
-        sessionLoggedOff = LogSessionEvent(*this, lastTick, false);
+        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.MarkTickNow(), false);
         connected_ = false;
     }
     sys.timers.killTimer(kClockTimer);
@@ -339,7 +336,7 @@ void Meter::OpenMainDisplay() {
         return;
     }
     mainDisplayOpen_ = true;
-    greyingChanged = 1;
+    sessionClock_.TellChargingAgain();
     sys.timers.killTimer(kClockTimer);
     sys.timers.setTimer(kClockTimer, kClockPeriodOpenMs);
     sys.window.setEnabled(false);

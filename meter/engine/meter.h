@@ -3,18 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "meter/engine/alerts.h"
 #include "meter/engine/detection.h"
 #include "meter/engine/meterlistener.h"
 #include "meter/engine/meterservices.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
+#include "meter/engine/sessionclock.h"
 #include "meter/engine/systemmenucommands.h"
-#include "meter/engine/tickmark.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -92,24 +90,9 @@ public:
 
     // Window state.
     std::int16_t topmostNow = 0;
-    std::int16_t greyingChanged = 1;
     // Stay On Top as the user chose it while a dialog keeps it suspended; -1 when
     // none does. The close saves this choice, not the suspended state.
     std::int16_t suspendedStayOnTop = -1;
-
-    // Clock state.
-    TickMark lastTick{sys.clock};
-    // The time of this run's last LOGON, also one whose entry could not be
-    // written; none before the first. A LOGOFF measures its session from it.
-    std::optional<platform::CalendarTime> logOnTime;
-    // The local day (year and day of the year) the daily counter counts.
-    int countingDay = -1;
-    std::int16_t freeNow = 0;
-    // A counter has reached its largest value and stopped there; said once a run.
-    bool counterLimitReported = false;
-
-    // Desktop alerts: which have fired.
-    AlertState alerts;
 
     // What the last modem search found of each port (Parameter Setup shows it).
     std::array<std::int16_t, 4> portStatus{-1, -1, -1, -1};
@@ -150,6 +133,9 @@ public:
     const std::string& ipText() const { return detection_.ipText(); }
     // Logs the detected session off, as the carrier's end does.
     void LogOff() { detection_.LogOff(); }
+    // The session clock (timer 1) and what it keeps.
+    SessionClock& sessionClock() { return sessionClock_; }
+    const SessionClock& sessionClock() const { return sessionClock_; }
 
     bool closed() const { return closed_; }
     // A close was asked for while start-up runs; it is carried out once start-up
@@ -173,6 +159,7 @@ private:
     bool connected_ = false;
     bool endingSession_ = false;
     Detection detection_{*this};
+    SessionClock sessionClock_{*this};
     bool closed_ = false;
     bool starting_ = false;
     bool closeRequested_ = false;

@@ -40,4 +40,22 @@ void MeterWindowEvents::systemCommand(unsigned command) {
     }
 }
 
+void MeterWindowEvents::countersChanged(const UsageCounters&) {
+    repaintReadout();
+}
+
+void MeterWindowEvents::refreshRequested() {
+    repaintReadout();
+}
+
+void MeterWindowEvents::clockTicked(platform::CalendarTime) {
+    repaintReadout();
+}
+
+void MeterWindowEvents::repaintReadout() {
+    if (!meter_.titleDisplay()) {
+        meter_.sys.window.invalidate();
+    }
+}
+
 }  // namespace meter

@@ -8,84 +8,11 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
-#include "platform/appwindow.h"
 #include "platform/diagnostics.h"
 
 namespace meter {
 
 namespace {
-
-bool IsFreeTick(const Meter& meter, platform::CalendarTime now) {
-    const auto& s = meter.settings;
-    std::tm local{};
-    platform::toLocalTime(now, local);
-    const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
-    if (s.FromTo == 1) {
-        const bool inWindow =
-            s.freeFromMinute > s.freeToMinute
-                ? (minuteOfDay >= s.freeFromMinute || minuteOfDay < s.freeToMinute)
-                : (s.freeFromMinute <= minuteOfDay && minuteOfDay < s.freeToMinute);
-        if (inWindow) {
-            return true;
-        }
-    }
-    const auto& daily = meter.counters.dailySession;
-    return s.Daily == 1 && daily.hours * 60 + daily.minutes < s.dailyFreeMinutes;
-}
-
-void CountBalanceDown(Meter& meter, std::int16_t elapsed) {
-    auto& balance = meter.counters.monthlyBalance;
-    const std::int32_t left = TotalSeconds(balance);
-    if (left <= elapsed) {
-        balance = FromSeconds(elapsed - left);
-        meter.counters.DebitMode = 1;
-        return;
-    }
-    int seconds = balance.seconds - elapsed;
-    int minutes = balance.minutes;
-    int hours = balance.hours;
-    while (seconds < 0) {
-        seconds += 60;
-        --minutes;
-    }
-    while (minutes < 0) {
-        minutes += 60;
-        --hours;
-    }
-    balance = {static_cast<std::int16_t>(hours), static_cast<std::int16_t>(minutes),
-               static_cast<std::int16_t>(seconds)};
-}
-
-void UpdateGreying(Meter& meter) {
-    if (!meter.greyingChanged) {
-        return;
-    }
-    meter.greyingChanged = 0;
-    meter.announceCharging(!meter.freeNow);
-}
-
-// Says once a run that a counter has stopped at its largest value, so that the
-// user knows it no longer counts.
-void CheckCounterLimits(Meter& meter) {
-    if (meter.counterLimitReported) {
-        return;
-    }
-    const auto& c = meter.counters;
-    const std::pair<const HmsTime*, const char*> counters[] = {
-        {&c.presentSession, "present session"},
-        {&c.dailySession, "daily"},
-        {&c.cumulativeTime, "cumulative"},
-        {&c.monthlyBalance, "monthly balance"},
-    };
-    for (const auto& [counter, name] : counters) {
-        if (*counter == kLargestHms) {
-            platform::ReportFailure(std::string("the ") + name + " counter has reached " +
-                                    FormatHms(kLargestHms) + " and counts no further");
-            meter.counterLimitReported = true;
-            return;
-        }
-    }
-}
 
 // Seconds of the local day of `now` up to `now`, for a tick that began at
 // `previous` on an earlier day: found by bisection, as the first second of the
@@ -107,17 +34,110 @@ std::int64_t SecondsIntoDay(platform::CalendarTime previous, platform::CalendarT
     return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
-// A new local day: the daily counter, and the day it belongs to, start again.
-void TurnTheDay(Meter& meter, platform::CalendarTime now, int today) {
-    std::tm local{};
-    platform::toLocalTime(now, local);
-    meter.countingDay = today;
-    meter.settings.nRecentDay = static_cast<std::int16_t>(local.tm_mday);
-    meter.counters.dailySession = {};
-    meter.announceCounters();
+}  // namespace
+
+SessionClock::SessionClock(Meter& meter) : meter_(meter), lastTick_(meter.sys.clock) {}
+
+void SessionClock::Reset() {
+    lastTick_ = 0;
+    freeNow_ = 0;
+    greyingChanged_ = 1;
 }
 
-}  // namespace
+platform::CalendarTime SessionClock::MarkTickNow() {
+    lastTick_ = meter_.sys.clock.now();
+    return lastTick_;
+}
+
+void SessionClock::CountDayOf(platform::CalendarTime now) {
+    countingDay_ = LocalDayOf(now);
+}
+
+void SessionClock::CheckAlerts(platform::CalendarTime now) {
+    meter::CheckAlerts(meter_, alerts_, now);
+}
+
+bool SessionClock::IsFreeTick(platform::CalendarTime now) const {
+    const auto& s = meter_.settings;
+    std::tm local{};
+    platform::toLocalTime(now, local);
+    const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
+    if (s.FromTo == 1) {
+        const bool inWindow =
+            s.freeFromMinute > s.freeToMinute
+                ? (minuteOfDay >= s.freeFromMinute || minuteOfDay < s.freeToMinute)
+                : (s.freeFromMinute <= minuteOfDay && minuteOfDay < s.freeToMinute);
+        if (inWindow) {
+            return true;
+        }
+    }
+    const auto& daily = meter_.counters.dailySession;
+    return s.Daily == 1 && daily.hours * 60 + daily.minutes < s.dailyFreeMinutes;
+}
+
+void SessionClock::CountBalanceDown(std::int16_t elapsed) {
+    auto& balance = meter_.counters.monthlyBalance;
+    const std::int32_t left = TotalSeconds(balance);
+    if (left <= elapsed) {
+        balance = FromSeconds(elapsed - left);
+        meter_.counters.DebitMode = 1;
+        return;
+    }
+    int seconds = balance.seconds - elapsed;
+    int minutes = balance.minutes;
+    int hours = balance.hours;
+    while (seconds < 0) {
+        seconds += 60;
+        --minutes;
+    }
+    while (minutes < 0) {
+        minutes += 60;
+        --hours;
+    }
+    balance = {static_cast<std::int16_t>(hours), static_cast<std::int16_t>(minutes),
+               static_cast<std::int16_t>(seconds)};
+}
+
+void SessionClock::UpdateGreying() {
+    if (!greyingChanged_) {
+        return;
+    }
+    greyingChanged_ = 0;
+    meter_.announceCharging(!freeNow_);
+}
+
+// Says once a run that a counter has stopped at its largest value, so that the
+// user knows it no longer counts.
+void SessionClock::CheckCounterLimits() {
+    if (counterLimitReported_) {
+        return;
+    }
+    const auto& c = meter_.counters;
+    const std::pair<const HmsTime*, const char*> counters[] = {
+        {&c.presentSession, "present session"},
+        {&c.dailySession, "daily"},
+        {&c.cumulativeTime, "cumulative"},
+        {&c.monthlyBalance, "monthly balance"},
+    };
+    for (const auto& [counter, name] : counters) {
+        if (*counter == kLargestHms) {
+            platform::ReportFailure(std::string("the ") + name + " counter has reached " +
+                                    FormatHms(kLargestHms) + " and counts no further");
+            counterLimitReported_ = true;
+            return;
+        }
+    }
+}
+
+// A new local day: the daily counter, and the day it belongs to, start again.
+void SessionClock::TurnTheDay(platform::CalendarTime now, int today) {
+    std::tm local{};
+    platform::toLocalTime(now, local);
+    countingDay_ = today;
+    meter_.settings.nRecentDay = static_cast<std::int16_t>(local.tm_mday);
+    meter_.counters.dailySession = {};
+    meter_.announceCounters();
+}
 
 int LocalDayOf(platform::CalendarTime t) {
     std::tm local{};
@@ -127,14 +147,14 @@ int LocalDayOf(platform::CalendarTime t) {
     return (local.tm_year + 1900) * 400 + local.tm_yday;
 }
 
-void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime now) {
-    AdvanceCounters(meter, elapsed, now, elapsed);
+void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime now) {
+    AdvanceCounters(elapsed, now, elapsed);
 }
 
-void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime now,
-                     std::int16_t dailyElapsed) {
-    auto& c = meter.counters;
-    auto& s = meter.settings;
+void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime now,
+                                   std::int16_t dailyElapsed) {
+    auto& c = meter_.counters;
+    auto& s = meter_.settings;
     UpCount(c.dailySession, dailyElapsed);
 
     // The backup test looks at the minute count before the hour carry, so a
@@ -145,60 +165,60 @@ void AdvanceCounters(Meter& meter, std::int16_t elapsed, platform::CalendarTime 
         WritePeriodicBackup(c, now);
     }
 
-    if (s.FreeTime == 1 && IsFreeTick(meter, now)) {
-        if (!meter.freeNow) {
-            meter.greyingChanged = 1;
+    if (s.FreeTime == 1 && IsFreeTick(now)) {
+        if (!freeNow_) {
+            greyingChanged_ = 1;
         }
-        meter.freeNow = 1;
-        CheckCounterLimits(meter);
+        freeNow_ = 1;
+        CheckCounterLimits();
         return;
     }
-    if (meter.freeNow) {
-        meter.freeNow = 0;
-        meter.greyingChanged = 1;
+    if (freeNow_) {
+        freeNow_ = 0;
+        greyingChanged_ = 1;
     }
     UpCount(c.cumulativeTime, elapsed);
     if (c.DebitMode == 1) {
         UpCount(c.monthlyBalance, elapsed);
     } else {
-        CountBalanceDown(meter, elapsed);
+        CountBalanceDown(elapsed);
     }
-    CheckCounterLimits(meter);
+    CheckCounterLimits();
 }
 
-void RefreshReadouts(Meter& meter) {
-    const auto& c = meter.counters;
-    meter.announceCounters();
-    if (meter.titleDisplay()) {
-        const HmsTime& shown = meter.settings.ShowPresent == 1 ? c.presentSession : c.dailySession;
+void SessionClock::RefreshReadouts() {
+    const auto& c = meter_.counters;
+    meter_.announceCounters();
+    if (meter_.titleDisplay()) {
+        const HmsTime& shown = meter_.settings.ShowPresent == 1 ? c.presentSession : c.dailySession;
         char title[128];
         std::snprintf(title, sizeof title,
                       c.DebitMode == 1 ? "%.2d:%.2d / - %.2d:%.2d <Internet Active>"
                                        : "%.2d:%.2d / %.2d:%.2d <Internet Active>",
                       shown.hours, shown.minutes, c.monthlyBalance.hours, c.monthlyBalance.minutes);
-        meter.SetTitle(title);
+        meter_.SetTitle(title);
     }
 }
 
-void OnClockTick(Meter& meter) {
-    const platform::CalendarTime now = meter.sys.clock.now();
+void SessionClock::OnClockTick() {
+    const platform::CalendarTime now = meter_.sys.clock.now();
     const int today = LocalDayOf(now);
     bool newDay = false;
-    if (today >= 0 && today != meter.countingDay) {
-        newDay = meter.countingDay >= 0;  // no day counted yet: nothing to turn over
+    if (today >= 0 && today != countingDay_) {
+        newDay = countingDay_ >= 0;  // no day counted yet: nothing to turn over
         if (newDay) {
-            TurnTheDay(meter, now, today);
+            TurnTheDay(now, today);
         } else {
-            meter.countingDay = today;
+            countingDay_ = today;
         }
     }
-    if (meter.connected()) {
+    if (meter_.connected()) {
         // Measured on the monotonic clock: a setting of the wall clock, forward
         // or back, is no connected time and is never counted.
-        std::int64_t elapsed = meter.lastTick.elapsedSeconds();
+        std::int64_t elapsed = lastTick_.elapsedSeconds();
         if (elapsed >= 1) {
-            const platform::CalendarTime previous = meter.lastTick;
-            meter.lastTick.advance(elapsed, now);
+            const platform::CalendarTime previous = lastTick_;
+            lastTick_.advance(elapsed, now);
             // Of a tick across midnight only the part after it is the new day's.
             std::int64_t beforeToday =
                 newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, today)) : 0;
@@ -208,19 +228,16 @@ void OnClockTick(Meter& meter) {
                 const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
                 const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
                 beforeToday -= skipped;
-                AdvanceCounters(meter, part, now, static_cast<std::int16_t>(part - skipped));
+                AdvanceCounters(part, now, static_cast<std::int16_t>(part - skipped));
                 elapsed -= part;
             }
-            UpdateGreying(meter);
-            RefreshReadouts(meter);
-            CheckAlerts(meter, now);
+            UpdateGreying();
+            RefreshReadouts();
+            CheckAlerts(now);
         }
     }
-    if (!meter.titleDisplay()) {
-        meter.sys.window.invalidate();
-    }
-    if (meter.listenerCount() > 0) {
-        meter.announceClockTick(meter.sys.clock.now());
+    if (meter_.listenerCount() > 0) {
+        meter_.announceClockTick(meter_.sys.clock.now());
     }
 }
 

@@ -174,7 +174,7 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
     if (isLogOn) {
         // Held even when the entry cannot be written: the session's LOGOFF is
         // measured from its own start, never from an earlier session's.
-        meter.logOnTime = when;
+        meter.sessionClock().SetLogOnTime(when);
     }
     // Opened first: a log that cannot be opened leaves no trace of the event.
     const int fd = OpenLog();
@@ -213,8 +213,9 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
     // The LOGON of this run's session is the time the meter holds: the file's
     // copy is missing when its write failed (a read-only file, a full disk). Only
     // a session of an earlier run, recovered at start-up, is known from the file.
-    const std::string logOnTime = meter.logOnTime ? std::to_string(*meter.logOnTime)
-                                                  : ReadProfileText(settingkeys::LastLogOnTime);
+    const auto& heldLogOn = meter.sessionClock().logOnTime();
+    const std::string logOnTime =
+        heldLogOn ? std::to_string(*heldLogOn) : ReadProfileText(settingkeys::LastLogOnTime);
     if (!AppendToLog(fd, FormatLogOffEntry(when, logOnTime))) {
         ShowLogFailure(meter);
         return false;  // BackupTime stays: the next start recovers the session

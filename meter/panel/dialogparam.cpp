@@ -417,10 +417,8 @@ bool DialogParamProc::Apply(DialogWindow& dialog) {
         allowance < used ? used - allowance : allowance - used, std::int64_t{32767} * 3600 + 3599);
     c.monthlyBalance = FromSeconds(static_cast<std::int32_t>(balance));
 
+    // The main display and the readout show the new figures (they listen).
     RefreshMainDisplay(meter_);
-    if (!meter_.titleDisplay()) {
-        meter_.sys.window.invalidate();
-    }
     usedTimeEdited_ = false;
     ShowUsedTime(dialog);
     for (const int id : kUsedFields) {

@@ -132,18 +132,15 @@ void QtAppWindow::setTitle(std::string_view title) {
     updateTrayToolTip();
 }
 
-void QtAppWindow::setTrayFigures(std::function<QString()> figures) {
-    trayFigures_ = std::move(figures);
+void QtAppWindow::setTrayFigures(const QString& figures) {
+    trayFigures_ = figures;
     updateTrayToolTip();
 }
 
 QString QtAppWindow::trayToolTip() const {
     QString text = QString::fromStdString(title_);
-    if (trayFigures_) {
-        const QString figures = trayFigures_();
-        if (!figures.isEmpty()) {
-            text += '\n' + figures;
-        }
+    if (!trayFigures_.isEmpty()) {
+        text += '\n' + trayFigures_;
     }
     return text;
 }
@@ -217,7 +214,6 @@ void QtAppWindow::setTopmost(bool topmost) {
 
 void QtAppWindow::invalidate() {
     readout_->update();
-    updateTrayToolTip();
 }
 
 void QtAppWindow::setEnabled(bool enabled) {

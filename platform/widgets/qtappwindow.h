@@ -37,9 +37,9 @@ public:
     // double click), "History…" (`openHistory`) and "Quit" (the Close command, with
     // its question). Without it the tray's menu is the system menu.
     void setTrayActions(std::function<void()> openHistory);
-    // What the tray icon's tooltip tells under the title (the live figures), read
-    // again whenever the title changes or the readout is repainted.
-    void setTrayFigures(std::function<QString()> figures);
+    // What the tray icon's tooltip tells under the title (the live figures), as
+    // the program writes them when they change.
+    void setTrayFigures(const QString& figures);
     QString trayToolTip() const;
     // Shows `text` as the tray icon's balloon message; false where there is no tray.
     bool showTrayMessage(const QString& title, const QString& text);
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<SystemMenuView> menuView_;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
-    std::function<QString()> trayFigures_;
+    QString trayFigures_;
     std::function<void()> openHistory_;
 };
 

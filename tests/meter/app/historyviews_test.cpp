@@ -115,6 +115,7 @@ protected:
 TEST_F(HistoryViews, ViewerShowsTheLogAndYesSavesExactlyTheTextAreasBytes) {
     testsupport::writeFile(logPath(), kLog);
     startMeter();
+    const std::size_t programsOwn = meter().listenerCount();  // the readout and the tray
     std::string question, caption;
     bool checked = false;
     WhenShown("LogReadDialog", [&](QDialog& dialog) {
@@ -145,7 +146,7 @@ TEST_F(HistoryViews, ViewerShowsTheLogAndYesSavesExactlyTheTextAreasBytes) {
     EXPECT_EQ(question, "Log data has changed!\nSave changes?");
     EXPECT_EQ(caption, "Warning");
     EXPECT_EQ(log(), std::string("Note\r\n") + kLog);
-    EXPECT_EQ(meter().listenerCount(), 0u);
+    EXPECT_EQ(meter().listenerCount(), programsOwn) << "the viewer has left";
 }
 
 TEST_F(HistoryViews, SessionLoggedOffWhileTheViewerIsOpenKeepsItsLogOff) {

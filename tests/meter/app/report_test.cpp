@@ -221,7 +221,7 @@ TEST_F(ReportBlackBox, DuringASessionTheFiguresAreTheReadouts) {
     ASSERT_TRUE(lock.acquired());
     for (const int minutes : {4, 25}) {  // before the first backup, and after two
         scheduler.advanceSeconds(minutes * 60 - (minutes == 25 ? 4 * 60 : 0));
-        const platform::CalendarTime counted = meter->lastTick;
+        const platform::CalendarTime counted = meter->sessionClock().lastTick();
         char at[64];
         std::strftime(at, sizeof at, "%Y-%m-%d %H:%M:%S", std::gmtime(&counted));
         const ReportRun run =

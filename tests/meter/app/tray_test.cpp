@@ -60,6 +60,23 @@ TEST_F(TrayToolTip, InDebitTellsTheTimeBeyondTheAllowance) {
         << toolTip(program).toStdString();
 }
 
+// The figures are written as the engine tells of the counters and of a refresh.
+TEST_F(TrayToolTip, FollowsTheCountersAndARefreshAsTheEngineTellsThem) {
+    writeSettings("nLeftHours=1\nnLeftMinutes=0\nnLeftSeconds=5\n");
+    meter::MeterProgram program;
+    program.Start();
+    auto& meter = program.meter();
+    meter.counters.monthlyBalance = {0, 59, 50};
+    meter.announceCounters();
+    EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nBalance 00:59:50")))
+        << toolTip(program).toStdString();
+    meter.counters.DebitMode = 1;
+    meter.counters.monthlyBalance = {0, 0, 7};
+    meter.announceRefresh();
+    EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nDebit 00:00:07")))
+        << toolTip(program).toStdString();
+}
+
 }  // namespace
 
 // ---- Under a real tray: trayer on a private X server ----

@@ -378,7 +378,7 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
     EXPECT_FALSE(enabledInside);
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(scheduler.timerPeriod(meter::kClockTimer), 15000u);
-    EXPECT_TRUE(meter->greyingChanged);
+    EXPECT_TRUE(meter->sessionClock().chargingToBeTold());
     // Restore and Open (Maximize) from the menu do the same.
     EXPECT_TRUE(window.choose(SC_RESTORE));
     scheduler.runPending();

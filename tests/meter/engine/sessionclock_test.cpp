@@ -17,6 +17,10 @@ namespace {
 
 class ClockTest : public metertest::MeterTest {
 protected:
+    // The readout listens, as the program has it, so that its repaints are seen.
+    ClockTest() {
+        beforeCreate = [this](meter::Meter& m) { m.addListener(*windowEvents); };
+    }
     // A running meter whose session is logged on one second after start: the
     // carrier line alone decides (no trigger window, no address seek).
     void startSession(std::initializer_list<std::string> keys = {}) {
@@ -67,7 +71,7 @@ TEST_F(ClockTest, BackupsFallOnMultiplesOfTheInterval) {
         std::string last = backupTime();
         for (int tick = 0; tick < 4 * 75; ++tick) {  // 75 minutes of 15-second ticks
             clock.advanceMs(15000);
-            meter::AdvanceCounters(*meter, 15, clock.now());
+            meter->sessionClock().AdvanceCounters(15, clock.now());
             const std::string now = backupTime();
             if (now != last) {
                 minutes.push_back(meter->counters.presentSession.hours * 60 +
@@ -88,7 +92,7 @@ TEST_F(ClockTest, BackupWritesTheCountersWithThisTickInTheDailyOnly) {
     meter->counters.presentSession = {0, 4, 50};
     meter->counters.dailySession = {1, 4, 50};
     meter->counters.cumulativeTime = {2, 0, 0};
-    meter::AdvanceCounters(*meter, 15, clock.now());
+    meter->sessionClock().AdvanceCounters(15, clock.now());
     EXPECT_EQ(read("LastLogON", "BackupTime"), std::to_string(clock.now()));
     EXPECT_EQ(read("CumulTime", "nMinutes"), "5");
     EXPECT_EQ(read("CumulTime", "nSeconds"), "5");
@@ -194,8 +198,8 @@ TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
             s.DailyMinute = static_cast<std::int16_t>(c.dailyMinutes);
             s.ComputeFreeMinutes();
             meter->counters.dailySession = c.dailyBefore;
-            meter::AdvanceCounters(*meter, 15, c.at);
-            EXPECT_EQ(meter->freeNow != 0, c.free) << c.name << " in " << zone;
+            meter->sessionClock().AdvanceCounters(15, c.at);
+            EXPECT_EQ(meter->sessionClock().freeNow(), c.free) << c.name << " in " << zone;
             EXPECT_EQ(meter::TotalSeconds(meter->counters.cumulativeTime), c.free ? 0 : 15)
                 << c.name << " in " << zone;
             EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 15)
@@ -239,12 +243,12 @@ TEST_F(ClockTest, AllowanceRunsOutIntoDebit) {
 TEST_F(ClockTest, BalanceRunningOutExactly) {
     prepare(Local(2026, 3, 10));
     meter->counters.monthlyBalance = {0, 0, 15};
-    meter::AdvanceCounters(*meter, 15, clock.now());
+    meter->sessionClock().AdvanceCounters(15, clock.now());
     EXPECT_EQ(meter->counters.monthlyBalance, HmsTime{});
     EXPECT_EQ(meter->counters.DebitMode, 1);
     meter->counters.monthlyBalance = {1, 0, 5};
     meter->counters.DebitMode = 0;
-    meter::AdvanceCounters(*meter, 15, clock.now());
+    meter->sessionClock().AdvanceCounters(15, clock.now());
     EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 59, 50}));
 }
 
@@ -293,8 +297,8 @@ TEST_F(ClockTest, CountersStopAtTheirLargestValueAndSaySoOnce) {
     c.monthlyBalance = {32767, 59, 0};
     c.DebitMode = 1;
     testing::internal::CaptureStderr();
-    meter::AdvanceCounters(*meter, 15, clock.now());
-    meter::AdvanceCounters(*meter, 15, clock.now());
+    meter->sessionClock().AdvanceCounters(15, clock.now());
+    meter->sessionClock().AdvanceCounters(15, clock.now());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(c.dailySession, meter::kLargestHms);
     EXPECT_EQ(c.cumulativeTime, meter::kLargestHms);
