@@ -11,6 +11,7 @@
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
+#include "platform/fileio.h"
 #include "platform/profile.h"
 
 namespace meter {
@@ -32,19 +33,8 @@ std::string ReadLogTail() {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const off_t start = std::max<off_t>(0, st.st_size - kLogTailBytes);
         tail.resize(static_cast<std::size_t>(st.st_size - start));
-        std::size_t done = 0;
-        while (done < tail.size()) {
-            const ssize_t n = ::pread(fd, tail.data() + done, tail.size() - done,
-                                      start + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        tail.resize(done);
+        // What could be read before a failure is judged as it is.
+        tail.resize(platform::preadAll(fd, tail.data(), tail.size(), start).bytes);
     }
     ::close(fd);
     return tail;

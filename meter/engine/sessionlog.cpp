@@ -12,6 +12,7 @@
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/diagnostics.h"
+#include "platform/fileio.h"
 #include "platform/profile.h"
 
 namespace meter {
@@ -102,19 +103,9 @@ bool AppendToLog(int fd, const std::string& entry) {
     struct stat st {};
     const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     const std::string bytes = EndsInsideALine(fd, before) ? "\r\n" + entry : entry;
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const platform::Transfer written = platform::writeAll(fd, bytes);
+    const std::size_t done = written.bytes;
+    int error = written.error;
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
         error = errno;
     }
