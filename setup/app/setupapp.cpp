@@ -95,7 +95,7 @@ constexpr const char* kUsage =
     "                                      remove what setup installed in DIR\n"
     "       setup --help | --version\n";
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"dest", true},   {"yes", false},  {"autostart", false}, {"uninstall", true},
     {"purge", false}, {"help", false}, {"version", false},
 };

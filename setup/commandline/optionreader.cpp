@@ -13,13 +13,13 @@ bool OptionReader::read(int argc, const char* const* argv, std::string& error) {
         const std::size_t equals = arg.find('=');
         const std::string name(
             arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2));
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& option : options_) {
+        const KnownOption* known = nullptr;
+        for (const KnownOption& option : options_) {
             if (option.name == name) {
-                spec = &option;
+                known = &option;
             }
         }
-        if (!spec) {
+        if (!known) {
             error = "unknown option '--" + name + "'";
             return false;
         }
@@ -29,12 +29,12 @@ bool OptionReader::read(int argc, const char* const* argv, std::string& error) {
         }
         std::string value;
         if (equals != std::string_view::npos) {
-            if (!spec->takesValue) {
+            if (!known->takesValue) {
                 error = "--" + name + " takes no value";
                 return false;
             }
             value = std::string(arg.substr(equals + 1));
-        } else if (spec->takesValue) {
+        } else if (known->takesValue) {
             if (i + 1 >= argc) {
                 error = "--" + name + " needs a value";
                 return false;

@@ -9,7 +9,7 @@
 namespace setup {
 
 // One long option a program takes: "--name", with a value when `takesValue`.
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;  // without the leading "--"
     bool takesValue = false;
 };
@@ -20,7 +20,7 @@ struct OptionSpec {
 // given to an option that takes none, and any argument that is not an option.
 class OptionReader {
 public:
-    explicit OptionReader(std::span<const OptionSpec> options) : options_(options) {}
+    explicit OptionReader(std::span<const KnownOption> options) : options_(options) {}
 
     // Reads argv[1..argc-1]. False with `error` (a sentence without the program's
     // name) at the first argument that is refused.
@@ -31,7 +31,7 @@ public:
     std::optional<std::string> value(std::string_view name) const;
 
 private:
-    std::span<const OptionSpec> options_;
+    std::span<const KnownOption> options_;
     std::map<std::string, std::string> values_;
 };
 

@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "usage: kronodex-menu [--ready-fd N] [--idle-exit SECONDS]\n"
     "       kronodex-menu --help | --version\n";
 
-constexpr setup::OptionSpec kOptions[] = {
+constexpr setup::KnownOption kOptions[] = {
     {"ready-fd", true}, {"idle-exit", true}, {"help", false}, {"version", false}};
 
 // A whole number from 0 to `largest`, nothing else.
