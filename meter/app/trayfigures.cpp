@@ -10,7 +10,6 @@
 namespace meter {
 
 void TrayFigures::show() {
-    connected_ = meter_.connected();
     write(meter_.counters);
 }
 
@@ -18,8 +17,7 @@ void TrayFigures::countersChanged(const UsageCounters& counters) {
     write(counters);
 }
 
-void TrayFigures::connectionChanged(ConnectionShown state) {
-    connected_ = state == ConnectionShown::InternetActive;
+void TrayFigures::connectionChanged(ConnectionShown) {
     write(meter_.counters);
 }
 
@@ -33,7 +31,7 @@ void TrayFigures::clockTicked(platform::CalendarTime) {
 
 void TrayFigures::write(const UsageCounters& c) {
     const std::string session =
-        connected_ ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
+        meter_.connected() ? "Session " + FormatHms(c.presentSession) : std::string("Not Active");
     HmsTime balance = c.monthlyBalance;
     balance.hours = static_cast<std::int16_t>(std::abs(balance.hours));
     const std::string left = (c.DebitMode == 1 ? "Debit " : "Balance ") + FormatHms(balance);

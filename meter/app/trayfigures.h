@@ -34,7 +34,6 @@ private:
 
     const Meter& meter_;
     platform::QtAppWindow& window_;
-    bool connected_ = false;
 };
 
 }  // namespace meter

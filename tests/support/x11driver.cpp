@@ -254,16 +254,25 @@ xcb_keycode_t X11Driver::keycode(xcb_keysym_t sym) {
     return code;
 }
 
-xcb_window_t X11Driver::openWindow(const std::string& title) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    const xcb_window_t w = xcb_generate_id(c_);
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 100, 0,
+namespace {
+
+// Maps a 200 x 100 top-level window named `title` on the first screen.
+xcb_window_t mapTitledWindow(xcb_connection_t* c, const std::string& title) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 100, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(title.size()), title.c_str());
-    xcb_map_window(c_, w);
-    xcb_flush(c_);
+    xcb_map_window(c, w);
+    xcb_flush(c);
     return w;
+}
+
+}  // namespace
+
+xcb_window_t X11Driver::openWindow(const std::string& title) {
+    return mapTitledWindow(c_, title);
 }
 
 pid_t OpenWindowInAnotherProcess(const std::string& display, const std::string& title) {
@@ -275,14 +284,7 @@ pid_t OpenWindowInAnotherProcess(const std::string& display, const std::string& 
     if (xcb_connection_has_error(c)) {
         ::_exit(1);
     }
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(title.size()), title.c_str());
-    xcb_map_window(c, w);
-    xcb_flush(c);
+    mapTitledWindow(c, title);
     for (;;) {
         ::pause();
     }
