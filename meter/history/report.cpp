@@ -36,23 +36,25 @@ PeriodUsage tally(const std::vector<DayUsage>& days, LocalTime start, LocalTime 
     return usage;
 }
 
-std::optional<LocalTime> forecast(const Report& r, LocalTime now) {
-    if (r.unlimited || r.debit || r.usedSeconds <= 0 || r.startsInFuture) {
+}  // namespace
+
+std::optional<LocalTime> ForecastRunOut(const PeriodUsage& period, std::int64_t allowanceSeconds,
+                                        std::int64_t usedSeconds, bool unlimited, bool debit,
+                                        LocalTime now) {
+    if (unlimited || debit || usedSeconds <= 0 || period.start > now) {
         return std::nullopt;
     }
-    const std::int64_t length = r.period.end - r.period.start;
-    const std::int64_t elapsed = std::clamp<std::int64_t>(now - r.period.start, kSecondsPerDay,
+    const std::int64_t length = period.end - period.start;
+    const std::int64_t elapsed = std::clamp<std::int64_t>(now - period.start, kSecondsPerDay,
                                                           std::max(length, kSecondsPerDay));
     // At used/elapsed seconds per second, the allowance is gone after this long.
-    const double runOut = static_cast<double>(r.allowanceSeconds) * static_cast<double>(elapsed) /
-                          static_cast<double>(r.usedSeconds);
+    const double runOut = static_cast<double>(allowanceSeconds) * static_cast<double>(elapsed) /
+                          static_cast<double>(usedSeconds);
     if (runOut >= static_cast<double>(length)) {
         return std::nullopt;
     }
-    return StartOfDay(r.period.start + static_cast<std::int64_t>(runOut));
+    return StartOfDay(period.start + static_cast<std::int64_t>(runOut));
 }
-
-}  // namespace
 
 std::string IsoDate(LocalTime t) {
     const CivilDate d = CivilFromDays(StartOfDay(t) / kSecondsPerDay);
@@ -156,7 +158,8 @@ Report ReportBuilder::finish(const LogCounts& counts) {
         r.fairSharePerDay = r.balanceSeconds / r.daysLeft;
     }
     if (r.periodsBack == 0) {
-        r.forecastRunOut = forecast(r, now_);
+        r.forecastRunOut =
+            ForecastRunOut(r.period, r.allowanceSeconds, r.usedSeconds, r.unlimited, r.debit, now_);
     }
     for (int back = r.periodsBack + 1; back <= r.periodsBack + kPastPeriodsShown; ++back) {
         const PeriodUsage past = PeriodBounds(settings_, back);
