@@ -11,8 +11,12 @@
 //   "Kronodex.DAT"), has returned; with IOWATCH_THEN_RENAMES=M as well, only
 //   after the Mth rename onto the watched file that follows that sync. So a
 //   test stops the program after each write of a sequence that begins with an
-//   append to a log.
+//   append to a log;
+// - with IOWATCH_KILL_FAILS=1, every signal sent to another process fails with
+//   ESRCH, as it does when that process ended between being found and being
+//   signalled.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -214,4 +218,12 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
         fromDir, from, toDir, to, flags);
     afterRename(result, to);
     return result;
+}
+
+extern "C" int kill(pid_t pid, int sig) {
+    if (pid != getpid() && numberFrom("IOWATCH_KILL_FAILS") == 1) {
+        errno = ESRCH;
+        return -1;
+    }
+    return real<int (*)(pid_t, int)>("kill")(pid, sig);
 }

@@ -179,6 +179,29 @@ TEST_F(CommandLine, QuitNeverEndsAMeterOfOtherSettings) {
     EXPECT_EQ(otherMeter.wait(20), 0);
 }
 
+// The meter found by its lock may end before the signal reaches it: the quit
+// says that it could not ask it, and fails.
+TEST_F(CommandLine, AQuitWhoseSignalFailsSaysSoAndFails) {
+    prepare("CarrierDetect=0\nTrigger=<None>\nSeekAddress=0\n");
+    MeterProcess meter(dir.path(), {});
+    ASSERT_TRUE(waitFor(20, [&] {
+        return platform::GetPrivateProfileString("Special", "hwnd", "", 20,
+                                                 settingsPath().string()) ==
+               std::to_string(meter.pid());
+    })) << meter.errors();
+    MeterProcess failing(dir.path(), {"quit"},
+                         {{"LD_PRELOAD", KX_IOWATCH_LIBRARY},
+                          {"IOWATCH_KILL_FAILS", "1"},
+                          {"ASAN_OPTIONS", apptest::asanOptionsBesidePreloads()}});
+    EXPECT_EQ(failing.wait(60), 1);
+    EXPECT_EQ(failing.errors(), "kronodex: cannot ask the meter (process " +
+                                    std::to_string(meter.pid()) + ") to quit: No such process\n");
+    EXPECT_EQ(meter.wait(0), -1) << "the meter runs on";
+    MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(quit.wait(60), 0) << quit.errors();
+    EXPECT_EQ(meter.wait(20), 0);
+}
+
 // The meter started with a log in its working directory: it moves the log to
 // the state folder, once, and logs there; a log in both stays where it is.
 TEST_F(CommandLine, TheLogOfTheWorkingDirectoryMovesToTheStateFolder) {
