@@ -549,6 +549,14 @@ std::vector<Tree> CrashModel::crashStates(std::size_t cap) const {
             }
             choices.push_back(choice);
         }
+    } else if (cap < 2) {
+        // The two extremes only: everything pending lost, everything kept.
+        choices.push_back(std::vector<std::size_t>(dimensions, 0));
+        std::vector<std::size_t> all(dimensions, 0);
+        for (std::size_t d = 0; d < dimensions; ++d) {
+            all[d] = levelsOf(d);
+        }
+        choices.push_back(all);
     } else {
         for (const bool allKept : {false, true}) {
             std::vector<std::size_t> base(dimensions, 0);

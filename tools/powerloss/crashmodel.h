@@ -42,7 +42,8 @@ public:
     bool apply(const StraceCall& call);
 
     // The distinct states a power loss now may leave, at most about `cap` of
-    // them (beyond that, every choice alone against all-kept and all-lost).
+    // them (beyond that, every choice alone against all-kept and all-lost; with
+    // a cap below 2, only those two).
     std::vector<Tree> crashStates(std::size_t cap) const;
     // The tree as the running program sees it now.
     Tree current() const;

@@ -1,6 +1,9 @@
 // kx_powerloss meter --kronodex BIN --faketime LIB [--short] [--work DIR]
 // kx_powerloss setup --disk DIR [--short] [--work DIR]
 //
+// --short: one backup in the meter's session, and at each crash point only the
+// states with everything pending lost and with everything kept.
+//
 // Records the file calls of a run of the meter or the installer (strace),
 // builds every state a power loss after any of them may leave (see
 // crashmodel.h), starts the program on each and checks what must hold. Prints
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--short") {
             options.backups = 1;
-            options.cap = 16;
+            options.cap = 1;
         } else if (a == "--kronodex" && hasValue) {
             options.kronodex = argv[++i];
         } else if (a == "--faketime" && hasValue) {
