@@ -96,6 +96,7 @@ private:
             env["LD_PRELOAD"] = o_.faketime;
             env["FAKETIME"] = "+0 x20";
         }
+        env.merge(SanitizerSettings(spedUp));
         return env;
     }
 

@@ -59,6 +59,20 @@ int Process::wait(double seconds) {
     return status_;
 }
 
+Environment SanitizerSettings(bool preloading) {
+    Environment env;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            env[name] = value;
+        }
+    }
+    if (preloading) {
+        std::string& asan = env["ASAN_OPTIONS"];
+        asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+    }
+    return env;
+}
+
 int Run(const std::vector<std::string>& argv, const Environment& env, const std::string& cwd,
         const std::string& outputFile, double seconds) {
     Process p(argv, env, cwd, outputFile);

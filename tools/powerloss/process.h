@@ -31,6 +31,10 @@ private:
     int status_ = -1;
 };
 
+// The sanitizer settings of this process, for the programs it starts (with
+// `preloading`, told that a preloaded library comes before the sanitizer's).
+Environment SanitizerSettings(bool preloading);
+
 // Runs to the end (at most `seconds`, then killed): the exit status.
 int Run(const std::vector<std::string>& argv, const Environment& env, const std::string& cwd,
         const std::string& outputFile, double seconds = 60);

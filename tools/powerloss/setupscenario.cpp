@@ -101,9 +101,11 @@ private:
     }
     std::string output() const { return (fs::absolute(o_.work) / "output.txt").string(); }
     Environment environment() const {
-        return {{"HOME", home_.string()},
-                {"XDG_RUNTIME_DIR", runtime_.string()},
-                {"PATH", "/usr/bin:/bin"}};
+        Environment env = {{"HOME", home_.string()},
+                           {"XDG_RUNTIME_DIR", runtime_.string()},
+                           {"PATH", "/usr/bin:/bin"}};
+        env.merge(SanitizerSettings(false));
+        return env;
     }
     void freshRuntime() const {
         fs::remove_all(runtime_);
