@@ -17,6 +17,8 @@ Process::Process(const std::vector<std::string>& argv, const Environment& env,
     if (pid_ != 0) {
         return;
     }
+    // A group of its own: ending it ends what it started too (strace's tracees).
+    ::setpgid(0, 0);
     const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ::dup2(out, 1);
     ::dup2(out, 2);
@@ -39,8 +41,8 @@ Process::Process(const std::vector<std::string>& argv, const Environment& env,
 }
 
 Process::~Process() {
-    if (wait(0) < 0 && pid_ > 0) {
-        ::kill(pid_, SIGKILL);
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGKILL);  // also what is left of the group once it ended
         wait(10);
     }
 }

@@ -13,7 +13,8 @@ namespace powerloss {
 
 using Environment = std::map<std::string, std::string>;
 
-// A started program; the destructor kills it if it still runs.
+// A started program in a process group of its own; the destructor kills what
+// is left of the group.
 class Process {
 public:
     Process(const std::vector<std::string>& argv, const Environment& env, const std::string& cwd,
