@@ -131,11 +131,14 @@ TEST_F(CommandLine, QuitAsSoonAsTheLockIsHeldEndsTheMeter) {
     int early = 0;
     for (int round = 0; round < 10 && early < 3; ++round) {
         fs::remove(lock);
-        MeterProcess meter(dir.path(), {});
+        // The meter stops itself right after it has written its id into the lock.
+        MeterProcess meter(dir.path(), {},
+                           {{"LD_PRELOAD", KX_IOWATCH_LIBRARY},
+                            {"IOWATCH_STOP_AFTER_PWRITE", "kronodex.lock"},
+                            {"ASAN_OPTIONS", apptest::asanOptionsBesidePreloads()}});
         ASSERT_TRUE(waitFor(20, [&] {
             return testsupport::readFile(lock) == std::to_string(meter.pid()) + "\n";
         })) << meter.errors();
-        meter.signal(SIGSTOP);
         ASSERT_TRUE(waitFor(20, [&] { return Stopped(meter.pid()); }));
         const bool beforeStartUp = read("Special", "hwnd") != std::to_string(meter.pid());
         early += beforeStartUp ? 1 : 0;
