@@ -116,7 +116,7 @@ protected:
     }
 };
 
-// Today's frame around its day's slot and its label over it, wherever the
+// Today's frame around its day's slot and its label under it, wherever the
 // clock's zone puts midnight; none in a period that has ended.
 TEST_F(ChartLooks, TodayIsFramedInItsSlotInEveryZone) {
     const double slot = (kRight - kLeft) / 31;
@@ -156,7 +156,7 @@ TEST_F(ChartLooks, TodayIsFramedInItsSlotInEveryZone) {
         EXPECT_EQ(label->text, "today") << what;
         EXPECT_EQ(label->fontSize, 7) << what;
         EXPECT_EQ(label->weight, 700) << what;
-        EXPECT_LT(label->y, frame->y) << what << ": the label goes above the frame";
+        EXPECT_GT(label->y, frame->y + frame->height) << what << ": the label goes under the chart";
         // Centred over the slot: it starts within the slot and its half-width left of it.
         EXPECT_GT(label->x, frame->x - 12) << what;
         EXPECT_LT(label->x, frame->x + frame->width / 2) << what;
