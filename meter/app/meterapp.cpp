@@ -205,8 +205,10 @@ struct MeterProgram::Faces {
     platform::EndSessionNotifier endOfSession{endSession};
 };
 
-MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
+MeterProgram::MeterProgram(std::string sessionLog)
+    : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
     auto& f = *faces_;
+    f.meter.sys.sessionLog = std::move(sessionLog);
     f.timers.setTarget(&f.meter);
     f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
@@ -245,7 +247,7 @@ MeterProgram::~MeterProgram() = default;
 void MeterProgram::openHistory() {
     auto& history = faces_->history;
     if (!history) {
-        history = std::make_unique<HistoryWindow>(DefaultLogPath(),
+        history = std::make_unique<HistoryWindow>(faces_->meter.logPath(),
                                                   platform::settingsDirectory().string());
     }
     history->reload();
@@ -383,11 +385,11 @@ int RunMeter(int argc, char** argv) {
     fontConfiguration.join();
 
     // One session log wherever the meter is started: the user's state folder.
-    AdoptWorkingDirectoryLog(kLogFile, platform::sessionLogPath(),
+    const std::filesystem::path sessionLog = platform::sessionLogPath();
+    AdoptWorkingDirectoryLog(kLogFile, sessionLog,
                              [](std::string_view text) { platform::ReportFailure(text); });
-    SetLogFilePath(platform::sessionLogPath().string());
 
-    MeterProgram program;
+    MeterProgram program(sessionLog.string());
     held.release();  // the program's end-of-session handler is in place
     program.Start();
     if (program.meter().closed()) {

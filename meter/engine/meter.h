@@ -83,6 +83,8 @@ public:
     void SetTitle(const std::string& title);
 
     MeterServices sys;
+    // The session log this meter writes and reads.
+    const std::string& logPath() const { return sys.sessionLog; }
 
     MeterSettings settings;
     UsageCounters counters;

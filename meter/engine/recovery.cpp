@@ -22,8 +22,8 @@ constexpr off_t kLogTailBytes = 64 * 1024;
 
 // The last kLogTailBytes of the log; empty when it cannot be read. Opened
 // without blocking and only as a regular file, as the writer does.
-std::string ReadLogTail() {
-    const int fd = ::open(kLogFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+std::string ReadLogTail(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return {};
     }
@@ -45,8 +45,8 @@ bool StartsEntry(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-bool SessionClosedInLog(platform::CalendarTime logOn) {
-    const std::string tail = ReadLogTail();
+bool SessionClosedInLog(const std::string& logPath, platform::CalendarTime logOn) {
+    const std::string tail = ReadLogTail(logPath);
     const std::string entry = "LOGON  -> " + FormatDateText(logOn);
     std::size_t at = tail.rfind(entry);
     while (at != std::string::npos && !StartsEntry(tail, at)) {
@@ -71,7 +71,8 @@ void CheckInterruptedSession(Meter& meter) {
         // LOGOFF (whose estimate may even fall after a later LOGON) would be
         // wrong. Only the mark is cleared.
         const std::string logOn = ReadProfileText(settingkeys::LastLogOnTime);
-        if (logOn.size() > 2 && SessionClosedInLog(platform::parseProfileNumber(logOn))) {
+        if (logOn.size() > 2 &&
+            SessionClosedInLog(meter.logPath(), platform::parseProfileNumber(logOn))) {
             platform::ProfileBatch batch(kSettingsFile);
             WriteProfileLong(batch, settingkeys::BackupTime, 0);
             WriteProfileLong(batch, settingkeys::LastLogOnTime, 0);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -26,9 +27,9 @@ struct InterruptedSession {
 // session) the session is logged off at the estimate without asking.
 void CheckInterruptedSession(Meter& meter);
 
-// Whether the log's end already closes the session whose LOGON was at `logOn`:
-// it holds that LOGON's entry with another entry after it.
-bool SessionClosedInLog(platform::CalendarTime logOn);
+// Whether the end of the log at `logPath` already closes the session whose LOGON
+// was at `logOn`: it holds that LOGON's entry with another entry after it.
+bool SessionClosedInLog(const std::string& logPath, platform::CalendarTime logOn);
 
 // The estimated end of the interrupted session: the last backup plus half the
 // backup interval; 0 when no backup time is stored.

@@ -66,9 +66,8 @@ bool ParseLogOnTime(const std::string& text, platform::CalendarTime& start) {
 // only write to is still appended to). Opened without blocking, so that a FIFO in
 // its place fails at once instead of freezing the meter; only a regular file is
 // accepted (not a directory or a device).
-int OpenLog() {
+int OpenLog(const std::string& path) {
     constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    const std::string path = LogFilePath();
     int fd = ::open(path.c_str(), O_RDWR | kFlags, 0600);
     if (fd < 0 && errno == EACCES) {
         fd = ::open(path.c_str(), O_WRONLY | kFlags, 0600);
@@ -99,7 +98,7 @@ bool EndsInsideALine(int fd, off_t size) {
 // a log that ends inside a line, a line end goes first, so that the entry is not
 // glued to that line's text. A write that falls short (a full disk) is undone, so
 // the log never keeps half an entry that the next one would run into.
-bool AppendToLog(int fd, const std::string& entry) {
+bool AppendToLog(int fd, const std::string& entry, const std::string& path) {
     struct stat st {};
     const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     const std::string bytes = EndsInsideALine(fd, before) ? "\r\n" + entry : entry;
@@ -114,7 +113,7 @@ bool AppendToLog(int fd, const std::string& entry) {
     }
     ::close(fd);
     if (error != 0) {
-        platform::ReportFailure(std::string("cannot write the session log ") + kLogFile + ": " +
+        platform::ReportFailure("cannot write the session log " + path + ": " +
                                 std::strerror(error) + "; the entry is not logged");
     }
     return error == 0;
@@ -168,9 +167,9 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
         meter.sessionClock().SetLogOnTime(when);
     }
     // Opened first: a log that cannot be opened leaves no trace of the event.
-    const int fd = OpenLog();
+    const int fd = OpenLog(meter.logPath());
     if (fd < 0) {
-        platform::ReportFailure(std::string("cannot open the session log ") + kLogFile + ": " +
+        platform::ReportFailure("cannot open the session log " + meter.logPath() + ": " +
                                 std::strerror(errno));
         ShowLogFailure(meter);
         return false;
@@ -190,7 +189,7 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
             WriteCounterGroup(batch, meter.counters);
         }
         const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText() : nullptr;
-        if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
+        if (!AppendToLog(fd, FormatLogOnEntry(when, ip), meter.logPath())) {
             platform::ProfileBatch undo(kSettingsFile);
             WriteProfileText(undo, settingkeys::LastLogOnTime, oldTime.c_str());
             WriteProfileText(undo, settingkeys::BackupTime, oldBackup.c_str());
@@ -207,7 +206,7 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
     const auto& heldLogOn = meter.sessionClock().logOnTime();
     const std::string logOnTime =
         heldLogOn ? std::to_string(*heldLogOn) : ReadProfileText(settingkeys::LastLogOnTime);
-    if (!AppendToLog(fd, FormatLogOffEntry(when, logOnTime))) {
+    if (!AppendToLog(fd, FormatLogOffEntry(when, logOnTime), meter.logPath())) {
         ShowLogFailure(meter);
         return false;  // BackupTime stays: the next start recovers the session
     }

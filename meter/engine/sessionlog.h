@@ -8,14 +8,9 @@ namespace meter {
 
 class Meter;
 
-// The session log's file name.
+// The session log's file name. Where it lives is decided once, when the meter
+// starts (MeterServices::sessionLog), and every reader and writer is given it.
 inline constexpr const char* kLogFile = "Kronodex.DAT";
-
-// Where the meter writes and the log viewer reads the session log. The program
-// sets it to the user's state folder at start (platform::sessionLogPath); until
-// then it is kLogFile in the working directory, where a test's meter keeps it.
-const std::string& LogFilePath();
-void SetLogFilePath(std::string path);
 
 // The fixed 24-character local date text, e.g. "Sun Dec 03 19:59:12 1995",
 // with English names whatever the locale.

@@ -27,7 +27,7 @@ TEST(RecoveryOnX11, KilledAfterABackupRecoversWithTheEstimatedLogOff) {
     const auto read = [](const char* key) {
         return platform::GetPrivateProfileString("LastLogON", key, "0", 32, "Kronodex.ini");
     };
-    const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
+    const auto log = [&] { return testsupport::readFile(apptest::StateLog(dir.path())); };
 
     {
         // Time runs sixty times faster for the program, so that the first

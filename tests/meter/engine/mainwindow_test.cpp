@@ -67,8 +67,8 @@ TEST_F(MeterTest, TimersThatCannotBeHadAreReportedAndStartUpGoesOn) {
         for (const unsigned id : c.failing) {
             run.setTimerFails(id);
         }
-        meter = std::make_unique<Meter>(
-            meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
+        meter = std::make_unique<Meter>(withLog(meter::MeterServices{
+            clock, run, window, boxes, dialogs, serial, windows, hosts, 4242}));
         run.setTarget(meter.get());
         meter->dispatch(WM_CREATE, 0, 0);
         ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
@@ -290,8 +290,8 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
             }
         });
         VirtualScheduler run{clock};  // each start a run of its own, with its own quit
-        meter = std::make_unique<Meter>(
-            meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
+        meter = std::make_unique<Meter>(withLog(meter::MeterServices{
+            clock, run, window, boxes, dialogs, serial, windows, hosts, 4242}));
         run.setTarget(meter.get());
         // The prompt, as a dialog would, hears that it is to end unanswered.
         int prompts = 0;

@@ -313,7 +313,7 @@ TEST_F(SettingsFileTest, AShortWriteToTheLogIsUndoneAndTheSessionStaysRecoverabl
     }
     const std::string errors = capture.finish();
     EXPECT_EQ(log(), logged);  // no "LOGO" left to run into the next entry
-    EXPECT_NE(errors.find("cannot write the session log Kronodex.DAT"), std::string::npos)
+    EXPECT_NE(errors.find("cannot write the session log " + logPath().string()), std::string::npos)
         << errors;
     // An end of session is told without a box that would hold the close up.
     EXPECT_TRUE(boxes.shown().empty());
