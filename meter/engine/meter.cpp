@@ -281,7 +281,7 @@ long Meter::OnClose() {
     closed_ = true;
     bool sessionLoggedOff = true;
     if (connected_) {
-        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.MarkTickNow(), false);
+        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.CountLastTick(), false);
         connected_ = false;
     }
     sys.timers.killTimer(kClockTimer);

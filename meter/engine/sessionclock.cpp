@@ -200,45 +200,62 @@ void SessionClock::RefreshReadouts() {
     }
 }
 
+bool SessionClock::TurnTheDayIfNew(platform::CalendarTime now) {
+    const int today = LocalDayOf(now);
+    if (today < 0 || today == countingDay_) {
+        return false;
+    }
+    const bool newDay = countingDay_ >= 0;  // no day counted yet: nothing to turn over
+    if (newDay) {
+        TurnTheDay(now, today);
+    } else {
+        countingDay_ = today;
+    }
+    return newDay;
+}
+
+void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay) {
+    // Measured on the monotonic clock: a setting of the wall clock, forward or
+    // back, is no connected time and is never counted.
+    std::int64_t elapsed = lastTick_.elapsedSeconds();
+    if (elapsed < 1) {
+        return;
+    }
+    const platform::CalendarTime previous = lastTick_;
+    lastTick_.advance(elapsed, now);
+    // Of a tick across midnight only the part after it is the new day's.
+    std::int64_t beforeToday =
+        newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, LocalDayOf(now))) : 0;
+    // A tick held up for more than 16-bit seconds is counted in parts rather
+    // than wrapped and lost.
+    while (elapsed > 0) {
+        const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
+        const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
+        beforeToday -= skipped;
+        AdvanceCounters(part, now, static_cast<std::int16_t>(part - skipped));
+        elapsed -= part;
+    }
+    UpdateGreying();
+    RefreshReadouts();
+    CheckAlerts(now);
+}
+
 void SessionClock::OnClockTick() {
     const platform::CalendarTime now = meter_.sys.clock.now();
-    const int today = LocalDayOf(now);
-    bool newDay = false;
-    if (today >= 0 && today != countingDay_) {
-        newDay = countingDay_ >= 0;  // no day counted yet: nothing to turn over
-        if (newDay) {
-            TurnTheDay(now, today);
-        } else {
-            countingDay_ = today;
-        }
-    }
+    const bool newDay = TurnTheDayIfNew(now);
     if (meter_.connected()) {
-        // Measured on the monotonic clock: a setting of the wall clock, forward
-        // or back, is no connected time and is never counted.
-        std::int64_t elapsed = lastTick_.elapsedSeconds();
-        if (elapsed >= 1) {
-            const platform::CalendarTime previous = lastTick_;
-            lastTick_.advance(elapsed, now);
-            // Of a tick across midnight only the part after it is the new day's.
-            std::int64_t beforeToday =
-                newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, today)) : 0;
-            // A tick held up for more than 16-bit seconds is counted in parts
-            // rather than wrapped and lost.
-            while (elapsed > 0) {
-                const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
-                const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
-                beforeToday -= skipped;
-                AdvanceCounters(part, now, static_cast<std::int16_t>(part - skipped));
-                elapsed -= part;
-            }
-            UpdateGreying();
-            RefreshReadouts();
-            CheckAlerts(now);
-        }
+        CountSinceLastTick(now, newDay);
     }
     if (meter_.listenerCount() > 0) {
         meter_.announceClockTick(meter_.sys.clock.now());
     }
+}
+
+platform::CalendarTime SessionClock::CountLastTick() {
+    const platform::CalendarTime now = meter_.sys.clock.now();
+    CountSinceLastTick(now, TurnTheDayIfNew(now));
+    lastTick_ = now;
+    return now;
 }
 
 }  // namespace meter
