@@ -283,6 +283,8 @@ long Meter::OnClose() {
     if (connected_) {
         sessionLoggedOff = LogSessionEvent(*this, sessionClock_.CountLastTick(), false);
         connected_ = false;
+    } else {
+        sessionLoggedOff = WriteOwedEntries(*this, sys.clock.now());  // an earlier LOGOFF
     }
     sys.timers.killTimer(kClockTimer);
     sys.timers.killTimer(kDetectTimer);

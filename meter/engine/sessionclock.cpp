@@ -162,7 +162,7 @@ void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime 
     int minutesReached = 0;
     const int carried = UpCount(c.presentSession, elapsed, &minutesReached);
     if (carried > 0 && s.Backup != 0 && minutesReached % s.Backup == 0) {
-        WritePeriodicBackup(c, now);
+        WritePeriodicBackup(c, now, meter_.sessionRecord.owedLogOn.empty());
     }
 
     if (s.FreeTime == 1 && IsFreeTick(now)) {
@@ -243,6 +243,8 @@ void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay) {
 void SessionClock::OnClockTick() {
     const platform::CalendarTime now = meter_.sys.clock.now();
     const bool newDay = TurnTheDayIfNew(now);
+    // An entry the log could not take when it was due is tried again.
+    WriteOwedEntries(meter_, now);
     if (meter_.connected()) {
         CountSinceLastTick(now, newDay);
     }

@@ -46,10 +46,6 @@ public:
     // The daily counter counts the local day of `now`; the clock turns it over
     // from there.
     void CountDayOf(platform::CalendarTime now);
-    // The time of this run's last LOGON, also one whose entry could not be
-    // written; none before the first. A LOGOFF measures its session from it.
-    void SetLogOnTime(platform::CalendarTime when) { logOnTime_ = when; }
-    const std::optional<platform::CalendarTime>& logOnTime() const { return logOnTime_; }
     // The charging state is told again at the next counted tick (a display opens).
     void TellChargingAgain() { greyingChanged_ = 1; }
     bool chargingToBeTold() const { return greyingChanged_ != 0; }
@@ -75,7 +71,6 @@ private:
 
     Meter& meter_;
     TickMark lastTick_;
-    std::optional<platform::CalendarTime> logOnTime_;
     // The local day (year and day of the year) the daily counter counts.
     int countingDay_ = -1;
     std::int16_t freeNow_ = 0;
