@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -107,6 +108,28 @@ void FailWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
                      reason.toLocal8Bit().constData());
         std::fflush(stderr);
         ::_exit(1);
+    }
+}
+
+// A display server that dies (the X server killed, Xwayland crashing, a desktop
+// session ending without its session manager) makes Qt say so and end the
+// program at once. The meter closes first, as at the end of the session: the
+// session's LOGOFF, the counters and the cleared mark reach the files.
+MeterProgram* programToClose = nullptr;
+QtMessageHandler qtMessages = nullptr;
+
+void CloseOnALostDisplay(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (qtMessages) {
+        qtMessages(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    }
+    const bool lost = message.startsWith(QLatin1String("The X11 connection broke")) ||
+                      message.startsWith(QLatin1String("The Wayland connection broke"));
+    if (lost && programToClose) {
+        MeterProgram* program = std::exchange(programToClose, nullptr);
+        program->EndSession();
     }
 }
 
@@ -256,6 +279,10 @@ void MeterProgram::openHistory() {
     history->activateWindow();
 }
 
+void MeterProgram::EndSession() {
+    faces_->endSession();
+}
+
 Meter& MeterProgram::meter() {
     return faces_->meter;
 }
@@ -391,11 +418,15 @@ int RunMeter(int argc, char** argv) {
 
     MeterProgram program(sessionLog.string());
     held.release();  // the program's end-of-session handler is in place
+    programToClose = &program;
+    qtMessages = qInstallMessageHandler(CloseOnALostDisplay);
     program.Start();
     if (program.meter().closed()) {
         return 0;
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    programToClose = nullptr;
+    return status;
 }
 
 }  // namespace meter

@@ -24,6 +24,8 @@ public:
     // Creates the window (the whole start-up sequence) and shows the readout.
     void Start();
     Meter& meter();
+    // Closes the meter without asking, as the end of the desktop session does.
+    void EndSession();
     platform::QtAppWindow& window();
 
 private:

@@ -281,8 +281,9 @@ bool LogOff(Meter& meter, platform::CalendarTime when) {
     std::string entries = record.unwritten + record.owedLogOn + FormatLogOffEntry(when, logOnTime);
     record.owedLogOn.clear();
     if (!AppendEntries(meter.logPath(), entries)) {
-        ShowLogFailure(meter);
+        // Recorded before the message, which may wait for the user.
         KeepLogOffPending(meter, when, logOnTime, std::move(entries));
+        ShowLogFailure(meter);
         return false;
     }
     record.unwritten.clear();
