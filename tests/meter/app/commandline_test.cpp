@@ -124,19 +124,24 @@ bool TermPending(pid_t pid) {
 
 // A quit from the moment the meter holds its lock, while start-up still runs (the
 // meter is held still there, before it has recorded itself in Special/hwnd), is
-// carried out once start-up has finished.
+// carried out once start-up has finished. The meter stops itself (through the
+// preloaded watcher) just before it first opens its settings, which it does
+// only once it holds the lock: so every round is early, however loaded the
+// machine is.
 TEST_F(CommandLine, QuitAsSoonAsTheLockIsHeldEndsTheMeter) {
     prepare();
     const fs::path lock = dir.path() / "runtime" / "kronodex.lock";
+    const std::map<std::string, std::string> heldStill = {
+        {"LD_PRELOAD", KX_IOWATCH_LIBRARY},
+        {"IOWATCH_STOP_AT_OPEN", "1"},
+        {"ASAN_OPTIONS", apptest::asanOptionsBesidePreloads()}};
     int early = 0;
     for (int round = 0; round < 10 && early < 3; ++round) {
         fs::remove(lock);
-        MeterProcess meter(dir.path(), {});
-        ASSERT_TRUE(waitFor(20, [&] {
-            return testsupport::readFile(lock) == std::to_string(meter.pid()) + "\n";
-        })) << meter.errors();
-        meter.signal(SIGSTOP);
-        ASSERT_TRUE(waitFor(20, [&] { return Stopped(meter.pid()); }));
+        MeterProcess meter(dir.path(), {}, heldStill);
+        ASSERT_TRUE(waitFor(20, [&] { return Stopped(meter.pid()) || meter.wait(0) >= 0; }))
+            << meter.errors();
+        ASSERT_EQ(testsupport::readFile(lock), std::to_string(meter.pid()) + "\n");
         const bool beforeStartUp = read("Special", "hwnd") != std::to_string(meter.pid());
         early += beforeStartUp ? 1 : 0;
         MeterProcess quit(dir.path(), {"quit"});
