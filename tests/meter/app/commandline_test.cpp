@@ -288,6 +288,13 @@ TEST(LogPlace, MovesNeverLosesAndNeverReplaces) {
         if (c.state) {
             testsupport::writeFile(stateDir / "Kronodex.DAT", "the state's own\n");
         }
+        if (c.working && !c.workingIsFolder) {
+            fs::permissions(work / "Kronodex.DAT", fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read |
+                                                       fs::perms::others_read);
+        }
+        // A copy a killed move across file systems left behind.
+        testsupport::writeFile(stateDir / ".Kronodex.DAT.a1B2c3", "half a copy");
         std::vector<std::string> said;
         meter::AdoptWorkingDirectoryLog(work / "Kronodex.DAT", stateDir / "Kronodex.DAT",
                                         [&](std::string_view text) { said.emplace_back(text); });
@@ -301,6 +308,10 @@ TEST(LogPlace, MovesNeverLosesAndNeverReplaces) {
             EXPECT_FALSE(fs::exists(work / "Kronodex.DAT")) << c.name;
             EXPECT_EQ(testsupport::readFile(stateDir / "Kronodex.DAT"), bytes) << c.name;
             EXPECT_EQ(Lines(said[0]), 0u);
+            // A 0644 log becomes private to the user, as a new one is.
+            EXPECT_EQ(fs::status(stateDir / "Kronodex.DAT").permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << c.name;
         } else if (c.working) {
             EXPECT_TRUE(fs::exists(work / "Kronodex.DAT")) << c.name;
             if (!c.workingIsFolder) {
@@ -310,7 +321,7 @@ TEST(LogPlace, MovesNeverLosesAndNeverReplaces) {
         if (c.state) {
             EXPECT_EQ(testsupport::readFile(stateDir / "Kronodex.DAT"), "the state's own\n");
         }
-        // No temporary file is left beside the moved log.
+        // No temporary file is left beside the moved log, nor the one of before.
         EXPECT_EQ(std::distance(fs::directory_iterator(stateDir), fs::directory_iterator()),
                   c.moved || c.state ? 1 : 0)
             << c.name;
