@@ -387,6 +387,8 @@ int RunMeter(int argc, char** argv) {
     // lock is taken, so none falls between; threads Qt starts inherit the block.
     EndRequestsHeld held;
     platform::InstanceLock instance(kProgramName);
+    // The lock belongs to the settings file itself too, however it is reached.
+    instance.alsoLockFolderOf(platform::profilePath(kSettingsFile));
     if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,6 +155,52 @@ TEST_F(CommandLine, QuitAsSoonAsTheLockIsHeldEndsTheMeter) {
         EXPECT_NE(read("CumulTime", "nOrgSeconds"), "<absent>") << round;
     }
     EXPECT_GE(early, 1) << "no round stopped the meter before its start-up";
+}
+
+// A second meter on the same settings file, reached through links from another
+// home with another runtime folder, is refused as one in the same home is: it
+// ends at once, and the first goes on.
+TEST_F(CommandLine, ASecondMeterOnTheSameSettingsThroughLinksIsRefused) {
+    prepare();
+    MeterProcess first(dir.path(), {});
+    ASSERT_TRUE(waitFor(20, [&] { return running(first); })) << first.errors();
+    const fs::path settingsFolder = dir.path() / "config/kronodex";
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> links = {
+        {"the settings folder a link",
+         [&](const fs::path& config) {
+             fs::create_directories(config);
+             fs::create_directory_symlink(settingsFolder, config / "kronodex");
+         }},
+        {"the settings file a link",
+         [&](const fs::path& config) {
+             fs::create_directories(config / "kronodex");
+             fs::create_symlink(settingsFolder / "Kronodex.ini", config / "kronodex/Kronodex.ini");
+         }},
+    };
+    for (const auto& [name, link] : links) {
+        testsupport::TempDir other;
+        link(other.path() / "config");
+        MeterProcess second(other.path(), {});
+        EXPECT_EQ(second.wait(20), 0) << name << ": " << second.errors();
+        EXPECT_EQ(first.wait(0), -1) << name;
+        EXPECT_EQ(read("Special", "hwnd"), std::to_string(first.pid())) << name;
+    }
+    MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(quit.wait(60), 0) << quit.errors();
+    EXPECT_EQ(first.wait(20), 0);
+}
+
+// A runtime folder that is not there yet is made private to the user: the lock
+// lives in it.
+TEST_F(CommandLine, ARuntimeFolderTheMeterMakesIsPrivate) {
+    prepare();
+    const fs::path runtime = dir.path() / "fresh/runtime";
+    MeterProcess meter(dir.path(), {}, {{"XDG_RUNTIME_DIR", runtime.string()}});
+    ASSERT_TRUE(waitFor(20, [&] { return running(meter); })) << meter.errors();
+    EXPECT_EQ(fs::status(runtime).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(runtime / "kronodex.lock"));
+    meter.signal(SIGTERM);
+    EXPECT_EQ(meter.wait(20), 0);
 }
 
 // Special/hwnd names another user's-settings meter (another home, another lock):
