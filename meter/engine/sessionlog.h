@@ -38,6 +38,9 @@ struct SessionRecord {
     // are written before anything else, at a later tick, at the close, or by the
     // next start (LastLogON/LogOffTime).
     std::string unwritten;
+    // The last run's LOGOFF is still owed (LastLogON/LogOffTime): it is written,
+    // after a look at the log, before anything else.
+    bool lastRunLogOffOwed = false;
 };
 
 // Appends a LOGON or LOGOFF entry to the log as one write, and keeps the
