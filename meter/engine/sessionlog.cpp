@@ -109,6 +109,11 @@ bool AppendToLog(int fd, const std::string& entry, const std::string& path, bool
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
         error = errno;
     }
+    // The first entry of a log this open may have created: its name lives in the
+    // folder, which the file's own sync does not keep across a power cut.
+    if (error == 0 && before == 0) {
+        platform::syncFolderOf(path);
+    }
     if (error != 0 && done > 0 && before >= 0) {
         ::ftruncate(fd, before);
     }
