@@ -68,9 +68,12 @@ Environment SanitizerSettings(bool preloading) {
             env[name] = value;
         }
     }
+    std::string& asan = env["ASAN_OPTIONS"];
+    // The leak check stops the world through ptrace, which fails under strace;
+    // the runs here look at files, and the rest of the suite checks for leaks.
+    asan += (asan.empty() ? "" : ":") + std::string("detect_leaks=0");
     if (preloading) {
-        std::string& asan = env["ASAN_OPTIONS"];
-        asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+        asan += ":verify_asan_link_order=0";
     }
     return env;
 }

@@ -32,8 +32,9 @@ private:
     int status_ = -1;
 };
 
-// The sanitizer settings of this process, for the programs it starts (with
-// `preloading`, told that a preloaded library comes before the sanitizer's).
+// The sanitizer settings of this process, for the programs it starts, without
+// the leak check (with `preloading`, told that a preloaded library comes before
+// the sanitizer's).
 Environment SanitizerSettings(bool preloading);
 
 // Runs to the end (at most `seconds`, then killed): the exit status.
