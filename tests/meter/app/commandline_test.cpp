@@ -88,6 +88,9 @@ TEST_F(CommandLine, HelpVersionAndBadLinesStartNothingAndTouchNothing) {
         {{"history", "quit"}, 2, "", "kronodex: unexpected argument 'quit'\nUsage: kronodex"},
         {{"-session"}, 2, "", "kronodex: option '-session' needs a value\nUsage: kronodex"},
         {{"quit", "-session", "1"}, 2, "", "kronodex: option '-session' belongs to the meter's"},
+        {{"-platform"}, 2, "", "kronodex: option '-platform' needs a value\nUsage: kronodex"},
+        {{"--platform="}, 2, "", "kronodex: option '-platform' needs a value\nUsage: kronodex"},
+        {{"quit", "-platform", "xcb"}, 2, "", "kronodex: option '-platform' belongs to the meter"},
     };
     const std::map<std::string, std::string> freshHome = {{"XDG_CONFIG_HOME", ""},
                                                           {"XDG_DATA_HOME", ""},
