@@ -17,17 +17,21 @@ constexpr const char* kUsage =
     "  quit          make the running meter log off, save its counters and exit\n"
     "  report ...    print the billing period's usage (see: kronodex report --help)\n"
     "  history       open the history window\n"
+    "  status ...    one line of the meter's figures for a status bar\n"
+    "                (see: kronodex status --help)\n"
+    "  panel         open the running meter's control panel\n"
     "\n"
     "Options:\n"
     "  -h, --help    print this help and exit\n"
-    "      --version print the version and exit\n"
+    "  -V, --version print the version and exit\n"
     "  -platform NAME  the Qt platform of the windows (xcb, wayland), as\n"
     "                QT_QPA_PLATFORM chooses it; without either, on a Wayland\n"
     "                desktop with an X display (Xwayland) the windows use X,\n"
     "                where the readout keeps its corner and stays on top\n"
     "\n"
     "Exit status: 0 done (also when a meter runs already); 1 the meter cannot\n"
-    "start, or `quit` found no meter or it did not end; 2 a bad command line.\n"
+    "start, or `quit` or `panel` found no meter, or it did not end; 2 a bad\n"
+    "command line.\n"
     "See kronodex(1).\n";
 
 using Command = CommandLine::Command;
@@ -43,10 +47,11 @@ CommandLine invalid(std::string reason) {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    // The report reads its own options, its --help among them.
-    if (!words.empty() && platform::upperCased(std::string(words[0])) == "REPORT") {
+    // The report and the status line read their own options, --help among them.
+    const std::string first = words.empty() ? "" : platform::upperCased(std::string(words[0]));
+    if (first == "REPORT" || first == "STATUS") {
         CommandLine line;
-        line.command = Command::Report;
+        line.command = first == "REPORT" ? Command::Report : Command::Status;
         line.arguments.assign(words.begin() + 1, words.end());
         return line;
     }
@@ -54,7 +59,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         if (word == "--help" || word == "-h") {
             return {Command::Help, {}, {}, {}};
         }
-        if (word == "--version") {
+        if (word == "--version" || word == "-V") {
             return {Command::Version, {}, {}, {}};
         }
     }
@@ -103,6 +108,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             line.command = Command::Quit;
         } else if (upper == "HISTORY") {
             line.command = Command::History;
+        } else if (upper == "PANEL") {
+            line.command = Command::Panel;
         } else {
             return invalid("unknown command '" + std::string(word) + "'");
         }
@@ -111,10 +118,15 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (line.command != Command::Meter && !line.sessionId.empty()) {
         return invalid("option '-session' belongs to the meter's start only");
     }
-    if (line.command == Command::Quit && !line.platform.empty()) {
+    if ((line.command == Command::Quit || line.command == Command::Panel) &&
+        !line.platform.empty()) {
         return invalid("option '-platform' belongs to the meter and the history window");
     }
     return line;
+}
+
+const char* TryHelpText() {
+    return "Try 'kronodex --help' for more information.\n";
 }
 
 const char* UsageText() {

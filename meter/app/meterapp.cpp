@@ -23,6 +23,7 @@
 
 #include "meter/app/commandline.h"
 #include "meter/app/logplace.h"
+#include "meter/app/statusfilewriter.h"
 #include "meter/app/trayfigures.h"
 #include "meter/app/windowsystem.h"
 #include "meter/engine/detection.h"
@@ -35,6 +36,7 @@
 #include "meter/panel/controlpanel.h"
 #include "meter/report/reportcommand.h"
 #include "meter/report/reportinput.h"
+#include "meter/report/statuscommand.h"
 #include "platform/asciitext.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
@@ -47,6 +49,7 @@
 #include "platform/profile.h"
 #include "platform/qt/dbusnotifications.h"
 #include "platform/qt/endsession.h"
+#include "platform/qt/panelrequest.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
 #include "platform/widgets/qtappwindow.h"
@@ -66,16 +69,17 @@ constexpr const char* kProgramName = "kronodex";
 // How long `kronodex quit` waits for the meter to save and end.
 constexpr int kQuitWaitMilliseconds = 30000;
 
-// Holds back SIGTERM, SIGHUP and SIGINT (a logout, `kronodex quit`, Ctrl+C) from
-// the moment the instance lock is held until the meter's own handler for them is
-// in place; one that arrives meanwhile is delivered then, not lost, and the
-// default action never ends a meter half-way through its start.
+// Holds back SIGTERM, SIGHUP and SIGINT (a logout, `kronodex quit`, Ctrl+C) and
+// SIGUSR1 (`kronodex panel`) from the moment the instance lock is held until the
+// meter's own handlers for them are in place; one that arrives meanwhile is
+// delivered then, not lost, and the default action never ends a meter half-way
+// through its start.
 class EndRequestsHeld {
 public:
     EndRequestsHeld() {
         sigset_t held;
         sigemptyset(&held);
-        for (const int s : {SIGTERM, SIGHUP, SIGINT}) {
+        for (const int s : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) {
             sigaddset(&held, s);
         }
         ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
@@ -202,6 +206,7 @@ struct MeterProgram::Faces {
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};  // also repaints the readout as the meter tells
     TrayFigures trayFigures{meter, window};
+    StatusFileWriter statusFile{meter, StatusFilePath(), static_cast<long>(::getpid())};
     std::unique_ptr<HistoryWindow> history;  // made when first asked for
     // While the meter waits for the carrier no one searches for windows; what the
     // X server tells meanwhile is read every few seconds so it cannot pile up.
@@ -210,6 +215,16 @@ struct MeterProgram::Faces {
         meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
     platform::EndSessionNotifier endOfSession{endSession};
+    // `kronodex panel`: the control panel, as a double-click on the readout opens it;
+    // while a dialog is open, that dialog comes to the front instead.
+    platform::PanelRequestNotifier panelRequests{[this] {
+        if (QWidget* open = QApplication::activeModalWidget()) {
+            open->raise();
+            open->activateWindow();
+        } else if (!meter.closed()) {
+            meter.OnQueryOpen();
+        }
+    }};
 };
 
 MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
@@ -250,6 +265,7 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
     f.meter.runHistory = [this](Meter&) { openHistory(); };
     f.meter.addListener(f.windowEvents);
     f.meter.addListener(f.trayFigures);
+    f.meter.addListener(f.statusFile);
     // Named as the package installs it: the desktop matches the readout with the
     // menu entry, and the tray shows the theme's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kronodex"));
@@ -286,6 +302,7 @@ void MeterProgram::Start() {
     f.meter.dispatch(platform::WM_CREATE, 0, 0);
     f.trayFigures.show();
     if (!f.meter.closed()) {
+        f.statusFile.write();
         f.window.showMinimizedNoActivate();
     }
     // Once the readout is on its way: the search for trigger windows opens its own
@@ -329,12 +346,26 @@ int QuitRunningMeter() {
     return 1;
 }
 
+int OpenRunningPanel() {
+    const pid_t meter = platform::lockHolder(kProgramName, kProgramName);
+    if (meter == 0) {
+        platform::ReportFailure("no meter of this user is running; start it with: kronodex");
+        return 1;
+    }
+    if (!platform::requestControlPanel(meter, kProgramName)) {
+        platform::ReportFailure("cannot ask the meter (process " + std::to_string(meter) +
+                                ") for its control panel: " + std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 int RunMeter(int argc, char** argv) {
     // Nothing is started and no file is touched before the command line is read.
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.command) {
         case CommandLine::Command::Invalid:
-            std::fprintf(stderr, "kronodex: %s\n%s", line.error.c_str(), UsageText());
+            std::fprintf(stderr, "kronodex: %s\n%s", line.error.c_str(), TryHelpText());
             return 2;
         case CommandLine::Command::Help:
             std::fputs(UsageText(), stdout);
@@ -345,6 +376,10 @@ int RunMeter(int argc, char** argv) {
         case CommandLine::Command::Report:
             // The report reads files and prints: no display, no instance lock, no Qt.
             return RunReportCommand(line.arguments, stdout, stderr);
+        case CommandLine::Command::Status:
+            return RunStatusCommand(line.arguments, stdout, stderr);
+        case CommandLine::Command::Panel:
+            return OpenRunningPanel();
         default:
             break;
     }

@@ -46,4 +46,10 @@ int RunMeter(int argc, char** argv);
 // end in time.
 int QuitRunningMeter();
 
+// `kronodex panel`: asks the meter that holds this user's instance lock to open
+// its control panel (SIGUSR1, after the same checks as QuitRunningMeter). Returns
+// 0 when it was asked, 1 (said on standard error) when no meter runs or it could
+// not be asked. A plain second start still leaves the running meter alone.
+int OpenRunningPanel();
+
 }  // namespace meter

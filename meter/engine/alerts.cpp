@@ -6,7 +6,9 @@
 #include "meter/engine/meter.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/history/report.h"
 #include "platform/notifications.h"
+#include "platform/profile.h"
 
 namespace meter {
 
@@ -31,6 +33,44 @@ void send(Meter& meter, const std::string& summary, const std::string& body,
     }
 }
 
+// The report's forecast from the meter's own counters and billing period.
+std::optional<history::LocalTime> paceRunOut(const Meter& meter, history::LocalTime now) {
+    const MeterSettings& s = meter.settings;
+    history::ReportSettings period;
+    period.iDayOfMonth = s.iDayOfMonth;
+    period.iMonthIndex = s.iMonthIndex;
+    period.iYear = s.iYear;
+    period.iDaysInMonth = s.iDaysInMonth;
+    return history::ForecastRunOut(history::PeriodBounds(period, 0),
+                                   std::int64_t{s.iHourPerMonth} * 3600,
+                                   TotalSeconds(meter.counters.cumulativeTime), s.NoTimeLimit == 1,
+                                   meter.counters.DebitMode == 1, now);
+}
+
+// At most once a local day, also across restarts (the day is kept in [Alerts]).
+void checkPace(Meter& meter, AlertState& state, platform::CalendarTime now) {
+    std::tm local{};
+    if (!platform::toLocalTime(now, local)) {
+        return;
+    }
+    const history::LocalTime localNow = static_cast<history::LocalTime>(now) + local.tm_gmtoff;
+    const std::string today = history::IsoDate(localNow);
+    if (state.paceWarnedDay == today || ReadProfileText(settingkeys::PaceAlertDay) == today) {
+        state.paceWarnedDay = today;
+        return;
+    }
+    const auto runOut = paceRunOut(meter, localNow);
+    if (!runOut) {
+        return;
+    }
+    state.paceWarnedDay = today;
+    platform::WritePrivateProfileString(settingkeys::PaceAlertDay.section,
+                                        settingkeys::PaceAlertDay.key, today.c_str(),
+                                        kSettingsFile);
+    send(meter, "Kronodex\xC2\xA9: allowance runs out early",
+         "At this pace the allowance runs out on " + history::IsoDate(*runOut) + ".");
+}
+
 }  // namespace
 
 AlertSettings ReadAlertSettings() {
@@ -39,6 +79,7 @@ AlertSettings ReadAlertSettings() {
     a.lowBalanceMinutes = ReadProfileInt16(settingkeys::LowBalanceMinutes);
     a.debit = ReadProfileInt16(settingkeys::AlertsDebit) != 0;
     a.freeTimeEndingMinutes = ReadProfileInt16(settingkeys::FreeTimeEndingMinutes);
+    a.pace = ReadProfileInt16(settingkeys::PaceAlert) != 0;
     return a;
 }
 
@@ -46,20 +87,20 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
     const auto& c = meter.counters;
     const std::int64_t balance =
         c.DebitMode == 1 ? -TotalSeconds(c.monthlyBalance) : TotalSeconds(c.monthlyBalance);
+    // Read at every check: the alerts dialog, or an edit by hand, changes them
+    // while the meter runs, and `report --alert` reads the same keys.
+    state.settings = ReadAlertSettings();
     const std::int64_t threshold = std::int64_t{state.settings.lowBalanceMinutes} * 60;
     if (!state.loaded) {
-        state.settings = ReadAlertSettings();
         state.loaded = true;
-        const std::int64_t limit = std::int64_t{state.settings.lowBalanceMinutes} * 60;
-        state.lowBalanceArmed = balance >= limit;
+        state.lowBalanceArmed = balance >= threshold;
         state.debitArmed = c.DebitMode != 1;
-        if (!state.settings.enabled) {
-            return;
-        }
-        return CheckAlerts(meter, state, now);
     }
     if (!state.settings.enabled) {
         return;
+    }
+    if (state.settings.pace) {
+        checkPace(meter, state, now);
     }
 
     if (state.settings.lowBalanceMinutes > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -11,14 +12,19 @@ class Meter;
 // What the alerts watch, from [Alerts]: Enabled (1; 0 turns every alert off),
 // LowBalanceMinutes (60: the balance falling below this many minutes; 0 off),
 // Debit (1: debit beginning), FreeTimeEndingMinutes (5: the free window ending
-// within this many minutes while a session runs; 0 off).
+// within this many minutes while a session runs; 0 off), Pace (0; 1: at most
+// once a day, the day the allowance runs out at this pace, when that is before
+// the period ends).
 struct AlertSettings {
     bool enabled = true;
     int lowBalanceMinutes = 60;
     bool debit = true;
     int freeTimeEndingMinutes = 5;
+    bool pace = false;
 };
 
+// [Alerts] as the settings file has it now (the file is parsed again only when it
+// changed), so edits made while the meter runs count from the next check.
 AlertSettings ReadAlertSettings();
 
 // Where the alerts stand: each fires once per crossing and is armed again only
@@ -30,11 +36,13 @@ struct AlertState {
     bool lowBalanceArmed = false;
     bool debitArmed = false;
     std::int64_t freeEndWarned = -1;  // the window end already warned of (local minute)
+    std::string paceWarnedDay;        // the local day the pace alert was given
 };
 
 // Checks the alerts standing at `state` after the meter's counters moved at `now`
-// (during a session). A condition that already holds at the first check is no
-// crossing: a meter started in debit does not announce it again.
+// (during a session), with [Alerts] as it is now. A condition that already holds
+// at the first check is no crossing: a meter started in debit does not announce
+// it again. The pace alert is no crossing but a forecast, given once a day.
 void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now);
 
 }  // namespace meter

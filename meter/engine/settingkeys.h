@@ -145,6 +145,9 @@ inline constexpr NumberKey AlertsEnabled{"Alerts", "Enabled", 1};
 inline constexpr NumberKey LowBalanceMinutes{"Alerts", "LowBalanceMinutes", 60};
 inline constexpr NumberKey AlertsDebit{"Alerts", "Debit", 1};
 inline constexpr NumberKey FreeTimeEndingMinutes{"Alerts", "FreeTimeEndingMinutes", 5};
+inline constexpr NumberKey PaceAlert{"Alerts", "Pace", 0};
+// The local day ("2026-03-15") the pace alert was last given: at most once a day.
+inline constexpr TextKey PaceAlertDay{"Alerts", "PaceAlertDay", "", 16};
 
 }  // namespace settingkeys
 

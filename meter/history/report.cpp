@@ -36,27 +36,25 @@ PeriodUsage tally(const std::vector<DayUsage>& days, LocalTime start, LocalTime 
     return usage;
 }
 
-std::optional<LocalTime> forecast(const Report& r, LocalTime now) {
-    if (r.unlimited || r.debit || r.usedSeconds <= 0 || r.startsInFuture) {
+}  // namespace
+
+std::optional<LocalTime> ForecastRunOut(const PeriodUsage& period, std::int64_t allowanceSeconds,
+                                        std::int64_t usedSeconds, bool unlimited, bool debit,
+                                        LocalTime now) {
+    if (unlimited || debit || usedSeconds <= 0 || period.start > now) {
         return std::nullopt;
     }
-    const std::int64_t length = r.period.end - r.period.start;
-    const std::int64_t elapsed = std::clamp<std::int64_t>(now - r.period.start, kSecondsPerDay,
+    const std::int64_t length = period.end - period.start;
+    const std::int64_t elapsed = std::clamp<std::int64_t>(now - period.start, kSecondsPerDay,
                                                           std::max(length, kSecondsPerDay));
     // At used/elapsed seconds per second, the allowance is gone after this long.
-    const double runOut = static_cast<double>(r.allowanceSeconds) * static_cast<double>(elapsed) /
-                          static_cast<double>(r.usedSeconds);
+    const double runOut = static_cast<double>(allowanceSeconds) * static_cast<double>(elapsed) /
+                          static_cast<double>(usedSeconds);
     if (runOut >= static_cast<double>(length)) {
         return std::nullopt;
     }
-    return StartOfDay(r.period.start + static_cast<std::int64_t>(runOut));
+    return StartOfDay(period.start + static_cast<std::int64_t>(runOut));
 }
-
-std::string jsonDateOrNull(const std::optional<LocalTime>& t) {
-    return t ? "\"" + IsoDate(*t) + "\"" : "null";
-}
-
-}  // namespace
 
 std::string IsoDate(LocalTime t) {
     const CivilDate d = CivilFromDays(StartOfDay(t) / kSecondsPerDay);
@@ -160,7 +158,8 @@ Report ReportBuilder::finish(const LogCounts& counts) {
         r.fairSharePerDay = r.balanceSeconds / r.daysLeft;
     }
     if (r.periodsBack == 0) {
-        r.forecastRunOut = forecast(r, now_);
+        r.forecastRunOut =
+            ForecastRunOut(r.period, r.allowanceSeconds, r.usedSeconds, r.unlimited, r.debit, now_);
     }
     for (int back = r.periodsBack + 1; back <= r.periodsBack + kPastPeriodsShown; ++back) {
         const PeriodUsage past = PeriodBounds(settings_, back);
@@ -177,162 +176,6 @@ Report BuildReport(const ReportSettings& settings, const LogReading& log, LocalT
         builder.add(s);
     }
     return builder.finish(log);
-}
-
-std::string FormatReportText(const Report& r) {
-    std::string out;
-    const auto line = [&out](const std::string& text) { out += text + "\n"; };
-    line("Billing period " + IsoDate(r.period.start) + " to " + IsoDate(r.period.end - 1) + " (" +
-         std::to_string(r.periodDays) + " days" +
-         (r.periodsBack == 0 ? ", " + std::to_string(r.daysLeft) + " left)" : ")"));
-    if (r.startsInFuture) {
-        line("  (the period begins in the future: the settings' start date is ahead of the clock)");
-    }
-    line("  Allowance   " +
-         (r.unlimited ? std::string("unlimited") : FormatDuration(r.allowanceSeconds)));
-    line("  Used        " + FormatDuration(r.usedSeconds));
-    line(std::string("  Balance     ") + (r.debit
-                                              ? "in debit by " + FormatDuration(-r.balanceSeconds)
-                                              : FormatDuration(r.balanceSeconds)));
-    if (r.periodsBack == 0) {
-        if (r.fairSharePerDay) {
-            line("  Fair share  " + FormatDuration(*r.fairSharePerDay) + " per remaining day");
-        }
-        std::string runOut = r.forecastRunOut ? IsoDate(*r.forecastRunOut) + " at this pace"
-                             : r.unlimited    ? "never (unlimited)"
-                             : r.debit        ? "already used up"
-                                              : "not at this pace";
-        line("  Runs out    " + runOut);
-    }
-    if (r.running) {
-        line("  Running     " + FormatDuration(r.running->seconds) + " since " +
-             IsoDate(r.running->start) + " " + IsoDateTime(r.running->start).substr(11));
-    }
-    // Each heading ends where its column's figures end.
-    const auto row = [&line](const std::string& label, const std::string& connected,
-                             const std::string& charged, const std::string& sessions) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%-26s  %11s  %11s  %8s", label.c_str(), connected.c_str(),
-                      charged.c_str(), sessions.c_str());
-        line(text);
-    };
-    line("");
-    row("Per day", "connected", "charged", "sessions");
-    for (const DayUsage& d : r.days) {
-        row("  " + IsoDate(d.day), FormatDuration(d.seconds), FormatDuration(d.charged),
-            std::to_string(d.sessions));
-    }
-    line("");
-    row("Earlier periods", "connected", "charged", "sessions");
-    for (const PeriodUsage& p : r.pastPeriods) {
-        row("  " + IsoDate(p.start) + " to " + IsoDate(p.end - 1), FormatDuration(p.seconds),
-            FormatDuration(p.charged), std::to_string(p.sessions));
-    }
-    const std::size_t left =
-        r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
-    if (left > 0) {
-        line("");
-        std::string parts;
-        const auto part = [&parts](std::size_t n, const char* what) {
-            if (n > 0) {
-                parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + what;
-            }
-        };
-        part(r.skippedLines, "line(s) that are no entries");
-        part(r.unmatchedLogOffs, "LOGOFF(s) without a LOGON");
-        part(r.unclosedLogOns, "LOGON(s) without a LOGOFF");
-        part(r.futureSessions, "session(s) dated in the future");
-        line("Left out of the log: " + parts);
-    }
-    return out;
-}
-
-std::string FormatReportCsv(const Report& r) {
-    // The first twelve columns are those of the first version; what came later
-    // follows them, so that scripts that read by position keep working.
-    std::string out =
-        "kind,start,end,seconds,charged_seconds,sessions,allowance_seconds,used_seconds,"
-        "balance_seconds,debit,forecast_runout,skipped_lines,version,days,days_left,"
-        "periods_back,unlimited,fair_share_seconds_per_day,unmatched_logoffs,unclosed_logons,"
-        "future_sessions,running_start,running_seconds\n";
-    constexpr const char* kNoPeriodFigures = ",,,,,,,,,,,,,,,,";
-    const auto row = [&out](const std::string& kind, LocalTime start, LocalTime end,
-                            std::int64_t seconds, std::int64_t charged, int sessions,
-                            const std::string& rest) {
-        out += kind + "," + IsoDate(start) + "," + IsoDate(end - 1) + "," +
-               std::to_string(seconds) + "," + std::to_string(charged) + "," +
-               std::to_string(sessions) + "," + rest + "\n";
-    };
-    const auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
-    row("period", r.period.start, r.period.end, r.period.seconds, r.period.charged,
-        r.period.sessions,
-        std::to_string(r.allowanceSeconds) + "," + std::to_string(r.usedSeconds) + "," +
-            std::to_string(r.balanceSeconds) + "," + flag(r.debit) + "," +
-            (r.forecastRunOut ? IsoDate(*r.forecastRunOut) : "") + "," +
-            std::to_string(r.skippedLines) + "," + std::to_string(kReportFormatVersion) + "," +
-            std::to_string(r.periodDays) + "," + std::to_string(r.daysLeft) + "," +
-            std::to_string(r.periodsBack) + "," + flag(r.unlimited) + "," +
-            (r.fairSharePerDay ? std::to_string(*r.fairSharePerDay) : "") + "," +
-            std::to_string(r.unmatchedLogOffs) + "," + std::to_string(r.unclosedLogOns) + "," +
-            std::to_string(r.futureSessions) + "," +
-            (r.running ? IsoDateTime(r.running->start) + "," + std::to_string(r.running->seconds)
-                       : ","));
-    for (const DayUsage& d : r.days) {
-        row("day", d.day, d.day + kSecondsPerDay, d.seconds, d.charged, d.sessions,
-            kNoPeriodFigures);
-    }
-    for (const PeriodUsage& p : r.pastPeriods) {
-        row("past_period", p.start, p.end, p.seconds, p.charged, p.sessions, kNoPeriodFigures);
-    }
-    return out;
-}
-
-std::string FormatReportJson(const Report& r) {
-    std::string out = "{\n";
-    out += "  \"version\": " + std::to_string(kReportFormatVersion) + ",\n";
-    out += "  \"period\": {\"start\": \"" + IsoDate(r.period.start) + "\", \"end\": \"" +
-           IsoDate(r.period.end - 1) + "\", \"days\": " + std::to_string(r.periodDays) +
-           ", \"days_left\": " + std::to_string(r.daysLeft) +
-           ", \"periods_back\": " + std::to_string(r.periodsBack) + "},\n";
-    out += "  \"allowance_seconds\": " + std::to_string(r.allowanceSeconds) + ",\n";
-    out += "  \"unlimited\": " + std::string(r.unlimited ? "true" : "false") + ",\n";
-    out += "  \"used_seconds\": " + std::to_string(r.usedSeconds) + ",\n";
-    out += "  \"balance_seconds\": " + std::to_string(r.balanceSeconds) + ",\n";
-    out += "  \"debit\": " + std::string(r.debit ? "true" : "false") + ",\n";
-    out += "  \"fair_share_seconds_per_day\": " +
-           (r.fairSharePerDay ? std::to_string(*r.fairSharePerDay) : "null") + ",\n";
-    out += "  \"forecast_runout\": " + jsonDateOrNull(r.forecastRunOut) + ",\n";
-    out += "  \"connected_seconds\": " + std::to_string(r.period.seconds) + ",\n";
-    out += "  \"running_session\": " +
-           (r.running ? "{\"start\": \"" + IsoDateTime(r.running->start) +
-                            "\", \"seconds\": " + std::to_string(r.running->seconds) + "}"
-                      : std::string("null")) +
-           ",\n";
-    out += "  \"days\": [";
-    for (std::size_t i = 0; i < r.days.size(); ++i) {
-        const DayUsage& d = r.days[i];
-        out += std::string(i ? ",\n" : "\n") + "    {\"date\": \"" + IsoDate(d.day) +
-               "\", \"seconds\": " + std::to_string(d.seconds) +
-               ", \"charged_seconds\": " + std::to_string(d.charged) +
-               ", \"sessions\": " + std::to_string(d.sessions) + "}";
-    }
-    out += r.days.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"past_periods\": [";
-    for (std::size_t i = 0; i < r.pastPeriods.size(); ++i) {
-        const PeriodUsage& p = r.pastPeriods[i];
-        out += std::string(i ? ",\n" : "\n") + "    {\"start\": \"" + IsoDate(p.start) +
-               "\", \"end\": \"" + IsoDate(p.end - 1) +
-               "\", \"seconds\": " + std::to_string(p.seconds) +
-               ", \"charged_seconds\": " + std::to_string(p.charged) +
-               ", \"sessions\": " + std::to_string(p.sessions) + "}";
-    }
-    out += r.pastPeriods.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"skipped_lines\": " + std::to_string(r.skippedLines) + ",\n";
-    out += "  \"unmatched_logoffs\": " + std::to_string(r.unmatchedLogOffs) + ",\n";
-    out += "  \"unclosed_logons\": " + std::to_string(r.unclosedLogOns) + ",\n";
-    out += "  \"future_sessions\": " + std::to_string(r.futureSessions) + "\n";
-    out += "}\n";
-    return out;
 }
 
 }  // namespace history

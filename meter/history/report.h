@@ -107,7 +107,16 @@ PeriodUsage PeriodBounds(const ReportSettings& settings, int periodsBack);
 Report BuildReport(const ReportSettings& settings, const LogReading& log, LocalTime now,
                    int periodsBack);
 
-// The report as text for people, as CSV and as JSON for scripts.
+// The report's forecast: the day on which the allowance (of a period with the
+// bounds `period`) is used up at the pace so far, charged time over the time
+// elapsed (at least one day); none when nothing is used yet, the period is
+// Unlimited, in debit, not begun, or the allowance outlasts it at this pace.
+std::optional<LocalTime> ForecastRunOut(const PeriodUsage& period, std::int64_t allowanceSeconds,
+                                        std::int64_t usedSeconds, bool unlimited, bool debit,
+                                        LocalTime now);
+
+// The report as text for people, as CSV and as JSON for scripts; each in a file
+// of its own (reporttext.cpp, reportcsv.cpp, reportjson.cpp).
 std::string FormatReportText(const Report& report);
 std::string FormatReportCsv(const Report& report);
 std::string FormatReportJson(const Report& report);

@@ -12,6 +12,7 @@
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/panel/dialogalerts.h"
 #include "meter/panel/dialogbackup.h"
 #include "meter/panel/dialogmain.h"
 #include "meter/panel/dialogoption2.h"
@@ -305,6 +306,11 @@ void DialogParamProc::onCommand(DialogWindow& dialog, int id, int notify) {
         case kBackupOptions:
             children_.backup(meter_);
             break;
+        case kAlerts:
+            if (children_.alerts) {
+                children_.alerts(meter_);
+            }
+            break;
         case kSeekAddress:
             OnSeekAddress(dialog);
             break;
@@ -595,7 +601,7 @@ std::string SecondTrigger(std::string_view trigger) {
 }
 
 int RunDialogParam(Meter& meter) {
-    return RunDialogParam(meter, {RunDialogOption2, RunDialogBackup});
+    return RunDialogParam(meter, {RunDialogOption2, RunDialogBackup, RunDialogAlerts});
 }
 
 int RunDialogParam(Meter& meter, const SetupChildDialogs& children) {

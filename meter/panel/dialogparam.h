@@ -12,11 +12,12 @@ class Meter;
 // Runs modally on top of the dialog that opens it; returns the dialog's result.
 int RunDialogParam(Meter& meter);
 
-// The dialogs the parameter setup opens: the free-time and the backup options.
-// Tests may stand in for them.
+// The dialogs the parameter setup opens: the free-time and the backup options,
+// and the desktop alerts. Tests may stand in for them.
 struct SetupChildDialogs {
     std::function<int(Meter&)> freeTime;
     std::function<int(Meter&)> backup;
+    std::function<int(Meter&)> alerts;
 };
 int RunDialogParam(Meter& meter, const SetupChildDialogs& children);
 

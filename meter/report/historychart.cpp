@@ -80,13 +80,15 @@ void drawDays(QPainter& p, const QRectF& area, const history::Report& r) {
     }
     const history::LocalTime day = history::StartOfDay(r.now);
     if (day >= r.period.start && day < r.period.end) {
-        // Today: a frame around its slot, its date in bold under it.
+        // Today: a frame around its slot, "today" in bold under its date. Below the
+        // chart, not above it, where the first days' label would run into the
+        // "Per day" heading.
         const double index = static_cast<double>(day - r.period.start) / history::kSecondsPerDay;
         const double x = area.left() + slot * index;
         p.setPen(QPen(kToday, 2));
         p.drawRect(QRectF(x + 1, area.top(), slot - 2, area.height()));
         p.setFont(QFont(p.font().family(), 7, QFont::Bold));
-        p.drawText(QRectF(x - 12, area.top() - 15, slot + 24, 14), Qt::AlignCenter,
+        p.drawText(QRectF(x - 12, area.bottom() + 16, slot + 24, 12), Qt::AlignCenter,
                    QStringLiteral("today"));
     }
     if (!r.unlimited && pace > 0) {

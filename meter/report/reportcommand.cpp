@@ -4,11 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include <QGuiApplication>
-
-#include "meter/engine/alerts.h"
 #include "meter/history/report.h"
-#include "meter/report/historychart.h"
+#include "meter/report/reportformat.h"
 #include "meter/report/reportinput.h"
 
 namespace meter {
@@ -23,46 +20,84 @@ constexpr const char* kUsage =
     "the settings file and the session log, without a display; touches no file.\n"
     "  --csv, --json   the figures for scripts\n"
     "  --alert         one line; status 1 when the balance is below the [Alerts]\n"
-    "                  LowBalanceMinutes or in debit, else 0\n"
+    "                  LowBalanceMinutes or in debit, 0 when not, 3 when there is\n"
+    "                  no answer (no settings file, a log that cannot be read)\n"
     "  --period N      the period N before the recorded one (0 to 1200)\n"
     "  --log FILE      the session log to read\n"
     "  --chart FILE    draw the report into FILE (PNG, JPEG or SVG by its name)\n"
     "  --help          this text\n";
 
-enum class Mode { Text, Csv, Json, Alert, Chart };
-
 struct Options {
-    Mode mode = Mode::Text;
+    const ReportFormat* format = &kTextReport;
+    std::string file;  // for a format that writes a file
     int periodsBack = 0;
     std::optional<std::string> logPath;
-    std::string chartPath;
-    QString chartFormat;
     bool help = false;
 };
 
-const char* modeName(Mode mode) {
-    switch (mode) {
-        case Mode::Csv:
-            return "--csv";
-        case Mode::Json:
-            return "--json";
-        case Mode::Alert:
-            return "--alert";
-        case Mode::Chart:
-            return "--chart";
-        case Mode::Text:
-            break;
+const ReportFormat* formatNamed(const std::string& option) {
+    for (const ReportFormat* format : ReportFormats()) {
+        if (*format->option != '\0' && option == format->option) {
+            return format;
+        }
     }
-    return "";
+    return nullptr;
 }
 
-bool setMode(Options& options, Mode mode, std::string& error) {
-    if (options.mode != Mode::Text && options.mode != mode) {
+bool takesValue(const std::string& name) {
+    const ReportFormat* format = formatNamed(name);
+    return name == "--period" || name == "--log" || (format && format->takesFile);
+}
+
+bool chooseFormat(Options& options, const ReportFormat& format, const std::string& file,
+                  std::string& error) {
+    if (options.format != &kTextReport && options.format != &format) {
         error =
-            std::string(modeName(options.mode)) + " and " + modeName(mode) + " exclude each other";
+            std::string(options.format->option) + " and " + format.option + " exclude each other";
         return false;
     }
-    options.mode = mode;
+    if (format.checkFile) {
+        error = format.checkFile(file);
+        if (!error.empty()) {
+            return false;
+        }
+    }
+    options.format = &format;
+    options.file = file;
+    return true;
+}
+
+bool parsePeriod(const std::string& value, Options& options, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno != 0 || n < 0 || n > 1200) {
+        error = "--period takes a number of periods back, 0 to 1200";
+        return false;
+    }
+    options.periodsBack = static_cast<int>(n);
+    return true;
+}
+
+// One option, `name` with its value where it takes one.
+bool parseOption(const std::string& name, const std::optional<std::string>& value, Options& options,
+                 std::string& error) {
+    if (name == "--help" || name == "-h") {
+        options.help = true;
+    } else if (const ReportFormat* format = formatNamed(name)) {
+        return chooseFormat(options, *format, value.value_or(""), error);
+    } else if (name == "--log") {
+        if (value->empty()) {
+            error = "--log needs a file name";
+            return false;
+        }
+        options.logPath = *value;
+    } else if (name == "--period") {
+        return parsePeriod(*value, options, error);
+    } else {
+        error = (name.starts_with("-") ? "unknown option: " : "unexpected argument: ") + name;
+        return false;
+    }
     return true;
 }
 
@@ -74,114 +109,48 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const bool takesValue = name == "--period" || name == "--log" || name == "--chart";
-        if (value && !takesValue) {
+        if (value && !takesValue(name)) {
             error = name + " takes no value";
             return false;
         }
-        if (takesValue && !value) {
+        if (takesValue(name) && !value) {
             if (i + 1 >= args.size()) {
                 error = name + (name == "--period" ? " needs a number" : " needs a file name");
                 return false;
             }
             value = args[++i];
         }
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--csv" || name == "--json" || name == "--alert") {
-            const Mode mode = name == "--csv"    ? Mode::Csv
-                              : name == "--json" ? Mode::Json
-                                                 : Mode::Alert;
-            if (!setMode(options, mode, error)) {
-                return false;
-            }
-        } else if (name == "--log") {
-            if (value->empty()) {
-                error = "--log needs a file name";
-                return false;
-            }
-            options.logPath = *value;
-        } else if (name == "--chart") {
-            options.chartFormat = ChartFormatOf(QString::fromStdString(*value));
-            if (options.chartFormat.isEmpty()) {
-                error = "--chart writes a .png, .jpg or .svg file, not " + *value;
-                return false;
-            }
-            options.chartPath = *value;
-            if (!setMode(options, Mode::Chart, error)) {
-                return false;
-            }
-        } else if (name == "--period") {
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(value->c_str(), &end, 10);
-            if (value->empty() || *end != '\0' || errno != 0 || n < 0 || n > 1200) {
-                error = "--period takes a number of periods back, 0 to 1200";
-                return false;
-            }
-            options.periodsBack = static_cast<int>(n);
-        } else {
-            error = (name.starts_with("-") ? "unknown option: " : "unexpected argument: ") + name;
+        if (!parseOption(name, value, options, error)) {
             return false;
         }
     }
     return true;
 }
 
-// Draws the chart on Qt's offscreen platform, so no display is needed.
-int writeChart(const history::Report& report, const Options& options, std::FILE* errors) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "kronodex";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    const QString failure =
-        WriteHistoryChart(report, QString::fromStdString(options.chartPath), options.chartFormat);
-    if (!failure.isEmpty()) {
-        std::fprintf(errors, "kronodex: cannot write the chart to %s: %s\n",
-                     options.chartPath.c_str(), failure.toLocal8Bit().constData());
-        return 1;
-    }
-    return 0;
-}
-
-// One line for a script: whether the balance has fallen below the low-balance
-// threshold of [Alerts] (LowBalanceMinutes, 0 for none) or into debit.
-int alert(const history::Report& r, std::FILE* out) {
-    const int minutes = ReadAlertSettings().lowBalanceMinutes;
-    const std::string balance = history::FormatDuration(r.balanceSeconds);
-    std::string text;
-    int status = 0;
-    if (r.unlimited) {
-        text = "the allowance is unlimited";
-    } else if (r.debit) {
-        text = "in debit by " + history::FormatDuration(-r.balanceSeconds);
-        status = 1;
-    } else if (minutes > 0 && r.balanceSeconds < std::int64_t{minutes} * 60) {
-        text = "balance " + balance + ", below the threshold of " + std::to_string(minutes) +
-               " minutes";
-        status = 1;
-    } else {
-        text = "balance " + balance +
-               (minutes > 0 ? ", not below the threshold of " + std::to_string(minutes) + " minutes"
-                            : std::string(", no low-balance threshold set"));
-    }
-    std::fprintf(out, "%s\n", text.c_str());
-    return std::fflush(out) == 0 ? status : 1;
-}
-
 }  // namespace
+
+const std::vector<const ReportFormat*>& ReportFormats() {
+    static const std::vector<const ReportFormat*> formats = {
+        &kTextReport, &kCsvReport, &kJsonReport, &kAlertReport, &kChartReport,
+    };
+    return formats;
+}
+
+int WriteReportText(const std::string& text, std::FILE* out) {
+    const bool whole = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fflush(out) == 0 && whole ? 0 : 1;
+}
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* errors) {
     Options options;
     std::string error;
     if (!parseOptions(args, options, error)) {
-        std::fprintf(errors, "kronodex: %s\n%s", error.c_str(), kUsage);
-        return 2;
+        std::fprintf(errors, "kronodex: %s\nTry 'kronodex report --help' for more information.\n",
+                     error.c_str());
+        return kUsageStatus;
     }
     if (options.help) {
-        std::fputs(kUsage, out);
-        return std::fflush(out) == 0 ? 0 : 1;
+        return WriteReportText(kUsage, out);
     }
     const LoadedReport loaded = LoadReport(options.logPath.value_or(DefaultLogPath()),
                                            options.periodsBack, options.logPath.has_value());
@@ -190,24 +159,9 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     }
     if (!loaded.failure.empty()) {
         std::fprintf(errors, "kronodex: %s\n", loaded.failure.c_str());
-        return 1;
+        return options.format->noReportStatus;
     }
-    const history::Report& report = loaded.report;
-    switch (options.mode) {
-        case Mode::Chart:
-            return writeChart(report, options, errors);
-        case Mode::Alert:
-            return alert(report, out);
-        case Mode::Text:
-        case Mode::Csv:
-        case Mode::Json:
-            break;
-    }
-    const std::string text = options.mode == Mode::Json  ? history::FormatReportJson(report)
-                             : options.mode == Mode::Csv ? history::FormatReportCsv(report)
-                                                         : history::FormatReportText(report);
-    std::fwrite(text.data(), 1, text.size(), out);
-    return std::fflush(out) == 0 ? 0 : 1;
+    return options.format->write(loaded.report, options.file, out, errors);
 }
 
 }  // namespace meter

@@ -61,6 +61,7 @@ const platform::DialogTemplate& DialogParam() {
             {kTestModem, ControlKind::PushButton, "&Test Modem", 172, 137, 65, 14,
              platform::StyleGroup},
             {kBackupOptions, ControlKind::PushButton, "&Backup Options", 166, 164, 77, 14, kNone},
+            {kAlerts, ControlKind::PushButton, "A&lerts...", 166, 182, 77, 14, kNone},
             {kOk, ControlKind::PictureButton, "", 166, 200, 77, 24, kNone},
         };
         return d;

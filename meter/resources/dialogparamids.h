@@ -31,6 +31,7 @@ enum : int {
     kFreeTime = 136,       // "&Free Time..."
     kTrigger = 137,        // drop-down list of window titles
     kCarrierDetect = 139,  // "&Carrier Detect"
+    kAlerts = 140,         // "A&lerts...": the desktop alerts
     kClockLine = 300,      // the current date and time, rewritten every tick
     kSaveCommand = 205,    // internal: the save step of leaving with Yes
 };

@@ -158,4 +158,8 @@ bool requestEndOfSession(pid_t pid, const std::string& programName) {
     return isOwnProcess(pid, programName) && ::kill(pid, SIGTERM) == 0;
 }
 
+bool requestControlPanel(pid_t pid, const std::string& programName) {
+    return isOwnProcess(pid, programName) && ::kill(pid, SIGUSR1) == 0;
+}
+
 }  // namespace platform

@@ -52,4 +52,8 @@ bool isOwnProcess(pid_t pid, const std::string& programName);
 // Returns whether it was sent.
 bool requestEndOfSession(pid_t pid, const std::string& programName);
 
+// Asks `pid` for its control panel (SIGUSR1) if isOwnProcess(pid, name). Returns
+// whether it was asked.
+bool requestControlPanel(pid_t pid, const std::string& programName);
+
 }  // namespace platform

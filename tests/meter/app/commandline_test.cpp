@@ -70,27 +70,37 @@ TEST_F(CommandLine, HelpVersionAndBadLinesStartNothingAndTouchNothing) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* out;  // what standard output starts with ("" for nothing)
-        const char* err;  // what standard error starts with ("" for nothing)
+        std::string out;  // what standard output starts with ("" for nothing)
+        std::string err;  // what standard error starts with ("" for nothing)
     };
+    // A refused line is one line and where to read more, never the whole usage.
+    const std::string kTry = "Try 'kronodex --help' for more information.\n";
     const Case cases[] = {
         {{"--help"}, 0, "Usage: kronodex [COMMAND]\n", ""},
         {{"-h"}, 0, "Usage: kronodex [COMMAND]\n", ""},
         {{"quit", "--help"}, 0, "Usage: kronodex [COMMAND]\n", ""},
         {{"--version"}, 0, "kronodex 2.1d\n", ""},
         {{"HiStOrY", "--version"}, 0, "kronodex 2.1d\n", ""},
-        {{"--bogus"}, 2, "", "kronodex: unknown option '--bogus'\nUsage: kronodex"},
-        {{"-x"}, 2, "", "kronodex: unknown option '-x'\nUsage: kronodex"},
-        {{"--version=2"}, 2, "", "kronodex: option '--version' takes no value\nUsage:"},
-        {{"--help=all"}, 2, "", "kronodex: option '--help' takes no value\nUsage:"},
-        {{"start"}, 2, "", "kronodex: unknown command 'start'\nUsage: kronodex"},
-        {{"quit", "now"}, 2, "", "kronodex: unexpected argument 'now'\nUsage: kronodex"},
-        {{"history", "quit"}, 2, "", "kronodex: unexpected argument 'quit'\nUsage: kronodex"},
-        {{"-session"}, 2, "", "kronodex: option '-session' needs a value\nUsage: kronodex"},
+        {{"-V"}, 0, "kronodex 2.1d\n", ""},
+        {{"--bogus"}, 2, "", "kronodex: unknown option '--bogus'\n" + kTry},
+        {{"-x"}, 2, "", "kronodex: unknown option '-x'\n" + kTry},
+        {{"--version=2"}, 2, "", "kronodex: option '--version' takes no value\n" + kTry},
+        {{"--help=all"}, 2, "", "kronodex: option '--help' takes no value\n" + kTry},
+        {{"start"}, 2, "", "kronodex: unknown command 'start'\n" + kTry},
+        {{"quit", "now"}, 2, "", "kronodex: unexpected argument 'now'\n" + kTry},
+        {{"history", "quit"}, 2, "", "kronodex: unexpected argument 'quit'\n" + kTry},
+        {{"-session"}, 2, "", "kronodex: option '-session' needs a value\n" + kTry},
         {{"quit", "-session", "1"}, 2, "", "kronodex: option '-session' belongs to the meter's"},
-        {{"-platform"}, 2, "", "kronodex: option '-platform' needs a value\nUsage: kronodex"},
-        {{"--platform="}, 2, "", "kronodex: option '-platform' needs a value\nUsage: kronodex"},
+        {{"-platform"}, 2, "", "kronodex: option '-platform' needs a value\n" + kTry},
+        {{"--platform="}, 2, "", "kronodex: option '-platform' needs a value\n" + kTry},
         {{"quit", "-platform", "xcb"}, 2, "", "kronodex: option '-platform' belongs to the meter"},
+        {{"panel", "-platform", "xcb"}, 2, "", "kronodex: option '-platform' belongs to the meter"},
+        {{"panel", "now"}, 2, "", "kronodex: unexpected argument 'now'\n" + kTry},
+        {{"status", "--bogus"},
+         2,
+         "",
+         "kronodex: unknown option: --bogus\nTry 'kronodex status --help' for more information.\n"},
+        {{"status", "--help"}, 0, "usage: kronodex status", ""},
     };
     const std::map<std::string, std::string> freshHome = {{"XDG_CONFIG_HOME", ""},
                                                           {"XDG_DATA_HOME", ""},
@@ -105,9 +115,12 @@ TEST_F(CommandLine, HelpVersionAndBadLinesStartNothingAndTouchNothing) {
         MeterProcess run(dir.path(), c.args, freshHome);
         ASSERT_EQ(run.wait(20), c.status) << what << ": " << run.errors();
         EXPECT_TRUE(run.output().starts_with(c.out)) << what << ": " << run.output();
-        EXPECT_EQ(run.output().empty(), std::string(c.out).empty()) << what;
+        EXPECT_EQ(run.output().empty(), c.out.empty()) << what;
         EXPECT_TRUE(run.errors().starts_with(c.err)) << what << ": " << run.errors();
-        EXPECT_EQ(run.errors().empty(), std::string(c.err).empty()) << what;
+        EXPECT_EQ(run.errors().empty(), c.err.empty()) << what;
+        if (c.status == 2) {
+            EXPECT_EQ(run.errors().find("sage:"), std::string::npos) << what << ": the usage";
+        }
         EXPECT_EQ(Snapshot(dir.path()), before) << what << ": the home changed";
     }
 }

@@ -280,12 +280,14 @@ TEST_F(ReportBlackBox, EveryCommandLineCase) {
         std::string err;  // in standard error ("" for nothing at all)
     };
     const std::string usage = "usage: kronodex report";
+    // A refused line is one line and where to read more, not the whole usage.
+    const std::string tryHelp = "Try 'kronodex report --help' for more information.\n";
     const std::vector<Case> cases = {
         {"--help", 0, usage, ""},
         {"-h", 0, usage, ""},
         {"--json --help", 0, usage, ""},
-        {"--bogus", 2, "", "kronodex: unknown option: --bogus\n" + usage},
-        {"extra", 2, "", "kronodex: unexpected argument: extra\n" + usage},
+        {"--bogus", 2, "", "kronodex: unknown option: --bogus\n" + tryHelp},
+        {"extra", 2, "", "kronodex: unexpected argument: extra\n" + tryHelp},
         {"--period x", 2, "", "--period takes a number"},
         {"--period=-1", 2, "", "--period takes a number"},
         {"--period=", 2, "", "--period takes a number"},
@@ -321,6 +323,7 @@ TEST_F(ReportBlackBox, EveryCommandLineCase) {
         }
         if (c.status == 2) {
             EXPECT_EQ(run.out, "") << c.arguments;
+            EXPECT_EQ(run.err.find(usage), std::string::npos) << c.arguments << ": the usage";
             EXPECT_EQ(tree(dir.path()), before) << c.arguments << ": a file was touched";
         }
     }
@@ -334,7 +337,8 @@ TEST_F(ReportBlackBox, MissingInputsAreSaidAndTheHomeIsLeftAsItWas) {
     auto before = tree(dir.path());
     for (const std::string arguments : {"", "--json", "--chart c.png", "--alert"}) {
         const ReportRun run = report(dir.path(), arguments);
-        EXPECT_EQ(run.status, 1) << arguments;
+        // --alert keeps 1 for "low": missing data is a status of its own there.
+        EXPECT_EQ(run.status, arguments == "--alert" ? 3 : 1) << arguments;
         EXPECT_EQ(run.out, "") << arguments;
         EXPECT_NE(run.err.find("kronodex: no settings file " +
                                (dir.path() / "config/kronodex/Kronodex.ini").string() +

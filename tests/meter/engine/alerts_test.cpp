@@ -107,4 +107,46 @@ TEST_F(AlertsTest, FreeTimeEndingWithinFiveMinutesOncePerWindow) {
     EXPECT_EQ(notifier.shown().size(), 1u);
 }
 
+// [Alerts] edited while the meter runs (by the alerts dialog or by hand) counts
+// from the next tick: the meter and `report --alert`, which reads the file, agree.
+TEST_F(AlertsTest, AlertsEditedWhileTheMeterRunsCountFromTheNextTick) {
+    const std::string low = "Kronodex\xC2\xA9: balance low";
+    startSession("nLeftHours=0\nnLeftMinutes=30\n", "[Alerts]\nLowBalanceMinutes=0\n");
+    scheduler.advanceSeconds(30);
+    EXPECT_TRUE(notifier.shown().empty());
+    setKeys({"Alerts/LowBalanceMinutes=45"});  // now above the balance
+    scheduler.advanceSeconds(15);
+    EXPECT_EQ(summaries(), std::vector<std::string>{low});
+    setKeys({"Alerts/Enabled=0"});
+    scheduler.advanceSeconds(31 * 60);  // into debit, unannounced
+    EXPECT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(summaries(), std::vector<std::string>{low});
+}
+
+// The pace alert: the report's forecast day, at most once a local day, also
+// across a restart; off unless asked for.
+TEST_F(AlertsTest, PaceAlertSaysTheRunOutDayOnceADay) {
+    const std::string pace = "Kronodex\xC2\xA9: allowance runs out early";
+    // 25 of 50 hours used in 9.5 days of a 31-day period that began on 1 March.
+    startSession("nLeftHours=25\n", "", {"CumulTime/nOrgHours=25", "Alerts/Pace=1"});
+    ASSERT_EQ(summaries(), std::vector<std::string>{pace});
+    EXPECT_EQ(notifier.shown()[0].body, "At this pace the allowance runs out on 2026-03-20.");
+    scheduler.advanceSeconds(3600);
+    EXPECT_EQ(notifier.shown().size(), 1u);
+
+    meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);
+    scheduler.startNewRun();
+    start();
+    meter->sys.alerts = &notifier;
+    scheduler.advanceSeconds(600);
+    ASSERT_TRUE(meter->connected());
+    EXPECT_EQ(notifier.shown().size(), 1u) << "again after a restart on the same day";
+
+    scheduler.advanceSeconds(
+        static_cast<int>(metertest::Local(2026, 3, 11, 0, 0, 30) - clock.now()));
+    EXPECT_EQ(summaries(), (std::vector<std::string>{pace, pace})) << "the next day";
+    scheduler.advanceSeconds(3600);
+    EXPECT_EQ(notifier.shown().size(), 2u);
+}
+
 }  // namespace

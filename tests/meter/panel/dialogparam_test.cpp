@@ -684,11 +684,13 @@ TEST_F(DialogParamTest, NoWithoutTheFreeTimeDialogLeavesUnlimitedAsItWas) {
 TEST_F(DialogParamTest, OpensTheBackupOptionsAndEscapeDoesNothing) {
     runSetup([&](RecordingDialog& d) {
         d.click(setup::kBackupOptions);
+        d.click(setup::kAlerts);
         d.pressEscape();
         EXPECT_FALSE(d.ended());
         d.pressEnter();
     });
     EXPECT_EQ(backupRuns, 1);
+    EXPECT_EQ(alertsRuns, 1);
     EXPECT_FALSE(lastSetup().closedByHost);
 }
 

@@ -23,6 +23,7 @@ protected:
     // Stands in for the free-time dialog while the setup runs.
     std::function<void(meter::Meter&)> freeTimeDialog = [](meter::Meter&) {};
     int backupRuns = 0;
+    int alertsRuns = 0;
 
     // Runs the parameter setup with `script`, as "S&etup" would.
     void runSetup(platform::RecordingDialogHost::Script script) {
@@ -33,6 +34,10 @@ protected:
                                        },
                                        [this](meter::Meter&) {
                                            ++backupRuns;
+                                           return 0;
+                                       },
+                                       [this](meter::Meter&) {
+                                           ++alertsRuns;
                                            return 0;
                                        }});
     }

@@ -25,14 +25,18 @@
 #include <cstdlib>
 #include <functional>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/meter.h"
 #include "meter/panel/aboutdialog.h"
+#include "meter/panel/dialogalerts.h"
 #include "meter/panel/dialogbackup.h"
 #include "meter/panel/dialogoption2.h"
 #include "meter/panel/dialogparam.h"
 #include "meter/panel/dialogstatus.h"
 #include "meter/resources/aboutdialog.h"
 #include "meter/resources/aboutdialogids.h"
+#include "meter/resources/dialogalerts.h"
+#include "meter/resources/dialogalertsids.h"
 #include "meter/resources/dialogbackup.h"
 #include "meter/resources/dialogbackupids.h"
 #include "meter/resources/dialogmain.h"
@@ -66,6 +70,7 @@ namespace {
 
 namespace option2 = meter::resources::option2ids;
 namespace backup = meter::resources::backupids;
+namespace alerts = meter::resources::alertsids;
 namespace status = meter::resources::statusids;
 namespace about = meter::resources::aboutids;
 namespace stats = meter::resources::stats;
@@ -122,6 +127,20 @@ TEST(PanelTemplates, EveryControlTheBehaviourAddressesExistsWithItsKind) {
          {{backup::kOk, ControlKind::PictureButton},
           {backup::kMinutes, ControlKind::Edit},
           {backup::kArrows, ControlKind::ArrowPair}}},
+        {meter::resources::DialogAlerts,
+         {{alerts::kOk, ControlKind::PushButton},
+          {alerts::kEnabled, ControlKind::CheckBox},
+          {alerts::kLowBalance, ControlKind::CheckBox},
+          {alerts::kLowMinutes, ControlKind::Edit},
+          {alerts::kLowArrows, ControlKind::ArrowPair},
+          {alerts::kLowLabel, ControlKind::Static},
+          {alerts::kDebit, ControlKind::CheckBox},
+          {alerts::kFreeEnding, ControlKind::CheckBox},
+          {alerts::kFreeMinutes, ControlKind::Edit},
+          {alerts::kFreeArrows, ControlKind::ArrowPair},
+          {alerts::kFreeLabel, ControlKind::Static},
+          {alerts::kPace, ControlKind::CheckBox},
+          {alerts::kPaceNote, ControlKind::Static}}},
         {meter::resources::DialogStatus,
          {{status::kOk, ControlKind::PictureButton},
           {status::kHelp, ControlKind::PushButton},
@@ -201,6 +220,14 @@ TEST(PanelTemplates, TemplateTextsFitAtLargerFonts) {
                                  meter::resources::AboutDialog, meter::resources::DialogUpdate}) {
         testsupport::ExpectTemplateTextsFit(dialogTemplate(), {}, testsupport::DesktopStyles());
     }
+    // The alerts with their widest thresholds.
+    testsupport::ExpectTemplateTextsFit(
+        meter::resources::DialogAlerts(),
+        [](platform::DialogWindow& d) {
+            d.setText(alerts::kLowMinutes, "600");
+            d.setText(alerts::kFreeMinutes, "60");
+        },
+        testsupport::DesktopStyles());
     // The views with the longest texts they write: a full month of the largest
     // allowance, the widest date.
     testsupport::ExpectTemplateTextsFit(
@@ -322,6 +349,21 @@ TEST_F(PanelOnQt, BackupArrowsWorkOnTheWidgets) {
         QTest::mouseClick(control<QPushButton>(dialog, backup::kOk), Qt::LeftButton);
     });
     EXPECT_EQ(meter->settings.Backup, 6);
+}
+
+TEST_F(PanelOnQt, AlertsArrowsAndBoxesWorkOnTheWidgets) {
+    run(meter::RunDialogAlerts, [&](QDialog& dialog) {
+        auto* arrows = control<platform::ArrowPair>(dialog, alerts::kLowArrows);
+        QTest::mouseClick(arrows->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
+        EXPECT_EQ(Text(dialog, alerts::kLowMinutes).toStdString(), "65");
+        QTest::mouseClick(control<QCheckBox>(dialog, alerts::kPace), Qt::LeftButton);
+        ExpectTextsFit(dialog, "DialogAlerts");
+        SavePicture(dialog, "dialogalerts");
+        QTest::mouseClick(control<QPushButton>(dialog, alerts::kOk), Qt::LeftButton);
+    });
+    const meter::AlertSettings a = meter::ReadAlertSettings();
+    EXPECT_EQ(a.lowBalanceMinutes, 65);
+    EXPECT_TRUE(a.pace);
 }
 
 TEST_F(PanelOnQt, StatusOpensTheHelpAndClosesItWhenItCloses) {
