@@ -4,6 +4,8 @@
 // - counts the opens of that file, the renames onto it and every fsync and
 //   fdatasync of the process, and writes "opens N\nrenames N\nsyncs N\n" to the
 //   file IOWATCH_REPORT when the process exits;
+// - with IOWATCH_STOP_AT_OPEN=N, stops the process (SIGSTOP) as it begins its
+//   Nth open of that file, until a SIGCONT, so a test finds it at that moment;
 // - with IOWATCH_KILL_AFTER_RENAME=N, kills the process with SIGKILL right after
 //   its Nth rename onto the file has completed, as a crash at that moment would;
 // - with IOWATCH_KILL_AFTER_SYNC=N, kills it right after its Nth fsync or
@@ -91,7 +93,10 @@ void afterSync(int fd) {
 
 void countOpen(const char* path) {
     if (isWatched(path)) {
-        ++opens;
+        const long n = ++opens;
+        if (numberFrom("IOWATCH_STOP_AT_OPEN") == n) {
+            raise(SIGSTOP);
+        }
     }
 }
 
