@@ -128,6 +128,17 @@ void DrawPicture(const WaylandCompositor& desktop, const std::string& name,
     }
 }
 
+// For a meter whose windows are native Wayland ones: Qt's Wayland platform
+// leaves allocations of libwayland-client, and of a module it unloads at the
+// end (which a suppression cannot name), to the end of the process; leaks of
+// the meter's own code are looked for on the other platforms.
+std::map<std::string, std::string> Native(std::map<std::string, std::string> env) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] =
+        std::string(asan && *asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    return env;
+}
+
 class WaylandDesktop : public testing::TestWithParam<WaylandCompositor::Kind> {
 protected:
     testsupport::TempDir dir;
@@ -244,14 +255,14 @@ TEST_P(WaylandDesktop, WithoutXTheMeterRunsNativelyAndSaysOnceWhatIsLost) {
             home.configDir() / "Kronodex.ini",
             apptest::SettingsText(dir.path(), std::string("Trigger=") + c.trigger +
                                                   "\nSeekAddress=0\nCarrierDetect=0\n"));
-        MeterProcess meter(dir.path(), {}, session(desktop));
+        MeterProcess meter(dir.path(), {}, Native(session(desktop)));
         ASSERT_TRUE(waitFor(30, [&] { return count(testsupport::readFile(record), kNotice) == 1; }))
             << meter.errors() << desktop.output();
         ASSERT_TRUE(waitFor(20, [&] { return running(meter); })) << meter.errors();
         if (c.windowLost) {
             DrawPicture(desktop, std::string("readout-") + desktop.name() + "-native.png");
         }
-        MeterProcess quit(dir.path(), {"quit"}, session(desktop));
+        MeterProcess quit(dir.path(), {"quit"}, Native(session(desktop)));
         EXPECT_EQ(quit.wait(30), 0) << quit.errors();
         EXPECT_EQ(meter.wait(20), 0) << meter.errors();
         const std::string calls = testsupport::readFile(record);
@@ -293,7 +304,7 @@ TEST(WaylandChoice, APlatformTheUserChoseIsKept) {
     auto env = desktop.sessionEnvironment();
     env["QT_QPA_PLATFORM"] = "wayland";
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    MeterProcess meter(dir.path(), {}, env);
+    MeterProcess meter(dir.path(), {}, Native(env));
     ASSERT_TRUE(waitFor(30, [&] { return count(testsupport::readFile(record), kNotice) == 1; }))
         << meter.errors();
     testsupport::X11Driver user(desktop.xDisplay());
