@@ -143,6 +143,11 @@ bool WindowlessDialog::type(int id, std::string_view text) {
 }
 
 bool WindowlessDialog::replaceSelection(ControlState& edit, std::string_view text, bool typing) {
+    // An upper-case field takes typed and pasted text in capitals alike.
+    const std::string upper = (edit.style & StyleUpperCase) ? upperCase(text) : std::string();
+    if (edit.style & StyleUpperCase) {
+        text = upper;
+    }
     const auto start = static_cast<std::size_t>(std::min(edit.selectionStart, edit.selectionEnd));
     const auto end = static_cast<std::size_t>(std::max(edit.selectionStart, edit.selectionEnd));
     const std::size_t kept = edit.text.size() - (end - start);

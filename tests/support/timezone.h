@@ -6,9 +6,11 @@
 
 namespace testsupport {
 
-// Zones the local-time tables run in: no daylight saving, and one zone with it
-// in each hemisphere (the clocks change in opposite seasons).
-inline constexpr const char* kTableZones[] = {"UTC", "Europe/Berlin", "Australia/Sydney"};
+// Zones the local-time tables run in: no daylight saving; with it, one zone
+// east and one west of UTC, and one in the other hemisphere (the clocks change
+// in opposite seasons).
+inline constexpr const char* kTableZones[] = {"UTC", "Europe/Berlin", "America/New_York",
+                                              "Australia/Sydney"};
 
 // Sets TZ for the life of the object and restores the zone before it.
 class ScopedZone {

@@ -4,8 +4,6 @@
 // - counts the opens of that file, the renames onto it and every fsync and
 //   fdatasync of the process, and writes "opens N\nrenames N\nsyncs N\n" to the
 //   file IOWATCH_REPORT when the process exits;
-// - with IOWATCH_STOP_AT_OPEN=N, stops the process (SIGSTOP) as it begins its
-//   Nth open of that file, until a SIGCONT, so a test finds it at that moment;
 // - with IOWATCH_KILL_AFTER_RENAME=N, kills the process with SIGKILL right after
 //   its Nth rename onto the file has completed, as a crash at that moment would;
 // - with IOWATCH_KILL_AFTER_SYNC=N, kills it right after its Nth fsync or
@@ -13,8 +11,15 @@
 //   "Kronodex.DAT"), has returned; with IOWATCH_THEN_RENAMES=M as well, only
 //   after the Mth rename onto the watched file that follows that sync. So a
 //   test stops the program after each write of a sequence that begins with an
-//   append to a log.
+//   append to a log;
+// - with IOWATCH_KILL_FAILS=1, every signal sent to another process fails with
+//   ESRCH, as it does when that process ended between being found and being
+//   signalled;
+// - with IOWATCH_STOP_AFTER_PWRITE=NAME, the process stops itself (SIGSTOP)
+//   right after its first pwrite to a file of that name (compared without
+//   regard to case), so that a test finds it held at that moment.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -73,6 +78,29 @@ bool isSyncWatched(int fd) {
     return strcasecmp(slash ? slash + 1 : path, wanted && *wanted ? wanted : "Kronodex.DAT") == 0;
 }
 
+// Whether descriptor `fd` is open on a file named `wanted` (without its folder).
+bool isOpenOn(int fd, const char* wanted) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) {
+        return false;
+    }
+    path[n] = '\0';
+    const char* slash = strrchr(path, '/');
+    return strcasecmp(slash ? slash + 1 : path, wanted) == 0;
+}
+
+std::atomic<bool> stoppedOnce{false};
+
+void stopAfterPwrite(int fd) {
+    const char* name = getenv("IOWATCH_STOP_AFTER_PWRITE");
+    if (name && *name && !stoppedOnce.load() && isOpenOn(fd, name) && !stoppedOnce.exchange(true)) {
+        raise(SIGSTOP);
+    }
+}
+
 // Once the chosen sync and then the chosen number of renames after it are done.
 void killIfDue() {
     const long sync = numberFrom("IOWATCH_KILL_AFTER_SYNC");
@@ -93,10 +121,7 @@ void afterSync(int fd) {
 
 void countOpen(const char* path) {
     if (isWatched(path)) {
-        const long n = ++opens;
-        if (numberFrom("IOWATCH_STOP_AT_OPEN") == n) {
-            raise(SIGSTOP);
-        }
+        ++opens;
     }
 }
 
@@ -219,4 +244,26 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
         fromDir, from, toDir, to, flags);
     afterRename(result, to);
     return result;
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    const ssize_t result =
+        real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+    stopAfterPwrite(fd);
+    return result;
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
+    const ssize_t result =
+        real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(fd, buffer, count, offset);
+    stopAfterPwrite(fd);
+    return result;
+}
+
+extern "C" int kill(pid_t pid, int sig) {
+    if (pid != getpid() && numberFrom("IOWATCH_KILL_FAILS") == 1) {
+        errno = ESRCH;
+        return -1;
+    }
+    return real<int (*)(pid_t, int)>("kill")(pid, sig);
 }

@@ -139,26 +139,35 @@ bool TermPending(pid_t pid) {
 }
 
 // A quit from the moment the meter holds its lock, while start-up still runs (the
-// meter is held still there, as it first opens its settings: before it has
-// recorded itself in Special/hwnd), is carried out once start-up has finished.
+// meter is held still there, before it has recorded itself in Special/hwnd), is
+// carried out once start-up has finished.
 TEST_F(CommandLine, QuitAsSoonAsTheLockIsHeldEndsTheMeter) {
     prepare();
     const fs::path lock = dir.path() / "runtime" / "kronodex.lock";
-    std::map<std::string, std::string> env = {
-        {"LD_PRELOAD", KX_IOWATCH_LIBRARY},
-        {"IOWATCH_STOP_AT_OPEN", "1"},
-        {"ASAN_OPTIONS", apptest::asanOptionsBesidePreloads()}};
-    MeterProcess meter(dir.path(), {}, env);
-    ASSERT_TRUE(waitFor(20, [&] { return Stopped(meter.pid()); })) << meter.errors();
-    EXPECT_EQ(testsupport::readFile(lock), std::to_string(meter.pid()) + "\n");
-    EXPECT_NE(read("Special", "hwnd"), std::to_string(meter.pid())) << "before its start-up";
-    MeterProcess quit(dir.path(), {"quit"});
-    EXPECT_TRUE(waitFor(20, [&] { return TermPending(meter.pid()) || quit.wait(0) >= 0; }));
-    meter.signal(SIGCONT);
-    EXPECT_EQ(quit.wait(60), 0) << quit.errors();
-    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
-    EXPECT_EQ(read("Special", "hwnd"), "0");
-    EXPECT_NE(read("CumulTime", "nOrgSeconds"), "<absent>");
+    int early = 0;
+    for (int round = 0; round < 10 && early < 3; ++round) {
+        fs::remove(lock);
+        // The meter stops itself right after it has written its id into the lock.
+        MeterProcess meter(dir.path(), {},
+                           {{"LD_PRELOAD", KX_IOWATCH_LIBRARY},
+                            {"IOWATCH_STOP_AFTER_PWRITE", "kronodex.lock"},
+                            {"ASAN_OPTIONS", apptest::asanOptionsBesidePreloads()}});
+        ASSERT_TRUE(waitFor(20, [&] {
+            return testsupport::readFile(lock) == std::to_string(meter.pid()) + "\n";
+        })) << meter.errors();
+        ASSERT_TRUE(waitFor(20, [&] { return Stopped(meter.pid()); }));
+        const bool beforeStartUp = read("Special", "hwnd") != std::to_string(meter.pid());
+        early += beforeStartUp ? 1 : 0;
+        MeterProcess quit(dir.path(), {"quit"});
+        EXPECT_TRUE(waitFor(20, [&] { return TermPending(meter.pid()) || quit.wait(0) >= 0; }));
+        meter.signal(SIGCONT);
+        EXPECT_EQ(quit.wait(60), 0) << round << ": " << quit.errors();
+        EXPECT_EQ(meter.wait(20), 0)
+            << round << (beforeStartUp ? " (early)" : "") << ": " << meter.errors();
+        EXPECT_EQ(read("Special", "hwnd"), "0") << round;
+        EXPECT_NE(read("CumulTime", "nOrgSeconds"), "<absent>") << round;
+    }
+    EXPECT_GE(early, 1) << "no round stopped the meter before its start-up";
 }
 
 // Special/hwnd names another user's-settings meter (another home, another lock):
@@ -187,6 +196,29 @@ TEST_F(CommandLine, QuitNeverEndsAMeterOfOtherSettings) {
     MeterProcess quitOther(other.path(), {"quit"});
     EXPECT_EQ(quitOther.wait(60), 0) << quitOther.errors();
     EXPECT_EQ(otherMeter.wait(20), 0);
+}
+
+// The meter found by its lock may end before the signal reaches it: the quit
+// says that it could not ask it, and fails.
+TEST_F(CommandLine, AQuitWhoseSignalFailsSaysSoAndFails) {
+    prepare("CarrierDetect=0\nTrigger=<None>\nSeekAddress=0\n");
+    MeterProcess meter(dir.path(), {});
+    ASSERT_TRUE(waitFor(20, [&] {
+        return platform::GetPrivateProfileString("Special", "hwnd", "", 20,
+                                                 settingsPath().string()) ==
+               std::to_string(meter.pid());
+    })) << meter.errors();
+    MeterProcess failing(dir.path(), {"quit"},
+                         {{"LD_PRELOAD", KX_IOWATCH_LIBRARY},
+                          {"IOWATCH_KILL_FAILS", "1"},
+                          {"ASAN_OPTIONS", apptest::asanOptionsBesidePreloads()}});
+    EXPECT_EQ(failing.wait(60), 1);
+    EXPECT_EQ(failing.errors(), "kronodex: cannot ask the meter (process " +
+                                    std::to_string(meter.pid()) + ") to quit: No such process\n");
+    EXPECT_EQ(meter.wait(0), -1) << "the meter runs on";
+    MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(quit.wait(60), 0) << quit.errors();
+    EXPECT_EQ(meter.wait(20), 0);
 }
 
 // The meter started with a log in its working directory: it moves the log to

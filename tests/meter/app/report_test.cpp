@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -15,10 +16,17 @@
 #include "platform/posix/instance.h"
 #include "tests/meter/app/meterprocess.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/timezone.h"
 
 namespace {
 
 constexpr const char* kDialer = "Dial-Up Networking";
+
+// The zone the test runs in: the report reads the log in it, as the meter wrote it.
+std::string testZone() {
+    const char* zone = std::getenv("TZ");
+    return zone && *zone ? zone : "UTC";
+}
 
 struct ReportRun {
     int status = -1;
@@ -35,9 +43,9 @@ ReportRun report(const std::filesystem::path& dir, const std::string& arguments,
     const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                 "-u QT_QPA_PLATFORM -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME='" +
                                 dir.string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                                "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "' TZ=UTC " +
-                                env + " " + KRONODEX_BINARY + " report " + arguments + " 2>'" +
-                                errors.string() + "'";
+                                "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "' TZ='" +
+                                testZone() + "' " + env + " " + KRONODEX_BINARY + " report " +
+                                arguments + " 2>'" + errors.string() + "'";
     ReportRun run;
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -100,7 +108,22 @@ protected:
     }
 };
 
-TEST_F(ReportBlackBox, JsonFiguresAreTheEnginesCounters) {
+// The scenarios that depend on the local time, in a zone without daylight saving
+// and in one east and one west of it with.
+class ReportInZone : public ReportBlackBox, public testing::WithParamInterface<const char*> {
+protected:
+    testsupport::ScopedZone zone{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Zones, ReportInZone,
+                         testing::Values("UTC", "Europe/Berlin", "America/New_York"),
+                         [](const testing::TestParamInfo<const char*>& zone) {
+                             std::string name = zone.param;
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name;
+                         });
+
+TEST_P(ReportInZone, JsonFiguresAreTheEnginesCounters) {
     runScriptedMonth();
     const auto cumulative = meter::TotalSeconds(meter->counters.cumulativeTime);
     const auto balance = meter::TotalSeconds(meter->counters.monthlyBalance);
@@ -205,7 +228,7 @@ TEST_F(ReportBlackBox, ChartIsAPicture) {
 // During a session the meter saves its counters only now and then; the report
 // counts what the meter counted since, so its figures are the readout's: run with
 // the clock at the meter's last count, while a meter holds the instance lock.
-TEST_F(ReportBlackBox, DuringASessionTheFiguresAreTheReadouts) {
+TEST_P(ReportInZone, DuringASessionTheFiguresAreTheReadouts) {
     const std::filesystem::path runtime = dir.path() / "runtime";
     std::filesystem::create_directories(runtime);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -223,7 +246,7 @@ TEST_F(ReportBlackBox, DuringASessionTheFiguresAreTheReadouts) {
         scheduler.advanceSeconds(minutes * 60 - (minutes == 25 ? 4 * 60 : 0));
         const platform::CalendarTime counted = meter->sessionClock().lastTick();
         char at[64];
-        std::strftime(at, sizeof at, "%Y-%m-%d %H:%M:%S", std::gmtime(&counted));
+        std::strftime(at, sizeof at, "%Y-%m-%d %H:%M:%S", std::localtime(&counted));
         const ReportRun run =
             report(dir.path(), "--json",
                    "LD_PRELOAD='" + std::string(KX_FAKETIME_LIBRARY) + "' FAKETIME='" + at +

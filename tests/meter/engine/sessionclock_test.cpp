@@ -369,6 +369,7 @@ TEST_F(ClockTest, DailyCounterTurnsOverAtTheFirstTickOfALocalDay) {
         {"UTC", 3, 9, 12},
         {"Europe/Berlin", 3, 28, 11},    // the 29th loses an hour at 02:00
         {"Europe/Berlin", 10, 24, 13},   // the 25th gains one at 03:00
+        {"America/New_York", 3, 7, 11},  // the 8th loses an hour at 02:00
         {"America/Havana", 3, 7, 11},    // the 8th begins at 01:00
         {"Australia/Sydney", 4, 4, 13},  // the 5th gains one at 03:00
     };

@@ -314,6 +314,55 @@ TYPED_TEST(DialogFace, UpperCaseEditTypesCapitalsButKeepsTheProgramsText) {
     });
 }
 
+// A multi-line upper-case field types capitals as the one-line field does.
+TYPED_TEST(DialogFace, UpperCaseMultiLineEditTypesCapitals) {
+    const DialogTemplate t = ButtonsOnly(
+        {{115, ControlKind::Edit, "", 4, 4, 100, 30, StyleMultiLine | StyleUpperCase}, kOk});
+    this->run(t, [&](DialogUser& user) {
+        user.type(115, "setup");
+        EXPECT_EQ(user.window().text(115), "SETUP");
+        user.insert(115, " a:");
+        EXPECT_EQ(user.window().text(115), "SETUP A:");
+    });
+}
+
+// Ids the template does not hold, and list calls on controls that are no list:
+// nothing happens, nothing breaks, and both faces answer alike.
+TYPED_TEST(DialogFace, UnknownIdsAndKindsAreHarmlessAndAnsweredAlike) {
+    std::vector<std::string> unknownItems, editItems;
+    int unknownSelection = -2, editSelection = -2, buttonSelection = -2;
+    std::string unknownText = "?", editText;
+    this->behaviour.init = [&](DialogWindow& d) {
+        for (const int id : {999, -1}) {
+            d.setSelection(id, 0);
+            d.setSelection(id, -1);
+            d.addItem(id, "ghost");
+            d.clearItems(id);
+            d.setText(id, "ghost");
+            d.setEnabled(id, false);
+            d.setChecked(id, true);
+        }
+        unknownItems = d.items(999);
+        unknownSelection = d.selection(999);
+        unknownText = d.text(999);
+        d.setSelection(110, 2);  // a one-line edit
+        d.setSelection(120, 0);  // a push button
+        editItems = d.items(110);
+        editSelection = d.selection(110);
+        buttonSelection = d.selection(120);
+        editText = d.text(110);
+        d.end(5);
+    };
+    EXPECT_EQ(this->run(everyKind()), 5);
+    EXPECT_TRUE(unknownItems.empty());
+    EXPECT_EQ(unknownSelection, -1);
+    EXPECT_EQ(unknownText, "");
+    EXPECT_TRUE(editItems.empty());
+    EXPECT_EQ(editSelection, -1) << "an edit has no selected line";
+    EXPECT_EQ(buttonSelection, -1);
+    EXPECT_EQ(editText, "start") << "left as it was";
+}
+
 TYPED_TEST(DialogFace, EditSelectionModifiedFlagAndTextLimit) {
     this->behaviour.init = [](DialogWindow& d) {
         d.setText(110, "0123456789");

@@ -420,6 +420,23 @@ TEST(DesktopText, ExecRunsExactlyTheProgram) {
               "\xF0\x9F\x93\x9E \xF4\x8F\xBF\xBF");
     EXPECT_EQ(DesktopPathValue("/opt/\xF0\x9F\x93\x9E").value_or("(none)"),
               "/opt/\xF0\x9F\x93\x9E");
+    // At the boundaries of each length: the shortest forms are UTF-8 and kept;
+    // overlong forms, surrogates and values past U+10FFFF are taken as Latin-1.
+    const std::pair<std::string, std::string> boundaries[] = {
+        {"a\xC2\x80", "a\xC2\x80"},                                  // U+0080
+        {"a\xDF\xBF", "a\xDF\xBF"},                                  // U+07FF
+        {"a\xC1\xBF", "a\xC3\x81\xC2\xBF"},                          // U+007F, overlong
+        {"a\xE0\xA0\x80", "a\xE0\xA0\x80"},                          // U+0800
+        {"a\xE0\x9F\xBF", "a\xC3\xA0\xC2\x9F\xC2\xBF"},              // U+07FF, overlong
+        {"a\xED\xA0\x80", "a\xC3\xAD\xC2\xA0\xC2\x80"},              // a surrogate
+        {"a\xF0\x90\x80\x80", "a\xF0\x90\x80\x80"},                  // U+10000
+        {"a\xF0\x8F\xBF\xBF", "a\xC3\xB0\xC2\x8F\xC2\xBF\xC2\xBF"},  // U+FFFF, overlong
+        {"a\xF4\x90\x80\x80", "a\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // past U+10FFFF
+        {"a\xE0\xA0", "a\xC3\xA0\xC2\xA0"},                          // cut short
+    };
+    for (const auto& [text, display] : boundaries) {
+        EXPECT_EQ(DesktopDisplayText(text), display) << ::testing::PrintToString(text);
+    }
 }
 
 // An id keeps at most 32 characters of its text, then the hash of the whole.

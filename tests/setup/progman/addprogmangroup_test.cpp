@@ -226,6 +226,23 @@ TEST(Conversation, OnlyGroupCommandWithoutItems) {
     EXPECT_EQ(server.commands(), std::vector<std::string>{"[CreateGroup(Tools)]"});
 }
 
+// The default wait for an answer to the initiate leaves a busy menu server
+// time to answer: one slower than a few milliseconds is no absent server.
+TEST(Conversation, TheDefaultWaitFindsAServerSlowToAnswer) {
+    testsupport::TempDir runtime;
+    const auto directory = runtime.path() / "kronodex-menu";
+    ServerScript script = accepting();
+    script.initiateDelay = 250ms;
+    ScriptedMenuServer server(directory, "s", script);
+    SetupInf inf;
+    ASSERT_EQ(ParseSetupInf("[App]\r\nDefPMGroup=,Tools\r\n[End]\r\n", inf), InfLoaded);
+    ProgmanOptions options;
+    options.socketDirectory = directory;
+    options.startServer = [] { return false; };
+    EXPECT_TRUE(AddProgmanGroup(inf, options));
+    EXPECT_EQ(server.commands(), std::vector<std::string>{"[CreateGroup(Tools)]"});
+}
+
 TEST(Conversation, NothingToAddNeedsNoServer) {
     testsupport::TempDir runtime;
     SetupInf inf;
