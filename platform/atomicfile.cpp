@@ -106,12 +106,7 @@ void AtomicFile::finish() {
     ::fstat(fd_, &placed_);
     ::close(fd_);
     fd_ = -1;
-    const auto dir = target_.parent_path();
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolderOf(target_.string());
 }
 
 bool AtomicFile::commit() {

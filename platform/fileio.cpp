@@ -1,7 +1,9 @@
 #include "platform/fileio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <string>
 
 namespace platform {
 
@@ -73,6 +75,20 @@ Transfer writeAll(int fd, std::string_view bytes) {
     return whole(bytes.size(), ENOSPC, [&](std::size_t done) {
         return writeSome(fd, bytes.data() + done, bytes.size() - done);
     });
+}
+
+bool syncFolderOf(std::string_view file) {
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string_view::npos ? std::string(".")
+                               : slash == 0                    ? std::string("/")
+                                                               : std::string(file.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 }  // namespace platform

@@ -31,4 +31,9 @@ Transfer preadAll(int fd, void* buffer, std::size_t size, off_t offset);
 // nothing fails with ENOSPC.
 Transfer writeAll(int fd, std::string_view bytes);
 
+// Syncs the folder that holds `file`, so that a name made, renamed or removed in
+// it survives a power cut (a file's own fsync keeps its bytes, not its name).
+// False when the folder cannot be opened or synced.
+bool syncFolderOf(std::string_view file);
+
 }  // namespace platform

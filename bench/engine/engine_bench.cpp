@@ -26,6 +26,7 @@ struct Bench {
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         ::setenv("TZ", "UTC", 1);
         std::filesystem::current_path(root);
+        meter.sys.sessionLog = (root / "Kronodex.DAT").string();
     }
     ~Bench() { std::filesystem::remove_all(root); }
     std::filesystem::path root;

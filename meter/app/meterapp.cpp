@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -115,6 +116,28 @@ void FailWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
                      reason.toLocal8Bit().constData());
         std::fflush(stderr);
         ::_exit(1);
+    }
+}
+
+// A display server that dies (the X server killed, Xwayland crashing, a desktop
+// session ending without its session manager) makes Qt say so and end the
+// program at once. The meter closes first, as at the end of the session: the
+// session's LOGOFF, the counters and the cleared mark reach the files.
+MeterProgram* programToClose = nullptr;
+QtMessageHandler qtMessages = nullptr;
+
+void CloseOnALostDisplay(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (qtMessages) {
+        qtMessages(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    }
+    const bool lost = message.startsWith(QLatin1String("The X11 connection broke")) ||
+                      message.startsWith(QLatin1String("The Wayland connection broke"));
+    if (lost && programToClose) {
+        MeterProgram* program = std::exchange(programToClose, nullptr);
+        program->EndSession();
     }
 }
 
@@ -227,8 +250,10 @@ struct MeterProgram::Faces {
     }};
 };
 
-MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
+MeterProgram::MeterProgram(std::string sessionLog)
+    : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
     auto& f = *faces_;
+    f.meter.sys.sessionLog = std::move(sessionLog);
     f.timers.setTarget(&f.meter);
     f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
@@ -280,13 +305,17 @@ MeterProgram::~MeterProgram() = default;
 void MeterProgram::openHistory() {
     auto& history = faces_->history;
     if (!history) {
-        history = std::make_unique<HistoryWindow>(DefaultLogPath(),
+        history = std::make_unique<HistoryWindow>(faces_->meter.logPath(),
                                                   platform::settingsDirectory().string());
     }
     history->reload();
     history->show();
     history->raise();
     history->activateWindow();
+}
+
+void MeterProgram::EndSession() {
+    faces_->endSession();
 }
 
 Meter& MeterProgram::meter() {
@@ -429,6 +458,8 @@ int RunMeter(int argc, char** argv) {
     // lock is taken, so none falls between; threads Qt starts inherit the block.
     EndRequestsHeld held;
     platform::InstanceLock instance(kProgramName);
+    // The lock belongs to the settings file itself too, however it is reached.
+    instance.alsoLockFolderOf(platform::profilePath(kSettingsFile));
     if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
     }
@@ -454,17 +485,21 @@ int RunMeter(int argc, char** argv) {
     fontConfiguration.join();
 
     // One session log wherever the meter is started: the user's state folder.
-    AdoptWorkingDirectoryLog(kLogFile, platform::sessionLogPath(),
+    const std::filesystem::path sessionLog = platform::sessionLogPath();
+    AdoptWorkingDirectoryLog(kLogFile, sessionLog,
                              [](std::string_view text) { platform::ReportFailure(text); });
-    SetLogFilePath(platform::sessionLogPath().string());
 
-    MeterProgram program;
+    MeterProgram program(sessionLog.string());
     held.release();  // the program's end-of-session handler is in place
+    programToClose = &program;
+    qtMessages = qInstallMessageHandler(CloseOnALostDisplay);
     program.Start();
     if (program.meter().closed()) {
         return 0;
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    programToClose = nullptr;
+    return status;
 }
 
 }  // namespace meter

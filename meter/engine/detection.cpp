@@ -124,7 +124,7 @@ void Detection::LogOnWithoutAddress() {
 }
 
 void Detection::LogOff() {
-    const platform::CalendarTime now = meter_.sessionClock_.MarkTickNow();
+    const platform::CalendarTime now = meter_.sessionClock_.CountLastTick();
     meter_.connected_ = false;
     LogSessionEvent(meter_, now, false);
     ShowNotConnected();

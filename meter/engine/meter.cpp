@@ -286,8 +286,10 @@ long Meter::OnClose() {
     closed_ = true;
     bool sessionLoggedOff = true;
     if (connected_) {
-        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.MarkTickNow(), false);
+        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.CountLastTick(), false);
         connected_ = false;
+    } else {
+        sessionLoggedOff = WriteOwedEntries(*this, sys.clock.now());  // an earlier LOGOFF
     }
     sys.timers.killTimer(kClockTimer);
     sys.timers.killTimer(kDetectTimer);

@@ -12,6 +12,7 @@
 #include "meter/engine/metersettings.h"
 #include "meter/engine/monthtable.h"
 #include "meter/engine/sessionclock.h"
+#include "meter/engine/sessionlog.h"
 #include "meter/engine/systemmenucommands.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
@@ -83,10 +84,14 @@ public:
     void SetTitle(const std::string& title);
 
     MeterServices sys;
+    // The session log this meter writes and reads.
+    const std::string& logPath() const { return sys.sessionLog; }
 
     MeterSettings settings;
     UsageCounters counters;
     MonthTable months;
+    // The session's records as the meter knows them beyond the files.
+    SessionRecord sessionRecord;
 
     // Window state.
     std::int16_t topmostNow = 0;

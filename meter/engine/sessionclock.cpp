@@ -162,7 +162,7 @@ void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime 
     int minutesReached = 0;
     const int carried = UpCount(c.presentSession, elapsed, &minutesReached);
     if (carried > 0 && s.Backup != 0 && minutesReached % s.Backup == 0) {
-        WritePeriodicBackup(c, now);
+        WritePeriodicBackup(c, now, meter_.sessionRecord.owedLogOn.empty());
     }
 
     if (s.FreeTime == 1 && IsFreeTick(now)) {
@@ -200,45 +200,66 @@ void SessionClock::RefreshReadouts() {
     }
 }
 
+bool SessionClock::TurnTheDayIfNew(platform::CalendarTime now) {
+    const int today = LocalDayOf(now);
+    if (today < 0 || today == countingDay_) {
+        return false;
+    }
+    const bool newDay = countingDay_ >= 0;  // no day counted yet: nothing to turn over
+    if (newDay) {
+        TurnTheDay(now, today);
+    } else {
+        countingDay_ = today;
+    }
+    return newDay;
+}
+
+void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay, bool lastOfSession) {
+    // Measured on the monotonic clock: a setting of the wall clock, forward or
+    // back, is no connected time and is never counted. A session's last part is
+    // counted to the nearest second, as the LOGOFF's duration comes out on average.
+    std::int64_t elapsed =
+        lastOfSession ? lastTick_.elapsedSecondsRounded() : lastTick_.elapsedSeconds();
+    if (elapsed < 1) {
+        return;
+    }
+    const platform::CalendarTime previous = lastTick_;
+    lastTick_.advance(elapsed, now);
+    // Of a tick across midnight only the part after it is the new day's.
+    std::int64_t beforeToday =
+        newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, LocalDayOf(now))) : 0;
+    // A tick held up for more than 16-bit seconds is counted in parts rather
+    // than wrapped and lost.
+    while (elapsed > 0) {
+        const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
+        const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
+        beforeToday -= skipped;
+        AdvanceCounters(part, now, static_cast<std::int16_t>(part - skipped));
+        elapsed -= part;
+    }
+    UpdateGreying();
+    RefreshReadouts();
+    CheckAlerts(now);
+}
+
 void SessionClock::OnClockTick() {
     const platform::CalendarTime now = meter_.sys.clock.now();
-    const int today = LocalDayOf(now);
-    bool newDay = false;
-    if (today >= 0 && today != countingDay_) {
-        newDay = countingDay_ >= 0;  // no day counted yet: nothing to turn over
-        if (newDay) {
-            TurnTheDay(now, today);
-        } else {
-            countingDay_ = today;
-        }
-    }
+    const bool newDay = TurnTheDayIfNew(now);
+    // An entry the log could not take when it was due is tried again.
+    WriteOwedEntries(meter_, now);
     if (meter_.connected()) {
-        // Measured on the monotonic clock: a setting of the wall clock, forward
-        // or back, is no connected time and is never counted.
-        std::int64_t elapsed = lastTick_.elapsedSeconds();
-        if (elapsed >= 1) {
-            const platform::CalendarTime previous = lastTick_;
-            lastTick_.advance(elapsed, now);
-            // Of a tick across midnight only the part after it is the new day's.
-            std::int64_t beforeToday =
-                newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, today)) : 0;
-            // A tick held up for more than 16-bit seconds is counted in parts
-            // rather than wrapped and lost.
-            while (elapsed > 0) {
-                const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
-                const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
-                beforeToday -= skipped;
-                AdvanceCounters(part, now, static_cast<std::int16_t>(part - skipped));
-                elapsed -= part;
-            }
-            UpdateGreying();
-            RefreshReadouts();
-            CheckAlerts(now);
-        }
+        CountSinceLastTick(now, newDay);
     }
     if (meter_.listenerCount() > 0) {
         meter_.announceClockTick(meter_.sys.clock.now());
     }
+}
+
+platform::CalendarTime SessionClock::CountLastTick() {
+    const platform::CalendarTime now = meter_.sys.clock.now();
+    CountSinceLastTick(now, TurnTheDayIfNew(now), true);
+    lastTick_ = now;
+    return now;
 }
 
 }  // namespace meter

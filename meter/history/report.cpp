@@ -106,7 +106,19 @@ void ReportBuilder::add(const LoggedSession& s) {
         ++futureSessions_;
         return;
     }
-    days_.add(s.start, s.end);
+    // A session that overlaps the one before counts from that one's end: no
+    // connected time is counted twice. (One dated wholly before it, an entry out
+    // of order, overlaps nothing.)
+    LocalTime start = s.start;
+    if (before_ && start < before_->end && s.end > before_->start) {
+        const LocalTime from = std::min(before_->end, s.end);
+        overlappingSeconds_ += from - start;
+        start = from;
+    }
+    before_ = Span{s.start, s.end};
+    if (start < s.end || s.start == s.end) {
+        days_.add(start, s.end);
+    }
 }
 
 Report ReportBuilder::finish(const LogCounts& counts) {
@@ -117,13 +129,18 @@ Report ReportBuilder::finish(const LogCounts& counts) {
     r.unmatchedLogOffs = counts.unmatchedLogOffs;
     r.unclosedLogOns = counts.unclosedLogOns;
     r.futureSessions = futureSessions_;
+    r.overlappingSeconds = overlappingSeconds_;
     if (counts.openLogOn) {
         const LocalTime start = *counts.openLogOn;
         if (settings_.meterLogOn == start && start <= now_) {
+            // Counted from the end of a session before it that overlaps it.
+            const LocalTime from =
+                before_ && before_->end > start ? std::min(before_->end, now_) : start;
+            r.overlappingSeconds += from - start;
             // The meter's saved counters hold the session up to their save; the
             // rest is counted here as the meter counts it.
-            const LocalTime saved = std::clamp(settings_.countersSaved, start, now_);
-            days_.add(start, now_, periodsBack_ == 0 ? saved : DayTally::kNever);
+            const LocalTime saved = std::clamp(settings_.countersSaved, from, now_);
+            days_.add(from, now_, periodsBack_ == 0 ? saved : DayTally::kNever);
             r.running = RunningSession{start, now_ - start};
         } else if (start > now_) {
             ++r.futureSessions;

@@ -10,8 +10,8 @@ std::string FormatReportCsv(const Report& r) {
         "kind,start,end,seconds,charged_seconds,sessions,allowance_seconds,used_seconds,"
         "balance_seconds,debit,forecast_runout,skipped_lines,version,days,days_left,"
         "periods_back,unlimited,fair_share_seconds_per_day,unmatched_logoffs,unclosed_logons,"
-        "future_sessions,running_start,running_seconds\n";
-    constexpr const char* kNoPeriodFigures = ",,,,,,,,,,,,,,,,";
+        "future_sessions,running_start,running_seconds,overlapping_seconds\n";
+    constexpr const char* kNoPeriodFigures = ",,,,,,,,,,,,,,,,,";
     const auto row = [&out](const std::string& kind, LocalTime start, LocalTime end,
                             std::int64_t seconds, std::int64_t charged, int sessions,
                             const std::string& rest) {
@@ -32,7 +32,8 @@ std::string FormatReportCsv(const Report& r) {
             std::to_string(r.unmatchedLogOffs) + "," + std::to_string(r.unclosedLogOns) + "," +
             std::to_string(r.futureSessions) + "," +
             (r.running ? IsoDateTime(r.running->start) + "," + std::to_string(r.running->seconds)
-                       : ","));
+                       : ",") +
+            "," + std::to_string(r.overlappingSeconds));
     for (const DayUsage& d : r.days) {
         row("day", d.day, d.day + kSecondsPerDay, d.seconds, d.charged, d.sessions,
             kNoPeriodFigures);

@@ -54,7 +54,8 @@ std::string FormatReportJson(const Report& r) {
     out += "  \"skipped_lines\": " + std::to_string(r.skippedLines) + ",\n";
     out += "  \"unmatched_logoffs\": " + std::to_string(r.unmatchedLogOffs) + ",\n";
     out += "  \"unclosed_logons\": " + std::to_string(r.unclosedLogOns) + ",\n";
-    out += "  \"future_sessions\": " + std::to_string(r.futureSessions) + "\n";
+    out += "  \"future_sessions\": " + std::to_string(r.futureSessions) + ",\n";
+    out += "  \"overlapping_seconds\": " + std::to_string(r.overlappingSeconds) + "\n";
     out += "}\n";
     return out;
 }

@@ -54,8 +54,8 @@ std::string FormatReportText(const Report& r) {
         row("  " + IsoDate(p.start) + " to " + IsoDate(p.end - 1), FormatDuration(p.seconds),
             FormatDuration(p.charged), std::to_string(p.sessions));
     }
-    const std::size_t left =
-        r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
+    const std::size_t left = r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns +
+                             r.futureSessions + static_cast<std::size_t>(r.overlappingSeconds);
     if (left > 0) {
         line("");
         std::string parts;
@@ -68,6 +68,8 @@ std::string FormatReportText(const Report& r) {
         part(r.unmatchedLogOffs, "LOGOFF(s) without a LOGON");
         part(r.unclosedLogOns, "LOGON(s) without a LOGOFF");
         part(r.futureSessions, "session(s) dated in the future");
+        part(static_cast<std::size_t>(r.overlappingSeconds),
+             "second(s) of sessions that overlap the one before (counted once)");
         line("Left out of the log: " + parts);
     }
     return out;

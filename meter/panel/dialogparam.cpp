@@ -136,7 +136,8 @@ private:
     void TestModem(DialogWindow& dialog);
     void ShowUsedTime(DialogWindow& dialog);
     void Preset(DialogWindow& dialog);
-    bool Apply(DialogWindow& dialog);
+    bool Apply(DialogWindow& dialog, bool saveCounters = true);
+    void SaveAppliedCounters();
     void FreeTime(DialogWindow& dialog);
     void OnTriggerChosen(DialogWindow& dialog);
     void SelectStoredTrigger(DialogWindow& dialog);
@@ -400,7 +401,7 @@ void DialogParamProc::Preset(DialogWindow& dialog) {
 // Sets the time used (from the fields when the user edited them, else as the
 // engine counts it) and the balance against the working allowance. Refuses, and
 // changes nothing, what cannot be a time. Returns whether it applied.
-bool DialogParamProc::Apply(DialogWindow& dialog) {
+bool DialogParamProc::Apply(DialogWindow& dialog, bool saveCounters) {
     auto& c = meter_.counters;
     if (usedTimeEdited_) {
         const auto hours = ParseUsedField(dialog.text(kUsedHours), 32767);
@@ -422,6 +423,9 @@ bool DialogParamProc::Apply(DialogWindow& dialog) {
     const std::int64_t balance = std::min<std::int64_t>(
         allowance < used ? used - allowance : allowance - used, std::int64_t{32767} * 3600 + 3599);
     c.monthlyBalance = FromSeconds(static_cast<std::int32_t>(balance));
+    if (saveCounters) {
+        SaveAppliedCounters();
+    }
 
     // The main display and the readout show the new figures (they listen).
     RefreshMainDisplay(meter_);
@@ -433,6 +437,21 @@ bool DialogParamProc::Apply(DialogWindow& dialog) {
     dialog.setEnabled(kApply, false);
     dialog.setEnabled(kPreset, true);
     return true;
+}
+
+// The counters Apply set reach the settings file at once, in one rewrite with
+// DebitMode, so that the report, its alert and the history window read what the
+// readout shows. During a logged-on session BackupTime moves on as a periodic
+// backup's would: the report counts the session on from one clock period before
+// it, which is the last tick the counters hold.
+void DialogParamProc::SaveAppliedCounters() {
+    platform::ProfileBatch batch(kSettingsFile);
+    if (meter_.connected() && meter_.sessionRecord.owedLogOn.empty()) {
+        WriteProfileLong(batch, settingkeys::BackupTime,
+                         meter_.sessionClock().lastTick() + kClockPeriodMs / 1000);
+    }
+    WriteCounterGroup(batch, meter_.counters);
+    batch.commit();
 }
 
 void DialogParamProc::FreeTime(DialogWindow& dialog) {
@@ -558,7 +577,7 @@ bool DialogParamProc::Save(DialogWindow& dialog) {
     if (dialog.isEnabled(kPreset)) {
         Preset(dialog);
     }
-    if (!Apply(dialog)) {
+    if (!Apply(dialog, false)) {  // its counters go with the billing keys below
         return false;
     }
     auto& s = meter_.settings;

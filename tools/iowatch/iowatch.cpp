@@ -15,9 +15,9 @@
 // - with IOWATCH_KILL_FAILS=1, every signal sent to another process fails with
 //   ESRCH, as it does when that process ended between being found and being
 //   signalled;
-// - with IOWATCH_STOP_AFTER_PWRITE=NAME, the process stops itself (SIGSTOP)
-//   right after its first pwrite to a file of that name (compared without
-//   regard to case), so that a test finds it held at that moment.
+// - with IOWATCH_STOP_AT_OPEN=N, stops the process (SIGSTOP) just before its Nth
+//   open of the file, so that a test holds it still at a known moment and
+//   continues it with SIGCONT.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -78,29 +78,6 @@ bool isSyncWatched(int fd) {
     return strcasecmp(slash ? slash + 1 : path, wanted && *wanted ? wanted : "Kronodex.DAT") == 0;
 }
 
-// Whether descriptor `fd` is open on a file named `wanted` (without its folder).
-bool isOpenOn(int fd, const char* wanted) {
-    char link[64];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[4096];
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n <= 0) {
-        return false;
-    }
-    path[n] = '\0';
-    const char* slash = strrchr(path, '/');
-    return strcasecmp(slash ? slash + 1 : path, wanted) == 0;
-}
-
-std::atomic<bool> stoppedOnce{false};
-
-void stopAfterPwrite(int fd) {
-    const char* name = getenv("IOWATCH_STOP_AFTER_PWRITE");
-    if (name && *name && !stoppedOnce.load() && isOpenOn(fd, name) && !stoppedOnce.exchange(true)) {
-        raise(SIGSTOP);
-    }
-}
-
 // Once the chosen sync and then the chosen number of renames after it are done.
 void killIfDue() {
     const long sync = numberFrom("IOWATCH_KILL_AFTER_SYNC");
@@ -121,7 +98,10 @@ void afterSync(int fd) {
 
 void countOpen(const char* path) {
     if (isWatched(path)) {
-        ++opens;
+        const long n = ++opens;
+        if (numberFrom("IOWATCH_STOP_AT_OPEN") == n) {
+            kill(getpid(), SIGSTOP);  // held still until the test continues it
+        }
     }
 }
 
@@ -243,20 +223,6 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
     const int result = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
         fromDir, from, toDir, to, flags);
     afterRename(result, to);
-    return result;
-}
-
-extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-    const ssize_t result =
-        real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
-    stopAfterPwrite(fd);
-    return result;
-}
-
-extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
-    const ssize_t result =
-        real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(fd, buffer, count, offset);
-    stopAfterPwrite(fd);
     return result;
 }
 

@@ -70,8 +70,8 @@ TEST(PowerLoss, AShortRunOfTheMeter) {
     ExpectOnlyKnownFailures(
         "meter",
         std::string("--kronodex ") + KRONODEX_BINARY + " --faketime " + KX_FAKETIME_LIBRARY,
-        // Recovery writes the LOGOFF of a session whose LOGON the log lost.
-        {"session: after a restart the log does not alternate LOGON and LOGOFF"});
+        // Every state holds: recovery writes a LOGON the log lost before its LOGOFF.
+        {});
 }
 
 TEST(PowerLoss, AShortRunOfTheInstaller) {
