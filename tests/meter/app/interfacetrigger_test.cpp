@@ -92,7 +92,7 @@ TEST(InterfaceTriggerBlackBox, NoModemQuestionWithoutCarrierDetection) {
     ASSERT_TRUE(waitFor(10, [&] { return read("LastLogON", "Time") != "0"; })) << meter.errors();
     std::this_thread::sleep_for(std::chrono::seconds(2));  // a few of the meter's ticks
     ASSERT_EQ(ns.run("ip link set kxb down"), 0);
-    const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
+    const auto log = [&] { return testsupport::readFile(apptest::StateLog(dir.path())); };
     ASSERT_TRUE(waitFor(10, [&] { return count(log(), "LOGOFF") == 1; })) << meter.errors();
     meter.signal(SIGTERM);
     EXPECT_EQ(meter.wait(20), 0) << meter.errors();
