@@ -24,6 +24,10 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -h, --help    print this help and exit\n"
     "  -V, --version print the version and exit\n"
+    "  -platform NAME  the Qt platform of the windows (xcb, wayland), as\n"
+    "                QT_QPA_PLATFORM chooses it; without either, on a Wayland\n"
+    "                desktop with an X display (Xwayland) the windows use X,\n"
+    "                where the readout keeps its corner and stays on top\n"
     "\n"
     "Exit status: 0 done (also when a meter runs already); 1 the meter cannot\n"
     "start, or `quit` or `panel` found no meter, or it did not end; 2 a bad\n"
@@ -77,6 +81,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             }
             continue;
         }
+        // Qt's own option, for the meter and the history window.
+        if (word == "-platform" || word == "--platform" || word.starts_with("--platform=")) {
+            if (word.starts_with("--platform=")) {
+                line.platform = word.substr(11);
+            } else if (i + 1 < words.size()) {
+                line.platform = words[++i];
+            }
+            if (line.platform.empty()) {
+                return invalid("option '-platform' needs a value");
+            }
+            continue;
+        }
         if (word.starts_with("-") && word.size() > 1) {
             const std::string name(word.substr(0, word.find('=')));
             if (name == "--help" || name == "--version") {
@@ -101,6 +117,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
     if (line.command != Command::Meter && !line.sessionId.empty()) {
         return invalid("option '-session' belongs to the meter's start only");
+    }
+    if ((line.command == Command::Quit || line.command == Command::Panel) &&
+        !line.platform.empty()) {
+        return invalid("option '-platform' belongs to the meter and the history window");
     }
     return line;
 }

@@ -13,6 +13,7 @@ struct CommandLine {
     std::vector<std::string> arguments;  // the words after `report` or `status`, for it
     std::string sessionId;               // `-session ID`: a desktop session restores the meter
     std::string error;                   // why the line is Invalid
+    std::string platform = {};           // `-platform NAME`: the Qt platform of the windows
 };
 
 // Reads argv without touching anything. `--help`, `-h`, `--version` and `-V` win

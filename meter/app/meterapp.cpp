@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -25,6 +26,8 @@
 #include "meter/app/logplace.h"
 #include "meter/app/statusfilewriter.h"
 #include "meter/app/trayfigures.h"
+#include "meter/app/windowsystem.h"
+#include "meter/engine/detection.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/sessionlog.h"
@@ -55,6 +58,7 @@
 #include "platform/widgets/qthelpwindow.h"
 #include "platform/widgets/qtmessageboxes.h"
 #include "platform/widgets/readoutwidget.h"
+#include "platform/x11/x11display.h"
 #include "platform/x11/x11windows.h"
 
 namespace meter {
@@ -218,6 +222,9 @@ struct MeterProgram::Faces {
     // Desktop alerts: the notification service, else the tray icon's message, else
     // (no tray either) one line on standard error, so none is lost silently.
     platform::DBusNotifications alertNotifications{Sender()};
+    // The one notice of a start on Wayland without X: a notification, else the
+    // tray icon's message, else a window of its own.
+    platform::DBusNotifications waylandNotice{Sender()};
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};  // also repaints the readout as the meter tells
@@ -267,6 +274,18 @@ MeterProgram::MeterProgram(std::string sessionLog)
         }
     });
     f.meter.sys.alerts = &f.alertNotifications;
+    f.waylandNotice.setFallback([this](std::string_view summary, std::string_view body) {
+        const QString title =
+            QString::fromUtf8(summary.data(), static_cast<qsizetype>(summary.size()));
+        const QString text = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()));
+        if (!faces_->window.showTrayMessage(title, text)) {
+            auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Kronodex"),
+                                        title + QStringLiteral("\n\n") + text, QMessageBox::Ok);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setObjectName(QStringLiteral("waylandNotice"));
+            box->show();
+        }
+    });
     f.window.setTrayActions([this] { openHistory(); });
     f.meter.runHistory = [this](Meter&) { openHistory(); };
     f.meter.addListener(f.windowEvents);
@@ -318,8 +337,15 @@ void MeterProgram::Start() {
     // Once the readout is on its way: the search for trigger windows opens its own
     // X connection, which tells whether there is a display to search.
     QTimer::singleShot(0, &f.xEvents, [&f] {
-        if (!f.topWindows.available() && f.meter.settings.Trigger != "<None>") {
+        const auto& trigger = f.meter.settings.Trigger;
+        const bool windowTrigger = trigger != "<None>" && !InterfaceTriggerName(trigger);
+        if (!f.topWindows.available() && trigger != "<None>") {
             std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
+        }
+        if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+            const WaylandNotice notice = WaylandOnlyNotice(windowTrigger);
+            std::fprintf(stderr, "kronodex: %s. %s\n", notice.summary.c_str(), notice.body.c_str());
+            f.waylandNotice.notify(notice.summary, notice.body, platform::Urgency::Normal);
         }
     });
 }
@@ -399,6 +425,16 @@ int RunMeter(int argc, char** argv) {
     if (!sessionId.empty()) {
         qtArguments.push_back(sessionOption.data());
         qtArguments.push_back(sessionId.data());
+    }
+    // The windows' platform: the user's, else X where a Wayland desktop has it.
+    std::string platformOption = "-platform";
+    std::string platformName = !line.platform.empty()
+                                   ? line.platform
+                                   : PlatformForWindows(DesktopDisplays::FromEnvironment(false),
+                                                        platform::X11DisplayAnswers);
+    if (!platformName.empty()) {
+        qtArguments.push_back(platformOption.data());
+        qtArguments.push_back(platformName.data());
     }
     int qtArgc = static_cast<int>(qtArguments.size());
     qtArguments.push_back(nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "meter/engine/meter.h"
+#include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "platform/hostlookup.h"
 #include "platform/networkinterfaces.h"
@@ -34,6 +35,10 @@ std::optional<std::string> InterfaceTriggerName(const std::string& trigger) {
         return std::nullopt;
     }
     return name;
+}
+
+bool ReadsCarrierLine(const MeterSettings& settings) {
+    return settings.CarrierDetect == 1 && !InterfaceTriggerName(settings.Trigger);
 }
 
 std::vector<std::string> InterfaceTriggerTitles(Meter& meter) {

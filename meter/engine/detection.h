@@ -9,6 +9,7 @@
 namespace meter {
 
 class Meter;
+struct MeterSettings;
 
 // Connection detection. Timer 2 watches the carrier and the trigger windows
 // every second and logs sessions on and off; timer 3 seeks the host's address
@@ -59,6 +60,10 @@ private:
 // trigger. Such a trigger means: a session runs while that network interface is
 // up and running. It stands in for the carrier and the window tests both.
 std::optional<std::string> InterfaceTriggerName(const std::string& trigger);
+
+// Whether detection reads the modem's carrier line: CarrierDetect is on and the
+// trigger is no network interface (which stands in for the carrier).
+bool ReadsCarrierLine(const MeterSettings& settings);
 
 // The trigger texts of the network interfaces present now ("<interface ppp0>", ...),
 // for a trigger list to offer after the dialer titles; empty without interfaces.

@@ -194,6 +194,11 @@ void Meter::OnCreate() {
     if (closeRequested_) {
         // Closing: the port stays as stored, the search is left to the next start.
         settings.nComPort = ReadProfileInt16(settingkeys::nComPort);
+    } else if (!ReadsCarrierLine(settings)) {
+        // The search serves the carrier test alone: without it nothing is probed
+        // and nothing asked; the port stays as stored for when it is turned on.
+        SweepComPorts(sys.serial, portStatus);
+        settings.nComPort = ReadProfileInt16(settingkeys::nComPort);
     } else {
         settings.nComPort = static_cast<std::int16_t>(
             StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));

@@ -25,6 +25,7 @@
 #include "platform/widgets/listbox.h"
 #include "platform/widgets/multilineedit.h"
 #include "platform/widgets/picturebutton.h"
+#include "platform/widgets/singlelineedit.h"
 #include "platform/widgets/staticlabel.h"
 #include "platform/widgets/tabstopdelegate.h"
 #include "platform/widgets/uppercase.h"
@@ -286,7 +287,7 @@ QWidget* DialogBuilder::makeEdit(const ControlTemplate& control, QDialog& dialog
         }
         return edit;
     }
-    auto* edit = new QLineEdit(&dialog);
+    auto* edit = new SingleLineEdit(&dialog);
     edit->setAlignment(horizontalAlignment(control.style) | Qt::AlignVCenter);
     edit->setReadOnly(control.style & StyleReadOnly);
     edit->setText(qText(control.text));

@@ -116,6 +116,17 @@ bool QtAppWindow::acceptsUser() const {
 void QtAppWindow::requestOpen() {
     if (events_ && acceptsUser()) {
         events_->requestOpen();
+    } else {
+        raiseOpenDialog();
+    }
+}
+
+// What the user asks of the tray while a modal dialog runs brings that dialog
+// to the front instead, as clicking the icon of old did: no second one opens.
+void QtAppWindow::raiseOpenDialog() {
+    if (QWidget* open = QApplication::activeModalWidget()) {
+        open->raise();
+        open->activateWindow();
     }
 }
 
@@ -174,6 +185,8 @@ QMenu& QtAppWindow::trayMenu() {
                          &QAction::triggered, readout_.get(), [this] {
                              if (acceptsUser()) {
                                  openHistory_();
+                             } else {
+                                 raiseOpenDialog();
                              }
                          });
         trayMenu_->addSeparator();
@@ -181,6 +194,8 @@ QMenu& QtAppWindow::trayMenu() {
                          readout_.get(), [this] {
                              if (events_ && acceptsUser()) {
                                  events_->systemCommand(SC_CLOSE);
+                             } else {
+                                 raiseOpenDialog();
                              }
                          });
     }

@@ -63,6 +63,7 @@ public:
 private:
     bool acceptsUser() const;
     void requestOpen();
+    void raiseOpenDialog();
     void showMenuAt(QPoint globalPosition);
     void placeInCorner();
     void updateTrayToolTip();

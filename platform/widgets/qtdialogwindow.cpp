@@ -241,6 +241,12 @@ int QtDialogWindow::run() {
     behaviour_.onInit(*this);
     if (!ended_ && dialog_) {
         running_ = true;
+        // Modal to the window that opened it, not to the whole program: the tray
+        // icon (a window of its own on an X tray) keeps its tooltip and its menu,
+        // which brings this dialog to the front.
+        if (dialog_->parentWidget()) {
+            dialog_->setWindowModality(Qt::WindowModal);
+        }
         const int result = dialog_->exec();
         running_ = false;
         returnKeyboardToOwner();

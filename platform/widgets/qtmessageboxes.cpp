@@ -82,6 +82,8 @@ int QtMessageBoxes::showFor(QWidget* owner, std::string_view text, std::string_v
     if (style & MB_TASKMODAL) {
         // Every window of the program waits, though the box has no owner.
         box.setWindowModality(Qt::ApplicationModal);
+    } else if (owner) {
+        box.setWindowModality(Qt::WindowModal);  // the tray icon still answers
     }
     box.setIcon(iconOf(style));
     box.setWindowTitle(qText(caption));

@@ -24,13 +24,15 @@ ReadoutWidget::ReadoutWidget(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    resize(sizeHint());
+    // Of a fixed size: a tiling desktop (sway) floats such a window instead of
+    // giving it a whole tile, also where the window is a native Wayland one.
+    setFixedSize(sizeHint());
 }
 
 void ReadoutWidget::setTitle(const QString& title) {
     title_ = title;
     setWindowTitle(title);
-    resize(sizeHint());
+    setFixedSize(sizeHint());
     update();
 }
 

@@ -70,6 +70,28 @@ std::string readWhole(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The meter is the program the installer puts in the menu: its entry also says
+// what it is and carries the words a launcher's search finds it by, and the
+// action a launcher's right-click offers. Returns the lines of the entry's main
+// group and the action's group, both empty for another program.
+struct MeterEntry {
+    std::string keys;
+    std::string actions;
+};
+MeterEntry MeterEntryOf(const std::filesystem::path& program, const std::string& exec) {
+    if (program.filename() != "kronodex") {
+        return {};
+    }
+    return {
+        "GenericName=Connection Time Meter\n"
+        "Comment=Counts connected time against a monthly allowance of hours\n"
+        "Categories=Network;Dialup;\n"
+        "Keywords=kronodex;Internet Tick Wise;tickwise;dial-up;modem;connection;time;"
+        "allowance;meter;\n"
+        "Actions=OpenControlPanel;\n",
+        "\n[Desktop Action OpenControlPanel]\nName=Open Control Panel\nExec=" + exec + " panel\n"};
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
@@ -130,8 +152,10 @@ bool DesktopMenu::addItem(std::string_view program, const std::vector<std::strin
     const std::string itemId = itemIdOf(groupId_, path);
     const std::string name =
         fields.empty() || fields[0].empty() ? path.filename().string() : fields[0];
+    const MeterEntry meter = MeterEntryOf(path, *exec);
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + DesktopDisplayText(name) +
-                        "\nExec=" + *exec + "\nPath=" + *directory + "\nTerminal=false\n";
+                        "\nExec=" + *exec + "\nPath=" + *directory + "\nTerminal=false\n" +
+                        meter.keys;
 
     std::filesystem::path iconSource = path;
     iconSource.replace_extension(".png");
@@ -143,6 +167,7 @@ bool DesktopMenu::addItem(std::string_view program, const std::vector<std::strin
         }
         entry += "Icon=" + itemId + "\n";
     }
+    entry += meter.actions;
     if (!WriteFileAtomically(dataHome_ / "applications" / (itemId + ".desktop"), entry, why)) {
         return false;
     }

@@ -111,6 +111,6 @@ file(WRITE ${DISK}/SETUP.INF
     "[Files]\r\n"
     "${files}"
     "[PM Info]\r\n"
-    "kronodex, Internet Tick Wise\r\n"
+    "kronodex, Kronodex\r\n"
     "[End]\r\n")
 message(STATUS "Distribution disk: ${DISK} (SpaceNeeded ${kilobytes}K)")

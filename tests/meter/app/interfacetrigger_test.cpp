@@ -64,4 +64,42 @@ TEST(InterfaceTriggerBlackBox, SessionFollowsTheInterfaceAndCarriesItsAddress) {
     EXPECT_EQ(count(log(), "LOGON"), 1);
 }
 
+// No modem is known and none is there, and the carrier is not read: the start
+// asks nothing (a box would hold it before its timers start) and a session on
+// the interface is logged and counted from the first seconds.
+TEST(InterfaceTriggerBlackBox, NoModemQuestionWithoutCarrierDetection) {
+    testsupport::NetworkNamespace ns;
+    if (!ns.available()) {
+        GTEST_SKIP() << ns.whyNot();
+    }
+    ASSERT_EQ(ns.run("ip link add kxa type veth peer name kxb && ip link set kxa up"), 0);
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home{dir.path()};
+    std::string settings = apptest::SettingsText(
+        dir.path(), "Trigger=<interface kxa>\nSeekAddress=0\nCarrierDetect=0\n");
+    const std::string known = "nComPort=1\n";
+    settings.erase(settings.find(known), known.size());
+    testsupport::writeFile(home.configDir() / "Kronodex.ini", settings);
+    const auto read = [](const char* section, const char* key) {
+        return platform::GetPrivateProfileString(section, key, "<absent>", 40, "Kronodex.ini");
+    };
+    // Clocks 20 times faster: the 15-second clock ticks within the session.
+    MeterProcess meter(dir.path(), {}, apptest::spedUpClocks(20), ns.commandPrefix());
+    ASSERT_TRUE(waitFor(20, [&] { return read("LastLogON", "Time") == "0"; }))
+        << "start-up did not finish: " << meter.errors();
+
+    ASSERT_EQ(ns.run("ip link set kxb up"), 0);
+    ASSERT_TRUE(waitFor(10, [&] { return read("LastLogON", "Time") != "0"; })) << meter.errors();
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // a few of the meter's ticks
+    ASSERT_EQ(ns.run("ip link set kxb down"), 0);
+    const auto log = [&] { return testsupport::readFile(apptest::StateLog(dir.path())); };
+    ASSERT_TRUE(waitFor(10, [&] { return count(log(), "LOGOFF") == 1; })) << meter.errors();
+    meter.signal(SIGTERM);
+    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
+    EXPECT_NE(read("LeftTime", "nLeftHours") + read("LeftTime", "nLeftMinutes"), "350")
+        << "the balance ran down: " << log();
+    EXPECT_EQ(read("Comm Port", "nComPort"), "<absent>");
+    EXPECT_EQ(meter.errors().find("MODEM"), std::string::npos) << meter.errors();
+}
+
 }  // namespace

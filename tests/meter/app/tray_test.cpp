@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <QApplication>
 
@@ -160,6 +161,76 @@ TEST(TrayOnX11, TheTrayIconShowsItsMenuAndItsTooltip) {
         }
         return apptest::waitFor(2, [&] { return user.window("Kronodex\xC2\xA9 History") != 0; });
     })) << meter.errors();
+
+    apptest::MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(meter.wait(20), 0) << meter.errors();
+}
+
+// While a dialog is open the tray icon still answers: its tooltip comes up, and
+// its menu's "&Open panel" brings the open dialog to the front instead of
+// opening the panel beside it.
+TEST(TrayOnX11, WhileADialogIsOpenTheTrayShowsItsTooltipAndRaisesTheDialog) {
+    if (!testsupport::Xvfb::installed() || ::access(kTrayer, X_OK) != 0) {
+        GTEST_SKIP() << "Xvfb or trayer is not installed";
+    }
+    testsupport::TempDir dir;
+    testsupport::IsolatedHome home(dir.path());
+    testsupport::writeFile(home.configDir() / "Kronodex.ini",
+                           apptest::SettingsText(dir.path(), "SeekAddress=0\nStayOnTop=0\n"));
+    testsupport::Xvfb server("640x480x24");
+    ASSERT_TRUE(server.running());
+    testsupport::SessionBus bus;
+    testsupport::Child tray(kTrayer,
+                            {"--edge", "top", "--align", "right", "--widthtype", "request",
+                             "--height", "24", "--transparent", "false"},
+                            {{"DISPLAY", server.displayName()}});
+    testsupport::X11Observer screen(server.displayName());
+    ASSERT_TRUE(apptest::waitFor(20, [&] { return screen.trayRunning(); }));
+    apptest::MeterProcess meter(dir.path(), {},
+                                {{"DISPLAY", server.displayName()},
+                                 {"QT_QPA_PLATFORM", "xcb"},
+                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    testsupport::X11Driver user(server.displayName());
+    xcb_window_t icon = 0;
+    ASSERT_TRUE(apptest::waitFor(30, [&] {
+        const auto embedded = screen.mapped(meter.pid(), false);
+        icon = embedded.empty() ? 0 : embedded.front();
+        return icon != 0;
+    })) << meter.errors();
+    const xcb_window_t readout = user.window("Internet Tickwise\xC2\xA9");
+    ASSERT_NE(readout, 0u);
+    const char* kStatus = "Kronodex\xC2\xA9 Status";
+    xcb_window_t status = 0;
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.openMenu(readout, meter.pid(), 0.5, 0.3)) {
+            user.typeKey('t');
+        }
+        return apptest::waitFor(2, [&] { return (status = user.window(kStatus)) != 0; });
+    })) << meter.errors();
+    ASSERT_TRUE(user.waitForKeyboard(status));
+    const auto ownTopLevels = [&] { return screen.mapped(meter.pid(), true).size(); };
+    ASSERT_EQ(ownTopLevels(), 2u);  // the readout and Status
+
+    // The pointer rests on the icon: the tooltip comes up beside the dialog.
+    ASSERT_TRUE(apptest::waitFor(20,
+                                 [&] {
+                                     user.click(icon, 0.5, 0.5, 0);
+                                     return ownTopLevels() == 3;
+                                 }))
+        << "no tooltip while Status is open; " << meter.errors();
+
+    // The keyboard goes elsewhere; the tray's "&Open panel" gives it back to
+    // Status, and no main display opens beside it.
+    user.focus(readout);
+    ASSERT_TRUE(apptest::waitFor(20, [&] {
+        if (user.openMenu(icon, meter.pid())) {
+            user.typeKey('o');
+        }
+        return apptest::waitFor(2, [&] { return user.focusedWindow() == status; });
+    })) << meter.errors();
+    EXPECT_EQ(user.windows("Internet Tickwise\xC2\xA9"), std::vector<xcb_window_t>{readout})
+        << "a second dialog opened";
+    EXPECT_EQ(user.windows(kStatus), std::vector<xcb_window_t>{status});
 
     apptest::MeterProcess quit(dir.path(), {"quit"});
     EXPECT_EQ(meter.wait(20), 0) << meter.errors();

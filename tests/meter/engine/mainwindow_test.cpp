@@ -113,6 +113,45 @@ TEST_F(MeterTest, AModemFoundOnCom4IsStoredAndNotSearchedForAgain) {
     EXPECT_TRUE(meter->connected()) << "the carrier is read on COM4";
 }
 
+// The start-up search serves the carrier test alone: where no carrier is read
+// no port is probed and nothing is asked, and the timers run at once.
+TEST_F(MeterTest, TheModemIsSearchedAndAskedForOnlyWhereTheCarrierIsRead) {
+    struct Case {
+        const char* keys;
+        bool searched;
+    };
+    const Case cases[] = {
+        {"CarrierDetect=1\nTrigger=Connected to Internet\n", true},
+        {"CarrierDetect=0\nTrigger=Connected to Internet\n", false},
+        {"CarrierDetect=1\nTrigger=<interface ppp0>\n", false},
+    };
+    for (const Case& c : cases) {
+        writeCurrentSettings(std::string("[Status]\n") + c.keys);
+        setKeys({"Comm Port/nComPort=99"});
+        serial.setPort(1, ScriptedSerialPorts::silent());
+        serial.clearCalls();
+        boxes.clear();
+        scheduler.startNewRun();
+        start();
+        const bool probed = std::any_of(
+            serial.calls().begin(), serial.calls().end(),
+            [](const auto& call) { return call.kind == ScriptedSerialPorts::Call::kWrite; });
+        EXPECT_EQ(probed, c.searched) << c.keys;
+        if (c.searched) {
+            ASSERT_EQ(boxes.shown().size(), 1u) << c.keys;
+            EXPECT_EQ(boxes.shown()[0].caption, "Warning");
+            EXPECT_EQ(boxes.shown()[0].text.substr(0, 36),
+                      "Kronodex\xC2\xA9 could not find your MODEM");
+        } else {
+            EXPECT_TRUE(boxes.shown().empty()) << c.keys;
+            EXPECT_EQ(meter->settings.nComPort, 99) << c.keys;
+        }
+        EXPECT_EQ(read("Comm Port", "nComPort"), c.searched ? "<absent>" : "99") << c.keys;
+        EXPECT_EQ(scheduler.timerPeriod(meter::kDetectTimer), 1000u) << c.keys;
+        meter->dispatch(WM_QUERYENDSESSION, 0, 0);
+    }
+}
+
 TEST_F(MeterTest, SystemMenuReadsInItsOrder) {
     writeCurrentSettings();
     start();

@@ -90,7 +90,8 @@ TEST_F(WithVersionLibrary, AboutShowsTheProgramsOwnVersionInformation) {
     const auto& init = dialogs.lastRun("AboutDialog")->atInit;
     EXPECT_EQ(init.text(ids::kProductName), "Internet Tickwise\xC2\xA9");
     EXPECT_EQ(init.text(ids::kVersion), "Version 2.1d");
-    EXPECT_EQ(init.text(ids::kCopyright), "Copyright \xC2\xA9 Kronodex developers");
+    // The developers are named once: by the company line under the copyright.
+    EXPECT_EQ(init.text(ids::kCopyright), "Copyright \xC2\xA9 2026");
     EXPECT_EQ(init.text(ids::kCompany), "Kronodex developers");
 }
 #endif

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/widgets/qtdialoghost.h"
+#include "platform/widgets/singlelineedit.h"
 #include "platform/widgets/staticlabel.h"
 #include "tests/platform/widgets/dialogtesting.h"
 #include "tests/support/probebehaviour.h"
@@ -128,8 +129,21 @@ inline void ExpectTextsFit(QWidget& dialog, const std::string& name) {
             << name;
     }
     for (auto* edit : dialog.findChildren<QLineEdit*>()) {
-        EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 6, edit->width())
+        if (!qobject_cast<platform::SingleLineEdit*>(edit)) {
+            EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 6, edit->width())
+                << name << ": \"" << edit->text().toStdString() << "\" is cut";
+        }
+    }
+    for (auto* edit : dialog.findChildren<platform::SingleLineEdit*>()) {
+        // The room the style leaves inside the frame, less the 2 pixels the edit
+        // keeps at each side: the whole line, its width and its height down to the
+        // descenders.
+        const QRect room = edit->textRoom();
+        const QFontMetrics metrics(edit->font());
+        EXPECT_LE(metrics.horizontalAdvance(edit->text()) + 4, room.width())
             << name << ": \"" << edit->text().toStdString() << "\" is cut";
+        EXPECT_LE(metrics.height(), room.height())
+            << name << ": \"" << edit->text().toStdString() << "\" is cut at its foot";
     }
     ExpectNoControlCovers(dialog, name);
 }

@@ -215,7 +215,7 @@ TEST(DistributionDisk, InstallsAMeterThatStartsFromItsMenuEntry) {
               1);
     const std::string item =
         readFile(entries[0].extension() == ".desktop" ? entries[0] : entries[1]);
-    EXPECT_EQ(valueOf(item, "Name"), "Internet Tick Wise");
+    EXPECT_EQ(valueOf(item, "Name"), "Kronodex");
     const fs::path program = programOf(valueOf(item, "Exec"));
     const fs::path workingDir = valueOf(item, "Path");
     EXPECT_EQ(program, dest / "kronodex");

@@ -53,15 +53,18 @@ std::vector<fs::path> filesUnder(const fs::path& root) {
     return files;
 }
 
-// The value of `key` in a desktop entry file ("" when absent).
-std::string valueOf(const fs::path& file, const std::string& key) {
-    const std::string text = testsupport::readFile(file);
+// The value of `key` in a desktop entry's text or file ("" when absent).
+std::string valueIn(const std::string& text, const std::string& key) {
     const std::size_t at = text.find("\n" + key + "=");
     if (at == std::string::npos) {
         return {};
     }
     const std::size_t start = at + key.size() + 2;
     return text.substr(start, text.find('\n', start) - start);
+}
+
+std::string valueOf(const fs::path& file, const std::string& key) {
+    return valueIn(testsupport::readFile(file), key);
 }
 
 std::string pngOfSize(int size) {
@@ -139,6 +142,32 @@ TEST_F(MenuServerTest, GroupAndItemBecomeValidMenuEntries) {
               std::string::npos);
 }
 
+// The meter's entry says what it is, carries the words a launcher searches for,
+// and offers "Open Control Panel"; another program's entry holds none of that.
+TEST_F(MenuServerTest, TheMetersEntryHasItsGenericNameKeywordsAndPanelAction) {
+    testsupport::writeFile(dest / "readme", "#!/bin/sh\n");
+    EXPECT_EQ(run(BuildCreateGroupCommand("Tick Wise", "TICK.GRP")), kPositiveAck);
+    EXPECT_EQ(run(BuildAddItemCommand((dest / "kronodex").string(), "Kronodex")), kPositiveAck);
+    EXPECT_EQ(run(BuildAddItemCommand((dest / "readme").string(), "Read Me")), kPositiveAck);
+    expectAllValid();
+    const auto applications = filesUnder(data / "applications");
+    ASSERT_EQ(applications.size(), 2u);
+    for (const fs::path& item : applications) {
+        const bool meter = valueOf(item, "Name") == "Kronodex";
+        const std::string text = testsupport::readFile(item);
+        EXPECT_EQ(valueOf(item, "GenericName"), meter ? "Connection Time Meter" : "") << text;
+        EXPECT_EQ(valueOf(item, "Keywords").starts_with("kronodex;"), meter) << text;
+        EXPECT_EQ(valueOf(item, "Actions"), meter ? "OpenControlPanel;" : "") << text;
+        if (meter) {
+            const auto action = text.find("\n[Desktop Action OpenControlPanel]\n");
+            ASSERT_NE(action, std::string::npos) << text;
+            EXPECT_EQ(valueIn(text.substr(action), "Name"), "Open Control Panel");
+            EXPECT_EQ(valueIn(text.substr(action), "Exec"),
+                      "\"" + (dest / "kronodex").string() + "\" panel");
+        }
+    }
+}
+
 TEST_F(MenuServerTest, InstallingAgainReplacesTheEntries) {
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(run(BuildCreateGroupCommand("Tick Wise", "TICK.GRP")), kPositiveAck);
@@ -169,7 +198,9 @@ TEST_F(MenuServerTest, HostileTextsGiveValidEntriesAndNoCommand) {
               kPositiveAck);
     expectAllValid();
     for (const fs::path& file : filesUnder(data / "applications")) {
-        const std::string text = testsupport::readFile(file);
+        // The main group (the meter's entry has an action's group after it).
+        const std::string whole = testsupport::readFile(file);
+        const std::string text = whole.substr(0, whole.find("\n[Desktop Action "));
         // One Exec line, and the text stayed on the Name line.
         EXPECT_EQ(text.find("\nExec="), text.rfind("\nExec=")) << text;
         EXPECT_EQ(text.find("rm -rf"), text.rfind("rm -rf"));

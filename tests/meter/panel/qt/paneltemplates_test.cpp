@@ -267,6 +267,9 @@ TEST_F(PanelOnQt, SetupFitsUnderEveryDesktopStyle) {
         whenOpen("DialogParam", [&](QWidget& setup) {
             seen = true;
             testsupport::ExpectTextsFit(setup, "DialogParam, " + style.name);
+            // The picture shows the month whose descender a roomy style cut first.
+            Control<QLineEdit>(setup, ids::dialogparam::kMonth)->setText(QStringLiteral("January"));
+            testsupport::ExpectTextsFit(setup, "DialogParam in January, " + style.name);
             auto* trigger = Control(setup, ids::dialogparam::kTrigger);
             for (const int below :
                  {ids::dialogparam::kSeekAddress, ids::dialogparam::kCarrierDetect}) {
@@ -291,19 +294,23 @@ TEST_F(PanelOnQt, SetupFitsUnderEveryDesktopStyle) {
 
 // Dialog units follow the font, so nothing is clipped at larger desktop fonts
 // either, with the longest texts the behaviour writes.
+// The month field is tried with the widest name and the widest ones that reach
+// below the line (a descender is cut first where a style leaves little height).
 TEST(PanelTemplatesAtLargerFonts, NothingIsClipped) {
-    const auto longestTexts = [](platform::DialogWindow& d) {
-        d.setText(ids::dialogmain::kCumulative, "32767:59:59");
-        d.setText(ids::dialogmain::kBalance, "32767:59:59");
-        d.setText(ids::dialogmain::kConnectionStatus, "Internet Active");
-        d.setText(ids::dialogmain::kHostAddress, "255.255.255.255");
-        d.setText(ids::dialogparam::kMonth, "September");
-        d.setText(ids::dialogparam::kHoursPerMonth, "744");
-        d.setText(ids::dialogparam::kClockLine, "Wed Sep 29 23:59:59 2027\n");
-    };
-    for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam}) {
-        testsupport::ExpectTemplateTextsFit(dialogTemplate(), longestTexts,
-                                            testsupport::DesktopStyles());
+    for (const char* month : {"September", "February", "January"}) {
+        const auto longestTexts = [month](platform::DialogWindow& d) {
+            d.setText(ids::dialogmain::kCumulative, "32767:59:59");
+            d.setText(ids::dialogmain::kBalance, "32767:59:59");
+            d.setText(ids::dialogmain::kConnectionStatus, "Internet Active");
+            d.setText(ids::dialogmain::kHostAddress, "255.255.255.255");
+            d.setText(ids::dialogparam::kMonth, month);
+            d.setText(ids::dialogparam::kHoursPerMonth, "744");
+            d.setText(ids::dialogparam::kClockLine, "Wed Sep 29 23:59:59 2027\n");
+        };
+        for (auto* dialogTemplate : {meter::resources::DialogMain, meter::resources::DialogParam}) {
+            testsupport::ExpectTemplateTextsFit(dialogTemplate(), longestTexts,
+                                                testsupport::DesktopStyles());
+        }
     }
 }
 
