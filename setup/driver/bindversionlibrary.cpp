@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/atomicfile.h"
+#include "setup/install/beneath.h"
 #include "setup/lzlib/lzexpand.h"
 
 namespace setup {
@@ -54,11 +55,22 @@ LzEntryPoints takeLzEntryPoints(platform::ModuleHandle module) {
     return e;
 }
 
-std::string onDisk(const std::string& sourceRoot, const char* name) {
-    const bool separated =
-        !sourceRoot.empty() && (sourceRoot.back() == '/' || sourceRoot.back() == '\\');
-    return sourceRoot + (separated || sourceRoot.empty() ? "" : "/") + name;
-}
+// A file of the disk, opened below its folder (a link that leads off it is
+// refused) and held open for the copy.
+struct DiskFile {
+    int fd = -1;
+    std::string path;  // names the open file itself; "" when it could not be opened
+    DiskFile(const std::string& sourceRoot, const char* name)
+        : fd(OpenFileBeneath(DirectoryHandle::Open(sourceRoot), name, Beneath::Anywhere)),
+          path(PinnedFilePath(fd)) {}
+    ~DiskFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+};
 
 enum class SourceForm { AsItIs, Compressed };
 
@@ -66,10 +78,13 @@ enum class SourceForm { AsItIs, Compressed };
 // target, which replaces the target only when the whole copy succeeded. A source
 // that must be compressed and is not (an empty or cut file the LZ library would
 // copy as it is) is refused before anything is created.
-void copyFromDisk(const LzEntryPoints& lz, const std::string& source,
+void copyFromDisk(const LzEntryPoints& lz, const DiskFile& source,
                   const std::filesystem::path& target, SourceForm form) {
+    if (source.path.empty()) {
+        return;
+    }
     OFSTRUCT info{};
-    const int in = lz.LZOpenFile(source.c_str(), &info, OF_READ);
+    const int in = lz.LZOpenFile(source.path.c_str(), &info, OF_READ);
     if (in < 0) {
         return;
     }
@@ -91,7 +106,9 @@ void copyFromDisk(const LzEntryPoints& lz, const std::string& source,
     }
 }
 
-platform::ModuleHandle installFromDisk(const std::string& sourceRoot) {
+platform::ModuleHandle installFromDisk(
+    const std::string& sourceRoot,
+    const std::function<bool(const std::filesystem::path&)>& beforeInstalling) {
     const platform::ModuleHandle lzModule = platform::LoadLibrary("LZExpand.DLx");
     if (platform::isLoadError(lzModule)) {
         return lzModule;
@@ -103,11 +120,16 @@ platform::ModuleHandle installFromDisk(const std::string& sourceRoot) {
     }
     const std::filesystem::path target = chooseFallbackDirectory(
         platform::systemDirectory(), platform::windowsDirectory(), platform::isOnNetworkFileSystem);
-    if (target.string().size() <= kMaxTargetDirectory) {
+    const DiskFile lzLibrary(sourceRoot, "LZExpand.DLx");
+    const DiskFile verLibrary(sourceRoot, "VER.DL_");
+    // Nothing is written that was not recorded first (and then only from files
+    // the disk holds).
+    if (target.string().size() <= kMaxTargetDirectory &&
+        (lzLibrary.fd >= 0 || verLibrary.fd >= 0) &&
+        (!beforeInstalling || beforeInstalling(target))) {
         lz.LZStart();
-        copyFromDisk(lz, onDisk(sourceRoot, "LZExpand.DLx"), target / "LZExpand.DLL",
-                     SourceForm::AsItIs);
-        copyFromDisk(lz, onDisk(sourceRoot, "VER.DL_"), target / "Ver.DLL", SourceForm::Compressed);
+        copyFromDisk(lz, lzLibrary, target / "LZExpand.DLL", SourceForm::AsItIs);
+        copyFromDisk(lz, verLibrary, target / "Ver.DLL", SourceForm::Compressed);
         lz.LZDone();
     }
     platform::FreeLibrary(lzModule);
@@ -122,12 +144,14 @@ std::filesystem::path chooseFallbackDirectory(const std::filesystem::path& syste
     return isRemote(systemDir) ? windowsDir : systemDir;
 }
 
-platform::ModuleHandle BindVersionLibrary(const std::string& sourceRoot) {
+platform::ModuleHandle BindVersionLibrary(
+    const std::string& sourceRoot,
+    const std::function<bool(const std::filesystem::path&)>& beforeInstalling) {
     versionEntryPoints = {};
     // No error box to suppress here: a failed load is only a result.
     platform::ModuleHandle module = platform::LoadLibrary("VER.DLL");
     if (platform::isLoadError(module)) {
-        module = installFromDisk(sourceRoot);
+        module = installFromDisk(sourceRoot, beforeInstalling);
         if (platform::isLoadError(module)) {
             return module;
         }

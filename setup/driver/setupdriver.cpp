@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/diagnostics.h"
 #include "setup/driver/startdialogs.h"
+#include "setup/install/beneath.h"
 #include "setup/install/copyallfiles.h"
 #include "setup/install/desttree.h"
 #include "setup/install/pathsafety.h"
@@ -38,6 +41,27 @@ struct LoadedLibraries {
         }
     }
 };
+
+// Reads SETUP.INF through a descriptor opened below the disk's folder, so a link
+// that leads off the disk is refused like a missing file.
+InfResult loadDescription(SetupSession& session, InfProblem& problem) {
+    const int fd =
+        OpenFileBeneath(DirectoryHandle::Open(session.SourceRoot), "SETUP.INF", Beneath::Anywhere);
+    const int error = errno;
+    const std::string pinned = PinnedFilePath(fd);
+    if (fd < 0 || pinned.empty()) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        problem = {0, LedOutside(error) ? std::string("it leads off the disk")
+                      : error == EINVAL ? std::string("it is not a regular file")
+                                        : std::string("cannot open it: ") + std::strerror(error)};
+        return InfNotFound;
+    }
+    const InfResult loaded = LoadSetupInf(pinned, session.inf, &problem);
+    ::close(fd);
+    return loaded;
+}
 
 enum class Destination { Chosen, Cancelled };
 
@@ -107,7 +131,7 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     session.versionLibrary = library;
     const std::string infPath = session.SourceRoot + "SETUP.INF";
     InfProblem problem;
-    const InfResult loaded = LoadSetupInf(infPath, session.inf, &problem);
+    const InfResult loaded = loadDescription(session, problem);
     dialog1.reset();
     if (loaded != InfLoaded) {
         // The message box keeps its fixed text; what is wrong, and where, goes here.
@@ -150,7 +174,8 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     progress.reset();
     if (!copied) {
         ShowSetupMessage(session, nullptr, kNotInstalled, kClosingStyle);
-    } else if (!program.addProgmanGroup || program.addProgmanGroup(session.inf)) {
+    } else if ((!program.addProgmanGroup || program.addProgmanGroup(session.inf)) &&
+               !session.menuItemLost) {
         ShowSetupMessage(session, nullptr, kInstalledAndAdded, kClosingStyle);
     } else {
         ShowSetupMessage(session, nullptr, kInstalledNotAdded, kClosingStyle);

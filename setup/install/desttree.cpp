@@ -68,15 +68,17 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
     if (!makeDirectory(session.DestDir)) {
         return fail(kCannotCreateDir, session.DestDir);
     }
-    session.destination = std::make_shared<DirectoryHandle>(DirectoryHandle::Open(session.DestDir));
+    // Opened once, with no link at its end (the path has none on the way either):
+    // everything below, the manifest included, is made relative to it.
+    session.destination = std::make_shared<DirectoryHandle>(OpenDirectoryNoLink(session.DestDir));
     if (!session.destination->valid()) {
-        return fail(kCannotCreateDir, session.DestDir);
+        return fail(errno == ELOOP ? kUnsafeDestination : kCannotCreateDir, session.DestDir);
     }
     if (session.journal) {
         std::string why;
         if (!session.journal->destinationMade(session, why)) {
             platform::ReportFailure("cannot record the installation: " + why);
-            return fail(kCannotCreateDir, session.DestDir);
+            return fail(kCannotWriteDir, session.DestDir);
         }
     }
     SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, 1);

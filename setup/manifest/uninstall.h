@@ -28,4 +28,10 @@ struct InstallPlaces {
 int UninstallFrom(const std::filesystem::path& destination, bool purge, const InstallPlaces& places,
                   const std::function<void(const std::string&)>& say);
 
+// Removes what the shared files' record names when no installation uses them
+// any more (a run that bound the version library and ended, or was killed,
+// before it installed anything). Returns 0 when nothing is left to remove.
+int RemoveUnusedSharedFiles(const InstallPlaces& places,
+                            const std::function<void(const std::string&)>& say);
+
 }  // namespace setup

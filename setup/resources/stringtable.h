@@ -37,6 +37,7 @@ enum SetupStringId : int {
     kTempNameTooLong = 1031,
     kNoSuchDirectory = 1032,
     kControlCharacter = 1033,
+    kCannotWriteDir = 1034,
 };
 
 // The text with that id, "" when there is none.
