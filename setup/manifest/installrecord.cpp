@@ -273,8 +273,12 @@ void InstallRecord::noteEverythingPlanned(const SetupInf& inf) {
     for (const fs::path& file : menu.items) {
         own_.put(pending(own_, file));
     }
+    // The group's files another installation recorded stay recorded as its;
+    // they are described again when this one ends.
     for (const fs::path& file : menu.group) {
-        shared_.put(pending(shared_, file));
+        if (!recorded(shared_, file)) {
+            shared_.put(pending(shared_, file));
+        }
     }
 }
 
@@ -368,6 +372,13 @@ bool InstallRecord::write(const SetupInf& inf, std::string& why) {
     }
     settle(own_);
     settle(shared_);
+    for (const fs::path& file : groupFiles_) {
+        if (shared_.find(file, ManifestEntry::File)) {
+            if (auto entry = describe(file)) {
+                shared_.put(*entry);  // the menu server rewrote it for this installation
+            }
+        }
+    }
     for (const fs::path& path : snapshot_.createdDirectories()) {
         ManifestEntry directory;
         directory.kind = ManifestEntry::Directory;

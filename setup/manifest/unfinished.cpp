@@ -1,5 +1,6 @@
 #include "setup/manifest/unfinished.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,29 @@ bool reachedDirectly(const fs::path& folder) {
     return fs::canonical(parent, error) == parent && !error;
 }
 
+void removeOwnTemporaries(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* entries = fd >= 0 ? ::fdopendir(::dup(fd)) : nullptr;
+    std::vector<std::string> ours;
+    while (const dirent* item = entries ? ::readdir(entries) : nullptr) {
+        if (IsSetupTemporary(item->d_name)) {
+            ours.push_back(item->d_name);
+        }
+    }
+    if (entries) {
+        ::closedir(entries);
+    }
+    for (const std::string& name : ours) {
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 bool UnfinishedFolders::Note(const std::vector<fs::path>& folders, std::string& why) {
@@ -96,8 +120,11 @@ bool UnfinishedFolders::Finish() {
         std::sort(folders.begin(), folders.end(),
                   [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
         for (const fs::path& folder : folders) {
-            // rmdir removes only an empty folder, and never follows a link at its end.
+            // What a killed rewrite of a manifest left in a folder Setup was making
+            // is its own; rmdir removes only an empty folder, and never follows a
+            // link at its end.
             if (reachedDirectly(folder)) {
+                removeOwnTemporaries(folder);
                 ::rmdir(folder.c_str());
             }
         }

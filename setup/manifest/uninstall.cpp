@@ -11,6 +11,7 @@
 #include "setup/manifest/folders.h"
 #include "setup/manifest/manifest.h"
 #include "setup/manifest/unfinished.h"
+#include "setup/menuserver/desktopentries.h"
 
 namespace setup {
 
@@ -183,10 +184,7 @@ private:
     }
 
     void removeFiles() {
-        std::set<fs::path> interrupted = {destination_};
-        if (lastUser_) {
-            interrupted.insert(places_.systemDirectory);
-        }
+        std::set<fs::path> interrupted = {destination_, places_.systemDirectory};
         for (const ManifestEntry& entry : entries_) {
             std::string why;
             Removal removal = Removal::Gone;
@@ -261,6 +259,14 @@ private:
             say_("cannot note the folders still to remove: " + why);
         }
         std::error_code error;
+        if (shared_ && !lastUser_) {
+            rewriteMenuFiles();
+            // Folders an interrupted installation meant to make and never made.
+            std::erase_if(shared_->entries, [](const ManifestEntry& entry) {
+                std::error_code e;
+                return entry.directory() && !fs::exists(fs::symlink_status(entry.path, e));
+            });
+        }
         if (shared_ && lastUser_) {
             const DirectoryHandle system = folders_.open(places_.systemDirectory);
             ::unlinkat(system.fd(), kManifestName, 0);
@@ -273,6 +279,26 @@ private:
         removeDirectories(true);
         if (!last.empty()) {
             UnfinishedFolders::Clear();
+        }
+    }
+
+    // The group's menu files the others still use lose this installation's items;
+    // the record follows what they hold now.
+    void rewriteMenuFiles() {
+        const fs::path merged = places_.configHome / "menus/applications-merged";
+        DesktopMenu menu(places_.dataHome, places_.configHome);
+        for (const ManifestEntry& entry : std::vector<ManifestEntry>(shared_->entries)) {
+            if (entry.kind != ManifestEntry::File || entry.path.parent_path() != merged ||
+                entry.path.extension() != ".menu") {
+                continue;
+            }
+            std::string why;
+            if (!menu.rewriteMenuFile(entry.path, why)) {
+                say_("cannot update " + entry.path.string() + ": " + why);
+                status_ = 1;
+            } else if (auto now = DescribeFile(entry.path)) {
+                shared_->put(*now);
+            }
         }
     }
 
