@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/diagnostics.h"
@@ -88,6 +89,15 @@ Destination chooseDestination(SetupSession& session, const SetupProgram& program
         if (const auto escaping = FindEscapingDestination(session.inf, session.DestDir)) {
             ShowSetupMessage(session, nullptr, kUnsafeDestination, kClosingStyle, {*escaping});
             continue;
+        }
+        // The destination is used and recorded in one form, resolved once here,
+        // with the links on the way to it resolved (so that an uninstall reached
+        // by any path finds the same); a link put in its place later is refused.
+        std::error_code error;
+        const std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(session.DestDir, error);
+        if (!error && !resolved.empty() && resolved.string().size() <= kMaxPathLength - 20) {
+            session.DestDir = resolved.string();
         }
         if (program.beforeDestTree) {
             program.beforeDestTree(session);

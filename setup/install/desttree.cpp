@@ -57,14 +57,6 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
     if (HasControlCharacter(session.DestDir)) {
         return fail(kControlCharacter, VisiblePath(session.DestDir));
     }
-    // The destination is used and recorded in one form, with the links on the way
-    // to it resolved, so that an uninstall reached by any path finds the same.
-    std::error_code error;
-    const std::filesystem::path resolved =
-        std::filesystem::weakly_canonical(session.DestDir, error);
-    if (!error && !resolved.empty() && resolved.string().size() <= kMaxPathLength - 20) {
-        session.DestDir = resolved.string();
-    }
     if (!makeDirectory(session.DestDir)) {
         return fail(kCannotCreateDir, session.DestDir);
     }

@@ -59,7 +59,9 @@ void InstallRecord::noteSystemDirectory() {
 }
 
 void InstallRecord::noteDestination(const SetupInf& inf, const std::string& destDir) {
-    destination_ = CanonicalPath(destDir);
+    // Resolved once by the driver: resolving it again here could meet a link
+    // swapped in meanwhile.
+    destination_ = fs::path(destDir).lexically_normal();
     // Made before its manifest can be: named first, so that a kill in between
     // leaves nothing the next run does not remove.
     std::string why;

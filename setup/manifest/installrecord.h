@@ -34,7 +34,8 @@ public:
     // `target`: they are named in the shared files' record (synced) first, with
     // the folders made for them. False with `why` when they cannot be.
     bool willInstallLibraries(const std::filesystem::path& target, std::string& why);
-    // Before the destination tree is made.
+    // Before the destination tree is made; `destDir` with the links on the way
+    // resolved.
     void noteDestination(const SetupInf& inf, const std::string& destDir);
 
     bool destinationMade(const SetupSession& session, std::string& why) override;
