@@ -242,7 +242,7 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
         return outcome.added;
     };
     RunSetup(session, program, anotherInstanceRuns);
-    if (!anotherInstanceRuns) {
+    if (!anotherInstanceRuns && !record.installationRecorded()) {
         // A run that ends without an install removes what it made for one.
         UnfinishedFolders::Finish();
         RemoveUnusedSharedFiles(InstallPlaces::ForUser(),

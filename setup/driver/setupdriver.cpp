@@ -158,8 +158,8 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
         return 0;
     }
     // Nothing is written for a description that could reach outside.
-    if (const auto escaping = FindEscapingInfEntry(session.inf)) {
-        ShowSetupMessage(session, nullptr, kUnsafeEntry, kClosingStyle, {*escaping});
+    if (const auto refused = FindEscapingInfEntry(session.inf)) {
+        ShowSetupMessage(session, nullptr, refused->message, kClosingStyle, {refused->named});
         return 0;
     }
 

@@ -19,7 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path joined(const fs::path& directory, const std::string& relative) {
-    return CanonicalPath(directory / InfPathToPosix(relative));
+    // The destination is resolved already and SETUP.INF's paths stay below it:
+    // resolving again could meet a link swapped in meanwhile.
+    fs::path path = (directory / InfPathToPosix(relative)).lexically_normal();
+    return path.has_filename() || path == path.root_path() ? path : path.parent_path();
 }
 
 bool inside(const fs::path& path, const fs::path& root) {

@@ -42,6 +42,9 @@ public:
     bool willWrite(const std::string& path, std::string& why) override;
     void written(const std::string& path, int fd) override;
 
+    // Whether an installation was recorded (its manifest started).
+    bool installationRecorded() const { return journal_.started() || !own_.entries.empty(); }
+
     // Writes the manifests of the finished installation: every installed file,
     // the menu entries and libraries this run created, the directories it
     // created, with what an earlier manifest there recorded.

@@ -38,6 +38,7 @@ enum SetupStringId : int {
     kNoSuchDirectory = 1032,
     kControlCharacter = 1033,
     kCannotWriteDir = 1034,
+    kInfControlCharacter = 1035,
 };
 
 // The text with that id, "" when there is none.

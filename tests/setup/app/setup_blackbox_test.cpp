@@ -326,10 +326,11 @@ TEST_F(SetupBlackBox, AHostileDescriptionIsRefusedBeforeAnythingIsWritten) {
     const struct {
         std::string dstDir, fileLine, named;
     } cases[] = {
-        {"2=..\\..\\x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] ..\\..\\x"},
-        {"2=/etc/x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] /etc/x"},
-        {"2=sub", "A, 1 - 1: A.TXT, 2: ..\\A.TXT, N", "[Files] ..\\A.TXT"},
-        {"2=sub", "A, 1 - 1: ../A.TXT, 2: A.TXT, N", "[Files] ../A.TXT"},
+        // Each named with its line: the [DstDirs] entry is line 10, the file's line 12.
+        {"2=..\\..\\x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] ..\\..\\x on line 10"},
+        {"2=/etc/x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] /etc/x on line 10"},
+        {"2=sub", "A, 1 - 1: A.TXT, 2: ..\\A.TXT, N", "[Files] ..\\A.TXT on line 12"},
+        {"2=sub", "A, 1 - 1: ../A.TXT, 2: A.TXT, N", "[Files] ../A.TXT on line 12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);

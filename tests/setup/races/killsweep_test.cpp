@@ -32,7 +32,7 @@ struct Scenario {
 
 class KillSweep : public PrivateHome, public testing::WithParamInterface<Scenario> {
 protected:
-    const std::string setup = std::string(KX_DISK) + "/setup";
+    const std::string setup = diskUnderTest() + "/setup";
     const fs::path tick = home / "tick";
 
     std::vector<std::string> install(const fs::path& into) const {

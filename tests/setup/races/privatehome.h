@@ -23,6 +23,14 @@ namespace races {
 
 namespace fs = std::filesystem;
 
+// The distribution disk under test: the build's, or another build's named by
+// KX_DISK_UNDER_TEST (to show that these tests fail on an installer without the
+// mends they pin).
+inline std::string diskUnderTest() {
+    const char* other = std::getenv("KX_DISK_UNDER_TEST");
+    return other && other[0] == '/' ? other : KX_DISK;
+}
+
 struct Outcome {
     int status = -1;  // 128 + the signal for a killed run
     std::string errors;
@@ -111,7 +119,8 @@ protected:
                           const std::vector<std::string>& dstDirs = {}) {
         const fs::path disk = dir.path() / "disk";
         fs::remove_all(disk);
-        fs::copy(KX_DISK, disk, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(diskUnderTest(), disk,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         std::string inf = testsupport::readFile(disk / "SETUP.INF");
         std::string lines;
         for (const std::string& line : files) {

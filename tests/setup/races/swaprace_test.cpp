@@ -72,7 +72,7 @@ TEST_F(SwapRace, TheDestinationSwappedForALink) {
     for (int i = 0; i < runsOfEachRace(); ++i) {
         SCOPED_TRACE("run " + std::to_string(i));
         const pid_t swapper = startSwapper(tick, home / "swap", "loop", stop.string());
-        const Outcome install = run({KX_DISK "/setup", "--dest", tick.string(), "--yes"});
+        const Outcome install = run({diskUnderTest() + "/setup", "--dest", tick.string(), "--yes"});
         finishSwapper(swapper);
         stopMenuServers();
         // Setup may have resolved the link before it opened the destination: then
@@ -84,13 +84,17 @@ TEST_F(SwapRace, TheDestinationSwappedForALink) {
             EXPECT_EQ(recordedFiles(used), (std::set<std::string>{"kronodex", "kronodex.png"}))
                 << install.errors;
         }
+        std::string said = install.errors + readFile(used / "kronodex-setup.manifest") +
+                           readFile(home / ".local/lib/kronodex/kronodex-setup.manifest");
         for (const fs::path& place : {tick, outside}) {
             if (fs::exists(place / "kronodex-setup.manifest")) {
-                const Outcome removed = run({KX_DISK "/setup", "--uninstall", place.string()});
+                const Outcome removed =
+                    run({diskUnderTest() + "/setup", "--uninstall", place.string()});
                 EXPECT_EQ(removed.status, 0) << install.errors << removed.errors;
+                said += removed.errors;
             }
         }
-        EXPECT_EQ(differences(userTree(), base), "");
+        EXPECT_EQ(differences(userTree(), base), "") << said << differences(tree(dir.path()), {});
     }
 }
 

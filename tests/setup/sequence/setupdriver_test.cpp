@@ -350,3 +350,55 @@ TEST(DestDirDialog, TheLongestDestinationIsTakenAndOneMoreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refused entry is named with its line, and a control character is said to be
+// one instead of leading outside; nothing is written for either.
+TEST_F(SetupSequence, ARefusedEntryIsNamedWithItsLineAndWhy) {
+    writeFile(dist / "ONE.TXT", "the first file of the distribution\n");
+    const std::string outside = "which leads outside the installation's directories.";
+    const std::string control = "which holds a control character, which Setup does not take";
+    const struct {
+        std::string dstDir, fileLine, named, why;
+    } cases[] = {
+        // Lines 1-4 are [App] and its keys; [DstDirs] is line 9, its entry line 11,
+        // the [Files] entry line 13.
+        {"2=..\\x", "One, 1 - 1: ONE.TXT, 2: ONE.TXT, N", "[DstDirs] ..\\x on line 11", outside},
+        {"2=a\x01z", "One, 1 - 1: ONE.TXT, 2: ONE.TXT, N", "[DstDirs] a?z on line 11", control},
+        {"2=sub", "One, 1 - 1: ONE.TXT, 2: O\x1bNE.TXT, N", "[Files] O?NE.TXT on line 13", control},
+        {"2=sub", "One, 1 - 1: ONE.TXT, 2: ../ONE.TXT, N", "[Files] ../ONE.TXT on line 13",
+         outside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        writeInf("AppName=Hostile\r\nDefDir=~/dest\r\nSpaceNeeded=1\r\n",
+                 {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", c.dstDir,
+                  "[Files]", c.fileLine});
+        boxes.clear();
+        SetupSession fresh{SetupServices{dialogs, boxes, space}};
+        EXPECT_EQ(RunSetup(fresh, program, false), 0);
+        ASSERT_EQ(texts().size(), 1u);
+        EXPECT_EQ(texts()[0].rfind("SETUP.INF names " + c.named + ", " + c.why, 0), 0u)
+            << texts()[0];
+        EXPECT_FALSE(fs::exists(dir.path() / "dest"));
+    }
+}
+
+// A destination too long for a menu item's recorded directory installs the files
+// but ends in 1007, not in the success that promises the menu entries.
+TEST_F(SetupSequence, AMenuItemThatCannotBeRecordedIsNoSuccess) {
+    writeFile(dist / "APP.EXE", "the program of the distribution\n");
+    writeInf("AppName=Long\r\nDefDir=~/dest\r\n",
+             {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "[Files]",
+              "App, 1 - 1: APP.EXE, 1: APP.EXE, N", "[PM Info]", "APP.EXE, The program"});
+    dialogs.queueScript("DestDirDialog", [](RecordingDialog& d) {
+        d.type(resources::kDestDirEdit, "~/" + std::string(90, 'd'));
+        d.click(1);
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(texts(), std::vector<std::string>{kNotAdded});
+    EXPECT_TRUE(fs::exists(dir.path() / std::string(90, 'd') / "APP.EXE"));
+}
+
+}  // namespace
