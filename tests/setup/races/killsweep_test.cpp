@@ -30,6 +30,10 @@ struct Scenario {
     std::string besideOrOver;  // the install made first: "" none, "other", "tick"
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+
 class KillSweep : public PrivateHome, public testing::WithParamInterface<Scenario> {
 protected:
     const std::string setup = diskUnderTest() + "/setup";

@@ -10,6 +10,7 @@
 #include "platform/simulated/simulatedfreespace.h"
 #include "setup/driver/setupdriver.h"
 #include "setup/driver/startdialogs.h"
+#include "setup/install/pathsafety.h"
 #include "setup/resources/destdirdialog.h"
 #include "setup/resources/destdirdialogids.h"
 #include "setup/resources/progressdialogids.h"
@@ -298,6 +299,47 @@ TEST(ContainedPaths, WhatStaysBelowItsDirectory) {
     for (const char* name : {"", ".", "..", "a/b", "..\\x"}) {
         EXPECT_FALSE(IsBareFileName(name)) << name;
     }
+}
+
+TEST(ContainedPaths, WhatLiesWithinADirectory) {
+    const struct {
+        const char* path;
+        const char* directory;
+        bool within;
+    } cases[] = {
+        {"/home/a/dest", "/home/a/dest", true},
+        {"/home/a/dest/sub/x", "/home/a/dest", true},
+        {"/home/a/destination", "/home/a/dest", false},
+        {"/etc/passwd", "/home/a/dest", false},
+        {"/home/a", "/home/a/dest", false},
+        {"/", "/home/a/dest", false},
+        {"/anything", "/", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWithinDirectory(c.path, c.directory), c.within)
+            << c.path << " in " << c.directory;
+    }
+}
+
+// A folder of SETUP.INF that a link in the chosen destination leads outside is
+// found before anything is made; one that stays inside is not.
+TEST(ContainedPaths, ALinkInTheDestinationLeadingOutsideIsFound) {
+    testsupport::TempDir dir;
+    const fs::path dest = dir.path() / "dest";
+    fs::create_directories(dest / "real");
+    fs::create_directories(dir.path() / "elsewhere");
+    fs::create_directory_symlink(dir.path() / "elsewhere", dest / "out");
+    fs::create_directory_symlink(dest / "real", dest / "in");
+    const auto escaping = [&](const std::string& dstDir) {
+        SetupInf inf;
+        EXPECT_EQ(ParseSetupInf("[DstDirs]\r\n1=" + dstDir + "\r\n[End]\r\n", inf, nullptr),
+                  InfLoaded);
+        return FindEscapingDestination(inf, dest.string());
+    };
+    EXPECT_EQ(escaping("out"), (dest / "out").string());
+    EXPECT_EQ(escaping("out\\deeper"), (dest / "out/deeper").string());
+    EXPECT_EQ(escaping("in"), std::nullopt);
+    EXPECT_EQ(escaping("new\\folder"), std::nullopt);
 }
 
 TEST(DestDirDialog, ALongPathIsTakenWhole) {
