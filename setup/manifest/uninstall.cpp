@@ -167,7 +167,11 @@ public:
             removeMetersFiles();
         }
         removeDirectories(false);
-        finish();
+        if (unreached_.empty()) {
+            finish();
+        } else {
+            keepWhatWasNotReached();
+        }
         return status_;
     }
 
@@ -201,6 +205,9 @@ private:
                 say_((removal == Removal::Kept ? "kept " : "cannot remove ") + entry.path.string() +
                      ": " + why);
                 status_ = 1;
+            }
+            if (removal == Removal::Failed) {
+                unreached_.push_back(entry);  // still recorded, for a run that can reach it
             }
         }
         // Copies the version library had not yet renamed into place, and manifests
@@ -282,6 +289,32 @@ private:
         }
     }
 
+    // What could not be reached (a link put on the way) stays recorded, with the
+    // folders, in the manifests: the uninstall run again removes it.
+    void keepWhatWasNotReached() {
+        Manifest rest{own_.incomplete, unreached_};
+        for (const ManifestEntry& entry : own_.entries) {
+            if (entry.directory()) {
+                rest.put(entry);
+            }
+        }
+        std::string why;
+        const DirectoryHandle own = folders_.open(destination_);
+        if (!own.valid() || !WriteManifestAt(own.fd(), destination_, rest, why)) {
+            say_("cannot keep the record of what is left: " + why);
+        }
+        if (shared_) {
+            ManifestEntry user;
+            user.kind = ManifestEntry::User;
+            user.path = destination_;
+            shared_->put(user);
+            if (!WriteManifest(places_.systemDirectory, *shared_, why)) {
+                say_("cannot update the shared files' record: " + why);
+            }
+        }
+        say_("run the uninstall again to remove what is left");
+    }
+
     // The group's menu files the others still use lose this installation's items;
     // the record follows what they hold now.
     void rewriteMenuFiles() {
@@ -310,6 +343,7 @@ private:
     std::optional<Manifest> shared_;
     bool lastUser_ = false;
     std::vector<ManifestEntry> entries_;
+    std::vector<ManifestEntry> unreached_;
     int status_ = 0;
 };
 

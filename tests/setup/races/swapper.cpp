@@ -2,6 +2,7 @@
 // way an attacker who shares a folder with the installer would.
 //     kx_swapper A B loop STOPFILE   swap back and forth until STOPFILE exists
 //     kx_swapper A B once MICROS     after a random pause of up to MICROS, swap once
+//     kx_swapper A B gone PATH       as soon as PATH is gone, swap once
 // In loop mode the names end as they began. Prints the number of swaps made.
 
 #include <fcntl.h>
@@ -17,7 +18,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: kx_swapper A B loop STOPFILE | A B once MICROS\n");
+        std::fprintf(stderr,
+                     "usage: kx_swapper A B loop STOPFILE | A B once MICROS | A B gone PATH\n");
         return 2;
     }
     const char* a = argv[1];
@@ -31,7 +33,12 @@ int main(int argc, char** argv) {
         }
         return false;
     };
-    if (mode == "once") {
+    if (mode == "gone") {
+        struct stat there {};
+        while (::lstat(argv[4], &there) == 0) {
+        }
+        swap();
+    } else if (mode == "once") {
         std::random_device seed;
         std::mt19937 random(seed());
         const long most = std::strtol(argv[4], nullptr, 10);

@@ -165,16 +165,17 @@ TEST_F(SwapRace, ASourceFileSwappedForALink) {
     }
 }
 
-// A folder of the destination swapped for a link to a folder outside that holds
-// the very same files, back and forth, during the uninstall: nothing outside goes.
+// A folder of the destination swapped once during the uninstall (as soon as its
+// first file is gone, or at a random moment), for a link to a folder outside that
+// holds the very same files: nothing outside goes.
 TEST_F(SwapRace, AFolderSwappedDuringTheUninstall) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 60; ++i) {
         lines.push_back("Part " + std::to_string(i) + ", 1 - 1: P" + std::to_string(i) +
                         ".BIN, 2: P" + std::to_string(i) + ".BIN, N");
     }
     const fs::path setup = distribution(lines, {"2=sub"});
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const std::string name = "P" + std::to_string(i) + ".BIN";
         writeFile(setup.parent_path() / name, "part " + std::to_string(i) + "\n");
         writeFile(outside / name, "part " + std::to_string(i) + "\n");
@@ -187,11 +188,19 @@ TEST_F(SwapRace, AFolderSwappedDuringTheUninstall) {
         SCOPED_TRACE("run " + std::to_string(i));
         ASSERT_EQ(run({setup.string(), "--dest", tick.string(), "--yes"}).status, 0);
         stopMenuServers();
-        const pid_t swapper = startSwapper(tick / "sub", home / "swap", "loop", stop.string());
-        run({setup.string(), "--uninstall", tick.string()});
+        const pid_t swapper =
+            i % 2 == 0
+                ? startSwapper(tick / "sub", home / "swap", "gone", (tick / "sub/P0.BIN").string())
+                : startSwapper(tick / "sub", home / "swap", "once", "6000");
+        const Outcome removed = run({setup.string(), "--uninstall", tick.string()});
         finishSwapper(swapper);
-        EXPECT_EQ(differences(tree(outside), outsideBefore), "");
-        // Once the folder is back in place, an uninstall finishes the job.
+        EXPECT_EQ(differences(tree(outside), outsideBefore), "") << removed.errors;
+        if (fs::is_symlink(tick / "sub")) {
+            fs::rename(home / "swap", home / "swap.real");  // the real folder, back in place
+            fs::rename(tick / "sub", home / "swap");
+            fs::rename(home / "swap.real", tick / "sub");
+        }
+        // With the folder back in place, an uninstall finishes the job.
         if (fs::exists(tick)) {
             run({setup.string(), "--uninstall", tick.string()});
         }
