@@ -108,6 +108,28 @@ Destination chooseDestination(SetupSession& session, const SetupProgram& program
     }
 }
 
+// Reads SETUP.INF and checks it; false (the user told why) when it cannot be used.
+bool readDescription(SetupSession& session) {
+    const std::string infPath = session.SourceRoot + "SETUP.INF";
+    InfProblem problem;
+    const InfResult loaded = loadDescription(session, problem);
+    if (loaded != InfLoaded) {
+        // The message box keeps its fixed text; what is wrong, and where, goes here.
+        platform::ReportFailure(infPath +
+                                (problem.line ? ", line " + std::to_string(problem.line) : "") +
+                                ": " + problem.why);
+        ShowSetupMessage(session, nullptr, loaded == InfNoMemory ? kNoMemory : kInfNotFound,
+                         kClosingStyle, {infPath});
+        return false;
+    }
+    // Nothing is written for a description that could reach outside.
+    if (const auto refused = FindEscapingInfEntry(session.inf)) {
+        ShowSetupMessage(session, nullptr, refused->message, kClosingStyle, {refused->named});
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherInstanceRuns) {
@@ -139,27 +161,9 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
         return 0;
     }
     session.versionLibrary = library;
-    const std::string infPath = session.SourceRoot + "SETUP.INF";
-    InfProblem problem;
-    const InfResult loaded = loadDescription(session, problem);
+    const bool described = readDescription(session);
     dialog1.reset();
-    if (loaded != InfLoaded) {
-        // The message box keeps its fixed text; what is wrong, and where, goes here.
-        platform::ReportFailure(infPath +
-                                (problem.line ? ", line " + std::to_string(problem.line) : "") +
-                                ": " + problem.why);
-    }
-    if (loaded == InfNoMemory) {
-        ShowSetupMessage(session, nullptr, kNoMemory, kClosingStyle);
-        return 0;
-    }
-    if (loaded != InfLoaded) {
-        ShowSetupMessage(session, nullptr, kInfNotFound, kClosingStyle, {infPath});
-        return 0;
-    }
-    // Nothing is written for a description that could reach outside.
-    if (const auto refused = FindEscapingInfEntry(session.inf)) {
-        ShowSetupMessage(session, nullptr, refused->message, kClosingStyle, {refused->named});
+    if (!described) {
         return 0;
     }
 
