@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -449,6 +450,10 @@ TEST_F(SetupBlackBox, CancelInTheDiskPromptAsksAndNoKeepsThePrompt) {
 class SetupCancelCopying : public SetupBlackBox, public ::testing::WithParamInterface<bool> {};
 
 // Cancel in the progress dialog, confirmed or not, while 250 files are copied.
+// Cancel is pressed as soon as the first file's copy appears in the destination
+// (249 files are still to come then). Should the copy still have ended before
+// the press was read (a machine under load can hold the test back that long),
+// the question never came: that run is removed and the case tried again.
 TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
     const bool confirm = GetParam();
     std::vector<std::string> lines = {"[App]",  "AppName=Slow", "DefDir=~/dest", "[Disks]",
@@ -462,14 +467,35 @@ TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
     }
     lines.push_back("[End]");
     writeInf(lines);
-    auto setup = start();
-    keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
-    const xcb_window_t progress = keyboard->waitFor("ProgressDialog");
-    ASSERT_NE(progress, 0u);
-    // Alt+C is its button.
-    keyboard->press(progress, 'c', true);
-    const xcb_window_t question = keyboard->waitFor("messageBox");
-    ASSERT_NE(question, 0u);
+    const auto copying = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(home / "dest", error)) {
+            if (entry.path().filename().string().rfind("~ver", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::unique_ptr<SetupProcess> setup;
+    xcb_window_t question = 0;
+    for (int attempt = 0; attempt < 5 && !question; ++attempt) {
+        setup = start();
+        keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!copying() && std::chrono::steady_clock::now() < deadline) {
+        }
+        keyboard->press(keyboard->find("ProgressDialog"), 'c', true);  // Alt+C is its button
+        question = keyboard->waitFor("messageBox");
+        ASSERT_NE(question, 0u);
+        if (setup->messages().front() != kConfirmCancel) {
+            question = 0;  // the copy had ended: no question came
+            closingMessage(*setup, kInstalled);
+            SetupProcess uninstall(program, home, server->displayName(),
+                                   {"--uninstall", (home / "dest").string()});
+            ASSERT_EQ(uninstall.wait(60), 0) << uninstall.errors();
+        }
+    }
+    ASSERT_NE(question, 0u) << "the copy always ended before Cancel was read";
     ASSERT_EQ(setup->messages().front(), kConfirmCancel);
     keyboard->press(question, confirm ? 'y' : 'n');
     ASSERT_TRUE(waitUntil(60, [&] { return setup->messages().size() == 2; }));
