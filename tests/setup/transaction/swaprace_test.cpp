@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-#include "tests/setup/races/privatehome.h"
+#include "tests/setup/transaction/privatehome.h"
 
 namespace races {
 namespace {

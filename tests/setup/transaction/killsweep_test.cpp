@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "tests/setup/races/privatehome.h"
+#include "tests/setup/transaction/privatehome.h"
 
 namespace races {
 namespace {
