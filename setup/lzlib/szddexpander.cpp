@@ -39,6 +39,10 @@ public:
         return block_[at_++];
     }
     bool failed() const { return failed_; }
+    // The bytes of the block not yet taken, for a caller that takes several at once.
+    std::size_t available() const { return filled_ - at_; }
+    const unsigned char* peek() const { return block_.get() + at_; }
+    void skip(std::size_t count) { at_ += count; }
 
 private:
     bool refill() {
@@ -86,6 +90,18 @@ public:
         }
         return true;
     }
+    // Room for bytes put straight into the block (within the limit), and the
+    // place they go; `commit` counts them in.
+    std::size_t room() const {
+        return static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(kBlockSize - held_), limit_ - written_));
+    }
+    unsigned char* tail() { return reinterpret_cast<unsigned char*>(block_.get()) + held_; }
+    bool commit(std::size_t count) {
+        held_ += count;
+        written_ += static_cast<long long>(count);
+        return held_ < kBlockSize || flush();
+    }
     long long written() const { return written_; }
     bool overflow() const { return overflow_; }
     int writeErrno() const { return writeErrno_; }
@@ -102,11 +118,52 @@ private:
 
 // Decodes until the input ends; false when the output stopped it (past the limit,
 // or a write failed).
+// One group of eight items decoded straight from the input block into the
+// output block, when both hold room for a whole group (17 bytes in, 144 out):
+// the common case, without a check per byte.
+std::size_t decodeWholeGroup(const unsigned char* in, unsigned char* out,
+                             std::array<unsigned char, kWindowSize>& window, std::size_t& pos,
+                             std::size_t& used) {
+    constexpr std::size_t kMask = kWindowSize - 1;
+    const unsigned flags = in[0];
+    used = 1;
+    std::size_t made = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (flags & (1u << bit)) {
+            const unsigned char literal = in[used++];
+            window[pos] = literal;
+            out[made++] = literal;
+            pos = (pos + 1) & kMask;
+            continue;
+        }
+        const unsigned low = in[used], high = in[used + 1];
+        used += 2;
+        std::size_t from = low | ((high & 0xF0u) << 4);
+        for (unsigned length = (high & 0x0Fu) + 3; length > 0; --length) {
+            const unsigned char byte = window[from];
+            window[pos] = byte;
+            out[made++] = byte;
+            pos = (pos + 1) & kMask;
+            from = (from + 1) & kMask;
+        }
+    }
+    return made;
+}
+
 bool decodeLzss(BlockReader& in, BlockWriter& out, std::size_t start) {
     std::array<unsigned char, kWindowSize> window;
     window.fill(' ');
     std::size_t pos = start;
     for (;;) {
+        if (in.available() >= 17 && out.room() >= 8 * 18) {
+            std::size_t used = 0;
+            const std::size_t made = decodeWholeGroup(in.peek(), out.tail(), window, pos, used);
+            in.skip(used);
+            if (!out.commit(made)) {
+                return false;
+            }
+            continue;
+        }
         const int flags = in.next();
         if (flags < 0) {
             return true;
