@@ -205,10 +205,11 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
     SetupProgram program;
     program.programDirectory = platform::programDirectory().string();
     program.loadMeterLibrary = loadMeterLibrary;
+    static platform::PosixLibraries libraries;
     program.bindVersionLibrary = [&record](const std::string& sourceRoot,
                                            const VersionEntryPoints*& library) {
-        const platform::ModuleHandle handle =
-            BindVersionLibrary(sourceRoot, [&record](const std::filesystem::path& target) {
+        const platform::ModuleHandle handle = BindVersionLibrary(
+            libraries, sourceRoot, [&record](const std::filesystem::path& target) {
                 std::string why;
                 if (!record.willInstallLibraries(target, why)) {
                     platform::ReportFailure("cannot record the libraries of the disk: " + why);
@@ -220,6 +221,7 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
         return handle;
     };
     program.freeLibrary = platform::FreeLibrary;
+    program.loadErrorText = platform::lastLoadErrorText;
     program.beforeDestTree = [&record](const SetupSession& s) {
         record.noteDestination(s.inf, s.DestDir);
     };

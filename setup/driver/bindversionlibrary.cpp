@@ -30,28 +30,29 @@ struct LzEntryPoints {
 };
 
 template <typename Proc>
-void take(platform::ModuleHandle module, const char* name, Proc& proc) {
-    proc = reinterpret_cast<Proc>(platform::GetProcAddress(module, name));
+void take(platform::Libraries& libraries, platform::ModuleHandle module, const char* name,
+          Proc& proc) {
+    proc = reinterpret_cast<Proc>(libraries.procedure(module, name));
 }
 
-VersionEntryPoints takeVersionEntryPoints(platform::ModuleHandle module) {
+VersionEntryPoints takeVersionEntryPoints(platform::Libraries& l, platform::ModuleHandle module) {
     VersionEntryPoints e;
-    take(module, "VerFindFile", e.VerFindFile);
-    take(module, "VerInstallFile", e.VerInstallFile);
-    take(module, "GetFileVersionInfoSize", e.GetFileVersionInfoSize);
-    take(module, "GetFileVersionInfo", e.GetFileVersionInfo);
-    take(module, "VerLanguageName", e.VerLanguageName);
-    take(module, "VerQueryValue", e.VerQueryValue);
+    take(l, module, "VerFindFile", e.VerFindFile);
+    take(l, module, "VerInstallFile", e.VerInstallFile);
+    take(l, module, "GetFileVersionInfoSize", e.GetFileVersionInfoSize);
+    take(l, module, "GetFileVersionInfo", e.GetFileVersionInfo);
+    take(l, module, "VerLanguageName", e.VerLanguageName);
+    take(l, module, "VerQueryValue", e.VerQueryValue);
     return e;
 }
 
-LzEntryPoints takeLzEntryPoints(platform::ModuleHandle module) {
+LzEntryPoints takeLzEntryPoints(platform::Libraries& l, platform::ModuleHandle module) {
     LzEntryPoints e;
-    take(module, "LZStart", e.LZStart);
-    take(module, "LZDone", e.LZDone);
-    take(module, "LZOpenFile", e.LZOpenFile);
-    take(module, "CopyLZFile", e.CopyLZFile);
-    take(module, "LZClose", e.LZClose);
+    take(l, module, "LZStart", e.LZStart);
+    take(l, module, "LZDone", e.LZDone);
+    take(l, module, "LZOpenFile", e.LZOpenFile);
+    take(l, module, "CopyLZFile", e.CopyLZFile);
+    take(l, module, "LZClose", e.LZClose);
     return e;
 }
 
@@ -107,19 +108,18 @@ void copyFromDisk(const LzEntryPoints& lz, const DiskFile& source,
 }
 
 platform::ModuleHandle installFromDisk(
-    const std::string& sourceRoot,
+    platform::Libraries& libraries, const std::string& sourceRoot,
     const std::function<bool(const std::filesystem::path&)>& beforeInstalling) {
-    const platform::ModuleHandle lzModule = platform::LoadLibrary("LZExpand.DLx");
+    const platform::ModuleHandle lzModule = libraries.load("LZExpand.DLx");
     if (platform::isLoadError(lzModule)) {
         return lzModule;
     }
-    const LzEntryPoints lz = takeLzEntryPoints(lzModule);
+    const LzEntryPoints lz = takeLzEntryPoints(libraries, lzModule);
     if (!lz.complete()) {
-        platform::FreeLibrary(lzModule);
+        libraries.free(lzModule);
         return platform::kLoadInvalidLibrary;
     }
-    const std::filesystem::path target = chooseFallbackDirectory(
-        platform::systemDirectory(), platform::windowsDirectory(), platform::isOnNetworkFileSystem);
+    const std::filesystem::path target = libraries.fallbackDirectory();
     const DiskFile lzLibrary(sourceRoot, "LZExpand.DLx");
     const DiskFile verLibrary(sourceRoot, "VER.DL_");
     // Nothing is written that was not recorded first (and then only from files
@@ -132,8 +132,8 @@ platform::ModuleHandle installFromDisk(
         copyFromDisk(lz, verLibrary, target / "Ver.DLL", SourceForm::Compressed);
         lz.LZDone();
     }
-    platform::FreeLibrary(lzModule);
-    return platform::LoadLibrary("VER.DLL");
+    libraries.free(lzModule);
+    return libraries.load("VER.DLL");
 }
 
 }  // namespace
@@ -145,20 +145,20 @@ std::filesystem::path chooseFallbackDirectory(const std::filesystem::path& syste
 }
 
 platform::ModuleHandle BindVersionLibrary(
-    const std::string& sourceRoot,
+    platform::Libraries& libraries, const std::string& sourceRoot,
     const std::function<bool(const std::filesystem::path&)>& beforeInstalling) {
     versionEntryPoints = {};
     // No error box to suppress here: a failed load is only a result.
-    platform::ModuleHandle module = platform::LoadLibrary("VER.DLL");
+    platform::ModuleHandle module = libraries.load("VER.DLL");
     if (platform::isLoadError(module)) {
-        module = installFromDisk(sourceRoot, beforeInstalling);
+        module = installFromDisk(libraries, sourceRoot, beforeInstalling);
         if (platform::isLoadError(module)) {
             return module;
         }
     }
-    const VersionEntryPoints entryPoints = takeVersionEntryPoints(module);
+    const VersionEntryPoints entryPoints = takeVersionEntryPoints(libraries, module);
     if (!entryPoints.complete()) {
-        platform::FreeLibrary(module);
+        libraries.free(module);
         return platform::kLoadInvalidLibrary;
     }
     versionEntryPoints = entryPoints;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/posix/library.h"
+#include "platform/library.h"
 #include "setup/verlib/versionentrypoints.h"
 
 namespace setup {
@@ -24,7 +24,7 @@ extern VersionEntryPoints versionEntryPoints;
 // told the fallback directory before anything is written there; when it returns
 // false, nothing is.
 platform::ModuleHandle BindVersionLibrary(
-    const std::string& sourceRoot,
+    platform::Libraries& libraries, const std::string& sourceRoot,
     const std::function<bool(const std::filesystem::path&)>& beforeInstalling = {});
 
 // Where the fallback installs the two libraries: the system directory, or the

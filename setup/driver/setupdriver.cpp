@@ -147,7 +147,7 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     }
     libraries.meter = program.loadMeterLibrary();
     if (platform::isLoadError(libraries.meter)) {
-        const std::string why = platform::lastLoadErrorText();
+        const std::string why = program.loadErrorText ? program.loadErrorText() : "";
         platform::ReportFailure("cannot load Meter.DLL, the progress meter" +
                                 (why.empty() ? std::string(" (no meter control)") : ": " + why));
         return 0;
