@@ -644,7 +644,8 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
         EXPECT_FALSE(fs::exists(mountPoint / "dest"));
     }
     // The directories exist but nothing can be written in them, not even the
-    // manifest that must name each file first: message 1008, and the prompt again.
+    // manifest that must name each file first: said to be that (not 1008, "cannot
+    // be created": it exists), and the prompt again.
     writeInf({"[App]", "AppName=Read-only", "DefDir=~/small/ready", "[Disks]", "1=Disk",
               "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub", "[Files]",
               "A, 1 - 1: A.TXT, 2: A.TXT, N", "[End]"});
@@ -653,8 +654,8 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
     const xcb_window_t box = keyboard->waitFor("messageBox");
     ASSERT_NE(box, 0u) << setup->errors();
     EXPECT_EQ(setup->messages().back(),
-              "The " + (mountPoint / "ready").string() +
-                  " directory cannot be created. Enter another directory or try another drive.");
+              "Setup cannot write in the " + (mountPoint / "ready").string() +
+                  " directory. Enter another directory or try another drive.");
     EXPECT_NE(setup->errors().find("cannot record the installation"), std::string::npos);
     keyboard->press(box, keys::kReturn);
     ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));
