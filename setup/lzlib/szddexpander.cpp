@@ -139,7 +139,21 @@ std::size_t decodeWholeGroup(const unsigned char* in, unsigned char* out,
         const unsigned low = in[used], high = in[used + 1];
         used += 2;
         std::size_t from = low | ((high & 0xF0u) << 4);
-        for (unsigned length = (high & 0x0Fu) + 3; length > 0; --length) {
+        const unsigned length = (high & 0x0Fu) + 3;
+        if (from + length <= kWindowSize && pos + length <= kWindowSize) {
+            // Neither end wraps: byte by byte still (the copy may overlap itself),
+            // without the masks.
+            unsigned char* to = window.data() + pos;
+            const unsigned char* source = window.data() + from;
+            for (unsigned i = 0; i < length; ++i) {
+                to[i] = source[i];
+                out[made + i] = to[i];
+            }
+            made += length;
+            pos = (pos + length) & kMask;
+            continue;
+        }
+        for (unsigned left = length; left > 0; --left) {
             const unsigned char byte = window[from];
             window[pos] = byte;
             out[made++] = byte;
