@@ -9,6 +9,7 @@
 #include "platform/asciitext.h"
 #include "platform/diagnostics.h"
 #include "setup/manifest/unfinished.h"
+#include "setup/manifest/uninstall.h"
 #include "setup/session/setuppaths.h"
 #include "setup/session/setupsession.h"
 
@@ -183,6 +184,15 @@ std::optional<ManifestEntry> InstallRecord::describe(const fs::path& path, int f
     return entry;
 }
 
+bool InstallRecord::acceptShared(const Manifest& shared, std::string& why) const {
+    if (const auto refused = RefusedSharedPath(shared, InstallPlaces::ForUser())) {
+        why =
+            "the shared files' record names " + refused->string() + ", which Setup did not install";
+        return false;
+    }
+    return true;
+}
+
 bool InstallRecord::willInstallLibraries(const fs::path& target, std::string& why) {
     if (CanonicalPath(target) != systemDirectory_) {
         return true;  // the Windows directory: a folder the user keeps anyway
@@ -192,6 +202,9 @@ bool InstallRecord::willInstallLibraries(const fs::path& target, std::string& wh
     }
     std::string ignored;
     if (auto earlier = ReadManifestAt(systemFolder_.fd(), systemDirectory_, ignored)) {
+        if (!acceptShared(*earlier, why)) {
+            return false;
+        }
         shared_ = *earlier;
     }
     for (const fs::path& path : snapshot_.absentBefore()) {
@@ -227,7 +240,7 @@ bool InstallRecord::destinationMade(const SetupSession& session, std::string& wh
     }
     if (present(systemDirectory_ / kManifestName)) {
         auto shared = ReadManifestAt(systemFolder_.fd(), systemDirectory_, why);
-        if (!shared) {
+        if (!shared || !acceptShared(*shared, why)) {
             return false;
         }
         shared_ = *shared;

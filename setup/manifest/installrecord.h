@@ -62,6 +62,8 @@ private:
     bool ownDirectory(const std::filesystem::path& directory) const;
     bool writeShared(std::string& why);
     bool writeOwn(std::string& why);
+    // False with `why` for a shared record that names what no installation wrote.
+    bool acceptShared(const Manifest& shared, std::string& why) const;
     void noteEverythingPlanned(const SetupInf& inf);
     // Opens the system directory, making it (named first as unfinished) when it
     // is missing.

@@ -399,6 +399,15 @@ int UninstallFrom(const fs::path& destinationGiven, bool purge, const InstallPla
     return uninstall.run(purge);
 }
 
+std::optional<fs::path> RefusedSharedPath(const Manifest& shared,
+                                          const InstallPlaces& placesGiven) {
+    const InstallPlaces places = canonicalPlaces(placesGiven);
+    if (const ManifestEntry* refused = refusedLine(shared, places.systemDirectory, places, true)) {
+        return refused->path;
+    }
+    return std::nullopt;
+}
+
 int RemoveUnusedSharedFiles(const InstallPlaces& placesGiven,
                             const std::function<void(const std::string&)>& say) {
     const InstallPlaces places = canonicalPlaces(placesGiven);

@@ -97,6 +97,20 @@ TEST_F(Records, AnUninstallTakesItsItemsOutOfTheGroupsMenu) {
     EXPECT_EQ(differences(homeTree(), aloneMenu), "");
 }
 
+// A hand-edited shared record is refused whole, and neither an install nor an
+// uninstall that meets it ends as a success.
+TEST_F(Records, ARefusedSharedRecordEndsNonZero) {
+    ASSERT_EQ(setup(disk, {"--dest", (home / "a").string(), "--yes"}).status, 0);
+    const fs::path shared = home / ".local/lib/kronodex/kronodex-setup.manifest";
+    writeFile(shared, readFile(shared) + "file\t1\t" + std::string(64, 'a') + "\t/etc/passwd\n");
+    const Outcome install = setup(disk, {"--dest", (home / "b").string(), "--yes"});
+    EXPECT_EQ(install.status, 1) << install.errors;
+    const Outcome removed = setup(disk, {"--uninstall", (home / "a").string()});
+    EXPECT_EQ(removed.status, 1) << removed.errors;
+    EXPECT_NE(removed.errors.find("kept the shared files"), std::string::npos) << removed.errors;
+    EXPECT_TRUE(fs::exists("/etc/passwd"));
+}
+
 // Each folder files are put into is synced once, whatever the number of files.
 TEST_F(Records, EachFolderIsSyncedOnce) {
     if (::access("/usr/bin/strace", X_OK) != 0) {
