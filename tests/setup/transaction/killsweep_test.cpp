@@ -67,8 +67,8 @@ protected:
     std::map<std::string, int> countCalls() {
         prepare();
         const fs::path trace = dir.path() / "trace.txt";
-        std::vector<std::string> argv = {
-            "/usr/bin/strace", "-qq", "-o", trace.string(), "-e", "trace=" + joined(kCalls), "--"};
+        std::vector<std::string> argv =
+            underStrace({"-qq", "-o", trace.string(), "-e", "trace=" + joined(kCalls), "--"});
         const auto command = killedCommand();
         argv.insert(argv.end(), command.begin(), command.end());
         EXPECT_EQ(run(argv).status, 0);
@@ -84,16 +84,9 @@ protected:
     }
 
     Outcome killedAt(const std::string& call, int n) const {
-        std::vector<std::string> argv = {
-            "/usr/bin/strace",
-            "-qq",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=" + call,
-            "-e",
-            "inject=" + call + ":signal=KILL:when=" + std::to_string(n),
-            "--"};
+        std::vector<std::string> argv =
+            underStrace({"-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                         "inject=" + call + ":signal=KILL:when=" + std::to_string(n), "--"});
         const auto command = killedCommand();
         argv.insert(argv.end(), command.begin(), command.end());
         return run(argv);

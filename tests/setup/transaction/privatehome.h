@@ -23,6 +23,15 @@ namespace races {
 
 namespace fs = std::filesystem;
 
+// strace with its arguments, for a command run under it; a sanitizer's leak check
+// cannot run in a traced process, so it is turned off there.
+inline std::vector<std::string> underStrace(std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+                                     "/usr/bin/strace"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
 // The distribution disk under test: the build's, or another build's named by
 // KX_DISK_UNDER_TEST (to show that these tests fail on an installer without the
 // mends they pin).

@@ -126,11 +126,10 @@ TEST_F(Records, EachFolderIsSyncedOnce) {
         writeFile(program.parent_path() / ("P" + std::to_string(i) + ".BIN"), "part\n");
     }
     const fs::path trace = dir.path() / "fsync.txt";
-    ASSERT_EQ(
-        setup("/usr/bin/strace", {"-qq", "-y", "-o", trace.string(), "-e", "trace=fsync",
-                                  program.string(), "--dest", (home / "tick").string(), "--yes"})
-            .status,
-        0);
+    std::vector<std::string> traced =
+        underStrace({"-qq", "-y", "-o", trace.string(), "-e", "trace=fsync", program.string(),
+                     "--dest", (home / "tick").string(), "--yes"});
+    ASSERT_EQ(setup(traced[0], {traced.begin() + 1, traced.end()}).status, 0);
     std::map<std::string, int> syncs;
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
