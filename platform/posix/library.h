@@ -7,22 +7,11 @@
 #include <vector>
 
 #include "platform/directories.h"
+#include "platform/library.h"
 
 namespace platform {
 
-// Libraries loaded by name at run time (dlopen/dlsym behind a LoadLibrary-shaped pair).
-// A handle below 32 is a load error, as the installer's callers expect.
-using ModuleHandle = std::uintptr_t;
-
-enum LoadError : ModuleHandle {
-    kLoadFileNotFound = 2,     // no directory of the search holds the name
-    kLoadInvalidFormat = 11,   // a file was found but could not be loaded
-    kLoadInvalidLibrary = 20,  // loaded, but not the library asked for (see callers)
-};
-
-inline bool isLoadError(ModuleHandle handle) {
-    return handle < 32;
-}
+// Libraries loaded by name at run time: dlopen/dlsym behind a LoadLibrary-shaped pair.
 
 // Loads the library `name`. A name with a "/" is that path; a bare name is looked up
 // in librarySearchPath(), in order, matching the file name without regard to ASCII
@@ -60,5 +49,19 @@ inline std::filesystem::path windowsDirectory() {
 // Whether `path` (or, when it does not exist yet, its nearest existing parent) lies
 // on a network file system (NFS, SMB/CIFS, AFS, Coda, 9P, Ceph, NCP).
 bool isOnNetworkFileSystem(const std::filesystem::path& path);
+
+// The platform's Libraries on the functions above.
+class PosixLibraries final : public Libraries {
+public:
+    ModuleHandle load(std::string_view name) override { return LoadLibrary(name); }
+    void* procedure(ModuleHandle module, const char* name) override {
+        return GetProcAddress(module, name);
+    }
+    void free(ModuleHandle module) override { FreeLibrary(module); }
+    std::string lastLoadError() override { return lastLoadErrorText(); }
+    std::filesystem::path fallbackDirectory() override {
+        return isOnNetworkFileSystem(systemDirectory()) ? windowsDirectory() : systemDirectory();
+    }
+};
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include "setup/driver/setupdriver.h"
 #include "setup/manifest/autostart.h"
 #include "setup/manifest/installrecord.h"
+#include "setup/manifest/unfinished.h"
 #include "setup/manifest/uninstall.h"
 #include "setup/progman/addprogmangroup.h"
 #include "setup/progman/menuchannel.h"
@@ -204,13 +205,23 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
     SetupProgram program;
     program.programDirectory = platform::programDirectory().string();
     program.loadMeterLibrary = loadMeterLibrary;
-    program.bindVersionLibrary = [](const std::string& sourceRoot,
-                                    const VersionEntryPoints*& library) {
-        const platform::ModuleHandle handle = BindVersionLibrary(sourceRoot);
+    static platform::PosixLibraries libraries;
+    program.bindVersionLibrary = [&record](const std::string& sourceRoot,
+                                           const VersionEntryPoints*& library) {
+        const platform::ModuleHandle handle = BindVersionLibrary(
+            libraries, sourceRoot, [&record](const std::filesystem::path& target) {
+                std::string why;
+                if (!record.willInstallLibraries(target, why)) {
+                    platform::ReportFailure("cannot record the libraries of the disk: " + why);
+                    return false;
+                }
+                return true;
+            });
         library = platform::isLoadError(handle) ? nullptr : &versionEntryPoints;
         return handle;
     };
     program.freeLibrary = platform::FreeLibrary;
+    program.loadErrorText = platform::lastLoadErrorText;
     program.beforeDestTree = [&record](const SetupSession& s) {
         record.noteDestination(s.inf, s.DestDir);
     };
@@ -233,6 +244,12 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
         return outcome.added;
     };
     RunSetup(session, program, anotherInstanceRuns);
+    if (!anotherInstanceRuns && !record.installationRecorded()) {
+        // A run that ends without an install removes what it made for one.
+        UnfinishedFolders::Finish();
+        RemoveUnusedSharedFiles(InstallPlaces::ForUser(),
+                                [](const std::string& text) { platform::ReportFailure(text); });
+    }
 
     // The first menu item's program is the one that may start with the session;
     // without one there is nothing to ask.
@@ -251,7 +268,7 @@ InstallOutcome runInstallation(SetupSession& session, bool anotherInstanceRuns,
         platform::ReportFailure("cannot write the autostart entry: " + why);
     } else {
         outcome.autostartWritten = true;
-        record.written(AutostartEntryPath(configHome, path).string());
+        record.written(AutostartEntryPath(configHome, path).string(), -1);
         if (!record.write(session.inf, why)) {
             platform::ReportFailure("cannot record the installation: " + why);
         }
@@ -276,11 +293,24 @@ int RunSetupProgram(int argc, char** argv) {
         std::puts("setup (Kronodex) " KX_VERSION);
         return 0;
     }
-    if (line->action == CommandLine::Action::Uninstall) {
-        return UninstallFrom(line->destination, line->purge, InstallPlaces::ForUser(),
-                             [](const std::string& text) { platform::ReportFailure(text); });
-    }
+    const auto say = [](const std::string& text) { platform::ReportFailure(text); };
     platform::InstanceLock instance("kronodex-setup");
+    if (line->action == CommandLine::Action::Uninstall) {
+        // Never beside an install in progress, whose records it would read half made.
+        if (!instance.acquired()) {
+            say("another setup is running; nothing was removed");
+            return 1;
+        }
+        const int status =
+            UninstallFrom(line->destination, line->purge, InstallPlaces::ForUser(), say);
+        RemoveUnusedSharedFiles(InstallPlaces::ForUser(), say);
+        return status;
+    }
+    // What a killed run left is removed before anything else is written.
+    if (instance.acquired()) {
+        UnfinishedFolders::Finish();
+        RemoveUnusedSharedFiles(InstallPlaces::ForUser(), say);
+    }
     if (line->action == CommandLine::Action::Unattended) {
         UnattendedDialogHost dialogs(line->destination);
         UnattendedMessageBoxes boxes;

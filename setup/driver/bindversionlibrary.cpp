@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/atomicfile.h"
+#include "setup/install/beneath.h"
 #include "setup/lzlib/lzexpand.h"
 
 namespace setup {
@@ -29,36 +30,48 @@ struct LzEntryPoints {
 };
 
 template <typename Proc>
-void take(platform::ModuleHandle module, const char* name, Proc& proc) {
-    proc = reinterpret_cast<Proc>(platform::GetProcAddress(module, name));
+void take(platform::Libraries& libraries, platform::ModuleHandle module, const char* name,
+          Proc& proc) {
+    proc = reinterpret_cast<Proc>(libraries.procedure(module, name));
 }
 
-VersionEntryPoints takeVersionEntryPoints(platform::ModuleHandle module) {
+VersionEntryPoints takeVersionEntryPoints(platform::Libraries& l, platform::ModuleHandle module) {
     VersionEntryPoints e;
-    take(module, "VerFindFile", e.VerFindFile);
-    take(module, "VerInstallFile", e.VerInstallFile);
-    take(module, "GetFileVersionInfoSize", e.GetFileVersionInfoSize);
-    take(module, "GetFileVersionInfo", e.GetFileVersionInfo);
-    take(module, "VerLanguageName", e.VerLanguageName);
-    take(module, "VerQueryValue", e.VerQueryValue);
+    take(l, module, "VerFindFile", e.VerFindFile);
+    take(l, module, "VerInstallFile", e.VerInstallFile);
+    take(l, module, "GetFileVersionInfoSize", e.GetFileVersionInfoSize);
+    take(l, module, "GetFileVersionInfo", e.GetFileVersionInfo);
+    take(l, module, "VerLanguageName", e.VerLanguageName);
+    take(l, module, "VerQueryValue", e.VerQueryValue);
     return e;
 }
 
-LzEntryPoints takeLzEntryPoints(platform::ModuleHandle module) {
+LzEntryPoints takeLzEntryPoints(platform::Libraries& l, platform::ModuleHandle module) {
     LzEntryPoints e;
-    take(module, "LZStart", e.LZStart);
-    take(module, "LZDone", e.LZDone);
-    take(module, "LZOpenFile", e.LZOpenFile);
-    take(module, "CopyLZFile", e.CopyLZFile);
-    take(module, "LZClose", e.LZClose);
+    take(l, module, "LZStart", e.LZStart);
+    take(l, module, "LZDone", e.LZDone);
+    take(l, module, "LZOpenFile", e.LZOpenFile);
+    take(l, module, "CopyLZFile", e.CopyLZFile);
+    take(l, module, "LZClose", e.LZClose);
     return e;
 }
 
-std::string onDisk(const std::string& sourceRoot, const char* name) {
-    const bool separated =
-        !sourceRoot.empty() && (sourceRoot.back() == '/' || sourceRoot.back() == '\\');
-    return sourceRoot + (separated || sourceRoot.empty() ? "" : "/") + name;
-}
+// A file of the disk, opened below its folder (a link that leads off it is
+// refused) and held open for the copy.
+struct DiskFile {
+    int fd = -1;
+    std::string path;  // names the open file itself; "" when it could not be opened
+    DiskFile(const std::string& sourceRoot, const char* name)
+        : fd(OpenFileBeneath(DirectoryHandle::Open(sourceRoot), name, Beneath::Anywhere)),
+          path(PinnedFilePath(fd)) {}
+    ~DiskFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+};
 
 enum class SourceForm { AsItIs, Compressed };
 
@@ -66,10 +79,13 @@ enum class SourceForm { AsItIs, Compressed };
 // target, which replaces the target only when the whole copy succeeded. A source
 // that must be compressed and is not (an empty or cut file the LZ library would
 // copy as it is) is refused before anything is created.
-void copyFromDisk(const LzEntryPoints& lz, const std::string& source,
+void copyFromDisk(const LzEntryPoints& lz, const DiskFile& source,
                   const std::filesystem::path& target, SourceForm form) {
+    if (source.path.empty()) {
+        return;
+    }
     OFSTRUCT info{};
-    const int in = lz.LZOpenFile(source.c_str(), &info, OF_READ);
+    const int in = lz.LZOpenFile(source.path.c_str(), &info, OF_READ);
     if (in < 0) {
         return;
     }
@@ -91,27 +107,33 @@ void copyFromDisk(const LzEntryPoints& lz, const std::string& source,
     }
 }
 
-platform::ModuleHandle installFromDisk(const std::string& sourceRoot) {
-    const platform::ModuleHandle lzModule = platform::LoadLibrary("LZExpand.DLx");
+platform::ModuleHandle installFromDisk(
+    platform::Libraries& libraries, const std::string& sourceRoot,
+    const std::function<bool(const std::filesystem::path&)>& beforeInstalling) {
+    const platform::ModuleHandle lzModule = libraries.load("LZExpand.DLx");
     if (platform::isLoadError(lzModule)) {
         return lzModule;
     }
-    const LzEntryPoints lz = takeLzEntryPoints(lzModule);
+    const LzEntryPoints lz = takeLzEntryPoints(libraries, lzModule);
     if (!lz.complete()) {
-        platform::FreeLibrary(lzModule);
+        libraries.free(lzModule);
         return platform::kLoadInvalidLibrary;
     }
-    const std::filesystem::path target = chooseFallbackDirectory(
-        platform::systemDirectory(), platform::windowsDirectory(), platform::isOnNetworkFileSystem);
-    if (target.string().size() <= kMaxTargetDirectory) {
+    const std::filesystem::path target = libraries.fallbackDirectory();
+    const DiskFile lzLibrary(sourceRoot, "LZExpand.DLx");
+    const DiskFile verLibrary(sourceRoot, "VER.DL_");
+    // Nothing is written that was not recorded first (and then only from files
+    // the disk holds).
+    if (target.string().size() <= kMaxTargetDirectory &&
+        (lzLibrary.fd >= 0 || verLibrary.fd >= 0) &&
+        (!beforeInstalling || beforeInstalling(target))) {
         lz.LZStart();
-        copyFromDisk(lz, onDisk(sourceRoot, "LZExpand.DLx"), target / "LZExpand.DLL",
-                     SourceForm::AsItIs);
-        copyFromDisk(lz, onDisk(sourceRoot, "VER.DL_"), target / "Ver.DLL", SourceForm::Compressed);
+        copyFromDisk(lz, lzLibrary, target / "LZExpand.DLL", SourceForm::AsItIs);
+        copyFromDisk(lz, verLibrary, target / "Ver.DLL", SourceForm::Compressed);
         lz.LZDone();
     }
-    platform::FreeLibrary(lzModule);
-    return platform::LoadLibrary("VER.DLL");
+    libraries.free(lzModule);
+    return libraries.load("VER.DLL");
 }
 
 }  // namespace
@@ -122,19 +144,21 @@ std::filesystem::path chooseFallbackDirectory(const std::filesystem::path& syste
     return isRemote(systemDir) ? windowsDir : systemDir;
 }
 
-platform::ModuleHandle BindVersionLibrary(const std::string& sourceRoot) {
+platform::ModuleHandle BindVersionLibrary(
+    platform::Libraries& libraries, const std::string& sourceRoot,
+    const std::function<bool(const std::filesystem::path&)>& beforeInstalling) {
     versionEntryPoints = {};
     // No error box to suppress here: a failed load is only a result.
-    platform::ModuleHandle module = platform::LoadLibrary("VER.DLL");
+    platform::ModuleHandle module = libraries.load("VER.DLL");
     if (platform::isLoadError(module)) {
-        module = installFromDisk(sourceRoot);
+        module = installFromDisk(libraries, sourceRoot, beforeInstalling);
         if (platform::isLoadError(module)) {
             return module;
         }
     }
-    const VersionEntryPoints entryPoints = takeVersionEntryPoints(module);
+    const VersionEntryPoints entryPoints = takeVersionEntryPoints(libraries, module);
     if (!entryPoints.complete()) {
-        platform::FreeLibrary(module);
+        libraries.free(module);
         return platform::kLoadInvalidLibrary;
     }
     versionEntryPoints = entryPoints;

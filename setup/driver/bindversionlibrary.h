@@ -1,9 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
-#include "platform/posix/library.h"
+#include "platform/library.h"
 #include "setup/verlib/versionentrypoints.h"
 
 namespace setup {
@@ -18,7 +19,13 @@ extern VersionEntryPoints versionEntryPoints;
 // A copy whose source cannot be opened or expanded leaves its target as it was.
 // Returns the library's handle, or a load error (below 32): the load's own, or
 // kLoadInvalidLibrary when a library lacks one of the functions taken by name.
-platform::ModuleHandle BindVersionLibrary(const std::string& sourceRoot);
+// The disk's two files are opened below `sourceRoot` (a link that leads off it is
+// refused) and read through those descriptors. `beforeInstalling`, when given, is
+// told the fallback directory before anything is written there; when it returns
+// false, nothing is.
+platform::ModuleHandle BindVersionLibrary(
+    platform::Libraries& libraries, const std::string& sourceRoot,
+    const std::function<bool(const std::filesystem::path&)>& beforeInstalling = {});
 
 // Where the fallback installs the two libraries: the system directory, or the
 // Windows directory when `isRemote` says the system directory is on another machine.

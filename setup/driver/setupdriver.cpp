@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/diagnostics.h"
 #include "setup/driver/startdialogs.h"
+#include "setup/install/beneath.h"
 #include "setup/install/copyallfiles.h"
 #include "setup/install/desttree.h"
 #include "setup/install/pathsafety.h"
@@ -39,6 +43,27 @@ struct LoadedLibraries {
     }
 };
 
+// Reads SETUP.INF through a descriptor opened below the disk's folder, so a link
+// that leads off the disk is refused like a missing file.
+InfResult loadDescription(SetupSession& session, InfProblem& problem) {
+    const int fd =
+        OpenFileBeneath(DirectoryHandle::Open(session.SourceRoot), "SETUP.INF", Beneath::Anywhere);
+    const int error = errno;
+    const std::string pinned = PinnedFilePath(fd);
+    if (fd < 0 || pinned.empty()) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        problem = {0, LedOutside(error) ? std::string("it leads off the disk")
+                      : error == EINVAL ? std::string("it is not a regular file")
+                                        : std::string("cannot open it: ") + std::strerror(error)};
+        return InfNotFound;
+    }
+    const InfResult loaded = LoadSetupInf(pinned, session.inf, &problem);
+    ::close(fd);
+    return loaded;
+}
+
 enum class Destination { Chosen, Cancelled };
 
 // Asks for the destination until one has room and its tree could be made.
@@ -65,6 +90,15 @@ Destination chooseDestination(SetupSession& session, const SetupProgram& program
             ShowSetupMessage(session, nullptr, kUnsafeDestination, kClosingStyle, {*escaping});
             continue;
         }
+        // The destination is used and recorded in one form, resolved once here,
+        // with the links on the way to it resolved (so that an uninstall reached
+        // by any path finds the same); a link put in its place later is refused.
+        std::error_code error;
+        const std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(session.DestDir, error);
+        if (!error && !resolved.empty() && resolved.string().size() <= kMaxPathLength - 20) {
+            session.DestDir = resolved.string();
+        }
         if (program.beforeDestTree) {
             program.beforeDestTree(session);
         }
@@ -72,6 +106,28 @@ Destination chooseDestination(SetupSession& session, const SetupProgram& program
             return Destination::Chosen;
         }
     }
+}
+
+// Reads SETUP.INF and checks it; false (the user told why) when it cannot be used.
+bool readDescription(SetupSession& session) {
+    const std::string infPath = session.SourceRoot + "SETUP.INF";
+    InfProblem problem;
+    const InfResult loaded = loadDescription(session, problem);
+    if (loaded != InfLoaded) {
+        // The message box keeps its fixed text; what is wrong, and where, goes here.
+        platform::ReportFailure(infPath +
+                                (problem.line ? ", line " + std::to_string(problem.line) : "") +
+                                ": " + problem.why);
+        ShowSetupMessage(session, nullptr, loaded == InfNoMemory ? kNoMemory : kInfNotFound,
+                         kClosingStyle, {infPath});
+        return false;
+    }
+    // Nothing is written for a description that could reach outside.
+    if (const auto refused = FindEscapingInfEntry(session.inf)) {
+        ShowSetupMessage(session, nullptr, refused->message, kClosingStyle, {refused->named});
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -91,7 +147,7 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     }
     libraries.meter = program.loadMeterLibrary();
     if (platform::isLoadError(libraries.meter)) {
-        const std::string why = platform::lastLoadErrorText();
+        const std::string why = program.loadErrorText ? program.loadErrorText() : "";
         platform::ReportFailure("cannot load Meter.DLL, the progress meter" +
                                 (why.empty() ? std::string(" (no meter control)") : ": " + why));
         return 0;
@@ -105,27 +161,9 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
         return 0;
     }
     session.versionLibrary = library;
-    const std::string infPath = session.SourceRoot + "SETUP.INF";
-    InfProblem problem;
-    const InfResult loaded = LoadSetupInf(infPath, session.inf, &problem);
+    const bool described = readDescription(session);
     dialog1.reset();
-    if (loaded != InfLoaded) {
-        // The message box keeps its fixed text; what is wrong, and where, goes here.
-        platform::ReportFailure(infPath +
-                                (problem.line ? ", line " + std::to_string(problem.line) : "") +
-                                ": " + problem.why);
-    }
-    if (loaded == InfNoMemory) {
-        ShowSetupMessage(session, nullptr, kNoMemory, kClosingStyle);
-        return 0;
-    }
-    if (loaded != InfLoaded) {
-        ShowSetupMessage(session, nullptr, kInfNotFound, kClosingStyle, {infPath});
-        return 0;
-    }
-    // Nothing is written for a description that could reach outside.
-    if (const auto escaping = FindEscapingInfEntry(session.inf)) {
-        ShowSetupMessage(session, nullptr, kUnsafeEntry, kClosingStyle, {*escaping});
+    if (!described) {
         return 0;
     }
 
@@ -150,7 +188,8 @@ int RunSetup(SetupSession& session, const SetupProgram& program, bool anotherIns
     progress.reset();
     if (!copied) {
         ShowSetupMessage(session, nullptr, kNotInstalled, kClosingStyle);
-    } else if (!program.addProgmanGroup || program.addProgmanGroup(session.inf)) {
+    } else if ((!program.addProgmanGroup || program.addProgmanGroup(session.inf)) &&
+               !session.menuItemLost) {
         ShowSetupMessage(session, nullptr, kInstalledAndAdded, kClosingStyle);
     } else {
         ShowSetupMessage(session, nullptr, kInstalledNotAdded, kClosingStyle);

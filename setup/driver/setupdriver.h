@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/posix/library.h"
+#include "platform/library.h"
 #include "setup/session/setupsession.h"
 
 namespace setup {
@@ -20,6 +20,8 @@ struct SetupProgram {
                                          const VersionEntryPoints*& library)>
         bindVersionLibrary;
     std::function<void(platform::ModuleHandle)> freeLibrary;
+    // Why the last library load failed ("" when it is not known).
+    std::function<std::string()> loadErrorText;
     std::function<bool(const SetupInf&)> addProgmanGroup;
     // Called once a destination has room, just before its tree is made (the
     // manifest notes what exists before anything is written).

@@ -13,6 +13,7 @@ struct DirEntry {
 
     std::uint16_t number = 0;
     std::string path;
+    std::size_t line = 0;  // where it stands in SETUP.INF, counted from 1
 
     // Parses a trimmed "number=path" line; the path is everything behind the first
     // "=". Nullopt when the line has no "=" or the path is longer than 79 characters

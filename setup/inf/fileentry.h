@@ -22,6 +22,7 @@ struct FileEntry {
     std::string dstFile;
     bool shared = false;
     std::string installedDir;
+    std::size_t line = 0;  // where it stands in SETUP.INF, counted from 1
 
     // Parses a trimmed line "display name, disk - srcdir: srcfile, dstdir: dstfile, shared".
     // The display name is cut to 29 characters. Nullopt when a separator is missing or a

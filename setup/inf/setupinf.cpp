@@ -32,6 +32,10 @@ std::string SetupInf::GetDstDir(std::size_t index) const {
     return index < dstDirs_.size() ? dstDirs_[index].path : std::string();
 }
 
+const DirEntry* SetupInf::dstDir(std::size_t index) const {
+    return index < dstDirs_.size() ? &dstDirs_[index] : nullptr;
+}
+
 std::optional<ResolvedFileEntry> SetupInf::GetFileEntry(std::size_t index) const {
     if (index >= files_.size()) {
         return std::nullopt;

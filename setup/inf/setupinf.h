@@ -76,6 +76,7 @@ public:
 
     // The raw records, for callers that need more than the accessors give.
     const FileEntry* file(std::size_t index) const;
+    const DirEntry* dstDir(std::size_t index) const;
     const PmInfoEntry* pmItem(std::size_t index) const;
 
     // Records the directory the index-th file was installed in. False (and nothing

@@ -80,6 +80,9 @@ bool SetupInfParser::append(std::vector<Entry>& table, std::size_t limit,
     if (table.size() >= limit) {
         return refuse(section + " holds more than " + std::to_string(limit) + " entries");
     }
+    if constexpr (requires { entry->line; }) {
+        entry->line = line_;
+    }
     table.push_back(std::move(*entry));
     return true;
 }
@@ -209,6 +212,7 @@ InfResult ParseSetupInf(std::string_view text, SetupInf& store, InfProblem* prob
             ++line;
             const auto cr = text.find('\r', pos);
             const std::size_t end = cr == std::string_view::npos ? text.size() : cr;
+            parser.atLine(line);
             if (!parser.takeLine(text.substr(pos, end - pos))) {
                 return fail(InfBadFormat, line, parser.why());
             }

@@ -19,6 +19,8 @@ public:
     bool takeLine(std::string_view rawLine);
     bool finished() const { return store_.parseState_ == InfSection::End; }
     const std::string& why() const { return why_; }
+    // The number of the line takeLine is given next (counted from 1).
+    void atLine(std::size_t line) { line_ = line; }
 
 private:
     bool takeHeader(std::string_view line);
@@ -32,6 +34,7 @@ private:
 
     SetupInf& store_;
     std::string why_;
+    std::size_t line_ = 0;
 };
 
 }  // namespace setup

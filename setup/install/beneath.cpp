@@ -98,22 +98,38 @@ DirectoryHandle OpenBeneath(const DirectoryHandle& root, std::string_view relati
     return DirectoryHandle(openBeneath(root.fd(), relative, O_RDONLY | O_DIRECTORY, rule));
 }
 
-bool FileBeneath(const DirectoryHandle& root, std::string_view relative, Beneath rule) {
+int OpenFileBeneath(const DirectoryHandle& root, std::string_view relative, Beneath rule) {
     if (!root.valid()) {
         errno = EBADF;
-        return false;
+        return -1;
     }
-    const int fd = openBeneath(root.fd(), relative, O_PATH, rule);
+    const int fd = openBeneath(root.fd(), relative, O_RDONLY | O_NONBLOCK | O_NOCTTY, rule);
     if (fd < 0) {
-        return false;
+        return -1;
     }
     struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    if (!regular) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         errno = EINVAL;
+        return -1;
     }
-    return regular;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string PinnedFilePath(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    struct stat pinned {
+    }, own{};
+    if (fd < 0 || ::stat(path.c_str(), &pinned) != 0 || ::fstat(fd, &own) != 0 ||
+        pinned.st_ino != own.st_ino || pinned.st_dev != own.st_dev) {
+        return "";
+    }
+    return path;
+}
+
+DirectoryHandle OpenDirectoryNoLink(const std::string& path) {
+    return DirectoryHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool MakeDirectoryBeneath(const DirectoryHandle& root, std::string_view relative) {

@@ -42,12 +42,23 @@ enum class Beneath {
 // a ".." would lead out.
 DirectoryHandle OpenBeneath(const DirectoryHandle& root, std::string_view relative, Beneath rule);
 
-// Whether `relative` below `root` can be opened as a regular file under `rule`.
-bool FileBeneath(const DirectoryHandle& root, std::string_view relative, Beneath rule);
+// Opens the regular file `relative` below `root` under `rule` for reading (never
+// blocking on a FIFO or a device); the descriptor, or -1 with errno set (EINVAL
+// when it is not a regular file, ELOOP or EXDEV when a link led out).
+int OpenFileBeneath(const DirectoryHandle& root, std::string_view relative, Beneath rule);
+
+// A path that names the open file `fd` itself (/proc/self/fd/N), for code that
+// takes paths: opening it reaches that very file, whatever its name now leads
+// to. "" when the process has no /proc.
+std::string PinnedFilePath(int fd);
 
 // Makes the directory `relative` below `root`, one level: its parent must exist
 // and is reached without any link. True when it exists (as a directory) now.
 bool MakeDirectoryBeneath(const DirectoryHandle& root, std::string_view relative);
+
+// Opens the directory `path` when it is one, without following a link at its
+// end; an invalid handle with errno set otherwise.
+DirectoryHandle OpenDirectoryNoLink(const std::string& path);
 
 // Whether an open below a directory failed because a link or ".." led out.
 bool LedOutside(int error);

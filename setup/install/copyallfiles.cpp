@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/asciitext.h"
 #include "platform/diagnostics.h"
 #include "setup/install/beneath.h"
 #include "setup/install/diskprompt.h"
@@ -59,6 +61,19 @@ std::optional<std::string> relativeBelow(const std::string& top, const std::stri
 
 enum class Attempt { Next, Again, Failed };
 
+// Two descriptors of one folder compare equal by what they name.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FolderId&) const = default;
+};
+
+FolderId folderId(int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    return {info.st_dev, info.st_ino};
+}
+
 // A file written and checked in its folder, waiting to be synced and renamed
 // into place with the others.
 struct PendingFile {
@@ -71,123 +86,168 @@ struct PendingFile {
     std::size_t index = 0;
 };
 
+void recordInstalled(SetupSession& session, std::size_t index, const std::string& dstDir,
+                     const std::string& dstFile, const std::string& targetFile, int fd) {
+    if (session.journal) {
+        session.journal->written(targetFile, fd);
+    }
+    if (!session.inf.SetFileInstalledDir(index, dstDir)) {
+        platform::ReportFailure("the directory of " + dstFile +
+                                " is too long to be recorded for its menu item");
+        for (std::size_t i = 0; i < session.inf.GetPmInfoCount(); ++i) {
+            const PmInfoEntry* item = session.inf.pmItem(i);
+            session.menuItemLost |= item && platform::equalsIgnoringCase(item->fileName, dstFile);
+        }
+    }
+}
+
+// Renames one synced copy into place (`fd` is the copy) and records it from the
+// descriptor that wrote it; false when it cannot be put in place.
+bool placeOne(SetupSession& session, const PendingFile& file, int fd) {
+    const int folder = file.folder->fd();
+    if (fd < 0 || ::renameat(folder, file.temporary.c_str(), folder, file.dstFile.c_str()) != 0) {
+        platform::ReportFailure("cannot put " + file.targetFile +
+                                " in place: " + std::strerror(errno));
+        ::unlinkat(folder, file.temporary.c_str(), 0);
+        return false;
+    }
+    // The copy found in another folder goes, unless it is the file just placed.
+    struct stat placed {
+    }, current{};
+    if (!file.currentFile.empty() && ::fstat(fd, &placed) == 0 &&
+        ::lstat(file.currentFile.c_str(), &current) == 0 && S_ISREG(current.st_mode) &&
+        (current.st_ino != placed.st_ino || current.st_dev != placed.st_dev)) {
+        ::unlink(file.currentFile.c_str());
+    }
+    recordInstalled(session, file.index, file.dstDir, file.dstFile, file.targetFile, fd);
+    return true;
+}
+
 // Syncs every waiting file, renames each into place, then syncs each folder once:
 // the order package managers use, so the disk writes them together while each
 // name still shows the old file or the new one, whole.
 bool putInPlace(SetupSession& session, std::vector<PendingFile>& pending) {
+    std::vector<int> copies(pending.size(), -1);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        copies[i] = ::openat(pending[i].folder->fd(), pending[i].temporary.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (copies[i] >= 0 && ::fdatasync(copies[i]) != 0) {
+            ::close(copies[i]);
+            copies[i] = -1;
+        }
+    }
     bool allPlaced = true;
-    std::vector<bool> synced(pending.size(), false);
+    std::map<FolderId, int> folders;
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        const int fd = ::openat(pending[i].folder->fd(), pending[i].temporary.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        synced[i] = fd >= 0 && ::fdatasync(fd) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    std::vector<int> folders;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        const PendingFile& file = pending[i];
-        const int folder = file.folder->fd();
-        if (!synced[i] ||
-            ::renameat(folder, file.temporary.c_str(), folder, file.dstFile.c_str()) != 0) {
-            platform::ReportFailure("cannot put " + file.targetFile +
-                                    " in place: " + std::strerror(errno));
-            ::unlinkat(folder, file.temporary.c_str(), 0);
+        if (placeOne(session, pending[i], copies[i])) {
+            folders.emplace(folderId(pending[i].folder->fd()), pending[i].folder->fd());
+        } else {
             allPlaced = false;
-            continue;
         }
-        // The copy found in another folder goes, unless it is the file just placed.
-        struct stat placed {
-        }, current{};
-        if (!file.currentFile.empty() &&
-            ::fstatat(folder, file.dstFile.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
-            ::lstat(file.currentFile.c_str(), &current) == 0 && S_ISREG(current.st_mode) &&
-            (current.st_ino != placed.st_ino || current.st_dev != placed.st_dev)) {
-            ::unlink(file.currentFile.c_str());
-        }
-        if (session.journal) {
-            session.journal->written(file.targetFile);
-        }
-        if (!session.inf.SetFileInstalledDir(file.index, file.dstDir)) {
-            platform::ReportFailure("the directory of " + file.dstFile +
-                                    " is too long to be recorded for its menu item");
-        }
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-            folders.push_back(folder);
+        if (copies[i] >= 0) {
+            ::close(copies[i]);
         }
     }
-    for (const int folder : folders) {
-        ::fsync(folder);
+    for (const auto& [id, fd] : folders) {
+        ::fsync(fd);
     }
     pending.clear();
     return allPlaced;
 }
 
-// One attempt at the index-th file.
-Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std::size_t index,
-                    std::vector<PendingFile>& pending) {
-    const auto entry = session.inf.GetFileEntry(index);
-    if (!entry) {
-        return Attempt::Failed;
+// The source file of one entry, opened once below the disk's folder and read
+// through that descriptor: a link that leads off the disk is refused, and a file
+// swapped for one after it was opened changes nothing.
+struct SourceFile {
+    int fd = -1;
+    std::string pinned;  // names the open file; "" when it could not be opened
+    bool ledOutside = false;
+    SourceFile() = default;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
-    progress.setText(kProgressItem, entry->displayName);
-    const std::string srcDir = underRoot(session.SourceRoot, entry->srcDirPath);
-    std::string dstDir = underRoot(session.DestDir, entry->dstDirPath);
-    const auto refuse = [&](int message, const std::string& path) {
-        ShowSetupMessage(session, &progress, message, platform::MB_OK | platform::MB_ICONASTERISK,
-                         {path});
+};
+
+void openSource(const SetupSession& session, const ResolvedFileEntry& entry, SourceFile& source) {
+    const DirectoryHandle root = DirectoryHandle::Open(session.SourceRoot);
+    source.fd = OpenFileBeneath(root, JoinPath(relativeOf(entry.srcDirPath), entry.srcFile),
+                                Beneath::Anywhere);
+    source.ledOutside = source.fd < 0 && root.valid() && LedOutside(errno);
+    source.pinned = PinnedFilePath(source.fd);
+}
+
+// The folder a file goes to, opened from the open destination without any link
+// (a shared file's system directory by its path); the version library is handed
+// that very folder (its pinned path), so a folder swapped for a link meanwhile
+// changes nothing.
+std::shared_ptr<DirectoryHandle> openTarget(const SetupSession& session,
+                                            const std::string& dstDir) {
+    const auto below = relativeBelow(session.DestDir, dstDir);
+    if (!below) {
+        return std::make_shared<DirectoryHandle>(DirectoryHandle::Open(dstDir));
+    }
+    if (!session.destination) {
+        errno = EBADF;
+        return std::make_shared<DirectoryHandle>();
+    }
+    return std::make_shared<DirectoryHandle>(
+        OpenBeneath(*session.destination, *below, Beneath::NoLinks));
+}
+
+// Shows the disk prompt for a source that cannot be read.
+Attempt askForDisk(SetupSession& session, platform::DialogWindow& progress,
+                   const ResolvedFileEntry& entry, const std::string& srcDir) {
+    platform::ReportFailure("cannot read " + JoinPath(srcDir, entry.srcFile));
+    DiskPromptBehaviour prompt(session, entry.diskDescription);
+    const int answer =
+        session.services.dialogs.runModalOwnedBy(progress, DiskPromptDialogTemplate(), prompt);
+    if (answer == platform::IDOK) {
+        return Attempt::Again;
+    }
+    if (answer != platform::IDCANCEL) {
+        // The disk could not be asked for: the file is missing, so the run fails.
+        platform::ReportFailure("cannot show the disk prompt for " + entry.srcFile);
+    }
+    return Attempt::Failed;
+}
+
+// What one attempt at a file works with.
+struct FileAttempt {
+    std::size_t index;
+    const ResolvedFileEntry& entry;
+    std::string srcDir;
+    std::string dstDir;
+};
+
+// Installs the located file from its open source into its open folder.
+Attempt installLocated(SetupSession& session, platform::DialogWindow& progress,
+                       const FileAttempt& file, const SourceFile& source, unsigned flags,
+                       const std::string& currentDir, std::vector<PendingFile>& pending) {
+    const auto refuse = [&](const std::string& path) {
+        ShowSetupMessage(session, &progress, kUnsafeDestination,
+                         platform::MB_OK | platform::MB_ICONASTERISK, {path});
         return Attempt::Failed;
     };
-    if (srcDir.size() > kMaxPathLength - 20 || dstDir.size() > kMaxPathLength - 20) {
-        return refuse(kPathTooLong, srcDir.size() > dstDir.size() ? srcDir : dstDir);
-    }
-    // A link on the disk, to a folder or to a file, may not lead off it; the
-    // kernel resolves the paths below the disk's folder and refuses such a link.
-    const std::string srcRelative = relativeOf(entry->srcDirPath);
-    const DirectoryHandle sourceRoot = DirectoryHandle::Open(session.SourceRoot);
-    DirectoryHandle source;
-    if (sourceRoot.valid()) {
-        source = OpenBeneath(sourceRoot, srcRelative, Beneath::Anywhere);
-        if (!source.valid() && LedOutside(errno)) {
-            return refuse(kUnsafeEntry, srcDir);
-        }
-        if (source.valid() &&
-            !FileBeneath(sourceRoot, JoinPath(srcRelative, entry->srcFile), Beneath::Anywhere) &&
-            LedOutside(errno)) {
-            return refuse(kUnsafeEntry, JoinPath(srcDir, entry->srcFile));
-        }
-    }
-    std::string currentDir;
-    const LocateOutcome located = FindInstallLocation(*session.versionLibrary, entry->shared,
-                                                      entry->dstFile, dstDir, currentDir);
-    if (located == LocateAbort) {
-        return Attempt::Failed;
-    }
-    if (located == LocateSkip) {
-        return Attempt::Next;
-    }
-    const unsigned flags = located == LocateKeepOld ? VIFF_DONTDELETEOLD : 0u;
-    // The folder the file goes to, opened from the open destination without any
-    // link; the version library is handed that very folder (its pinned path), so
-    // a folder swapped for a link meanwhile changes nothing.
-    DirectoryHandle localRoot;
-    const DirectoryHandle* root = session.destination.get();
-    if (!root) {
-        localRoot = DirectoryHandle::Open(session.DestDir);
-        root = &localRoot;
-    }
-    const auto below = relativeBelow(session.DestDir, dstDir);
-    const auto target = std::make_shared<DirectoryHandle>(
-        below ? OpenBeneath(*root, *below, Beneath::NoLinks) : DirectoryHandle::Open(dstDir));
-    if (!target->valid() && below && LedOutside(errno)) {
-        return refuse(kUnsafeDestination, dstDir);
+    const auto target = openTarget(session, file.dstDir);
+    if (!target->valid() && LedOutside(errno)) {
+        return refuse(file.dstDir);
     }
     const std::string pinnedTarget = target->pinnedPath();
-    const std::string writeDir = pinnedTarget.empty() ? dstDir : pinnedTarget;
-    const std::string pinnedSource = source.pinnedPath();
-    const std::string readDir = pinnedSource.empty() ? srcDir : pinnedSource;
-    const std::string targetFile = JoinPath(dstDir, entry->dstFile);
+    const std::string writeDir = pinnedTarget.empty() ? file.dstDir : pinnedTarget;
+    const std::string targetFile = JoinPath(file.dstDir, file.entry.dstFile);
+    // A file this run already placed under the same name is the existing file
+    // the new one is compared with: the batch so far goes into place first.
+    const auto sameTarget = [&](const PendingFile& p) {
+        return p.dstFile == file.entry.dstFile && target->valid() &&
+               folderId(p.folder->fd()) == folderId(target->fd());
+    };
+    if (std::any_of(pending.begin(), pending.end(), sameTarget)) {
+        putInPlace(session, pending);
+    }
     if (session.journal) {
         std::string why;
         if (!session.journal->willWrite(targetFile, why)) {
@@ -199,47 +259,79 @@ Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std
     // with the others.
     std::string temporary;
     std::string* deferred = pinnedTarget.empty() ? nullptr : &temporary;
-    switch (InstallOneFile(session, progress, flags, entry->srcFile, entry->dstFile, readDir,
-                           writeDir, currentDir, dstDir, deferred)) {
+    const std::string readDir = source.pinned.empty() ? file.srcDir : "/proc/self/fd";
+    const std::string readName =
+        source.pinned.empty() ? file.entry.srcFile : std::to_string(source.fd);
+    switch (InstallOneFile(session, progress, flags, readName, file.entry.dstFile, readDir,
+                           writeDir, currentDir, file.dstDir, deferred)) {
         case InstallAbort:
             return Attempt::Failed;
         case InstallSkipped:
             return Attempt::Next;
         case InstallDone:
-            if (!temporary.empty()) {
-                const bool keepOld = (flags & VIFF_DONTDELETEOLD) != 0;
-                pending.push_back({target, temporary, entry->dstFile, dstDir, targetFile,
-                                   currentDir.empty() || keepOld
-                                       ? std::string()
-                                       : JoinPath(currentDir, entry->dstFile),
-                                   index});
-            } else {
-                if (session.journal) {
-                    session.journal->written(targetFile);
-                }
-                if (!session.inf.SetFileInstalledDir(index, dstDir)) {
-                    platform::ReportFailure("the directory of " + entry->dstFile +
-                                            " is too long to be recorded for its menu item");
-                }
-            }
-            SendMeterMessage(progress, kProgressMeter, MeterSetCompleted,
-                             static_cast<unsigned>(index + 1));
-            return Attempt::Next;
-        case InstallNoSource:
             break;
+        case InstallNoSource:
+            return askForDisk(session, progress, file.entry, file.srcDir);
     }
-    platform::ReportFailure("cannot read " + JoinPath(srcDir, entry->srcFile));
-    DiskPromptBehaviour prompt(session, entry->diskDescription);
-    const int answer =
-        session.services.dialogs.runModalOwnedBy(progress, DiskPromptDialogTemplate(), prompt);
-    if (answer == platform::IDOK) {
-        return Attempt::Again;
+    if (!temporary.empty()) {
+        const bool keepOld = (flags & VIFF_DONTDELETEOLD) != 0;
+        pending.push_back({target, temporary, file.entry.dstFile, file.dstDir, targetFile,
+                           currentDir.empty() || keepOld ? std::string()
+                                                         : JoinPath(currentDir, file.entry.dstFile),
+                           file.index});
+    } else {
+        const int placed = target->valid()
+                               ? ::openat(target->fd(), file.entry.dstFile.c_str(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                               : -1;
+        recordInstalled(session, file.index, file.dstDir, file.entry.dstFile, targetFile, placed);
+        if (placed >= 0) {
+            ::close(placed);
+        }
     }
-    if (answer != platform::IDCANCEL) {
-        // The disk could not be asked for: the file is missing, so the run fails.
-        platform::ReportFailure("cannot show the disk prompt for " + entry->srcFile);
+    SendMeterMessage(progress, kProgressMeter, MeterSetCompleted,
+                     static_cast<unsigned>(file.index + 1));
+    return Attempt::Next;
+}
+
+// One attempt at the index-th file.
+Attempt attemptFile(SetupSession& session, platform::DialogWindow& progress, std::size_t index,
+                    std::vector<PendingFile>& pending) {
+    const auto entry = session.inf.GetFileEntry(index);
+    if (!entry) {
+        return Attempt::Failed;
     }
-    return Attempt::Failed;
+    progress.setText(kProgressItem, entry->displayName);
+    FileAttempt file{index, *entry, underRoot(session.SourceRoot, entry->srcDirPath),
+                     underRoot(session.DestDir, entry->dstDirPath)};
+    const auto refuse = [&](int message, const std::string& path) {
+        ShowSetupMessage(session, &progress, message, platform::MB_OK | platform::MB_ICONASTERISK,
+                         {path});
+        return Attempt::Failed;
+    };
+    if (file.srcDir.size() > kMaxPathLength - 20 || file.dstDir.size() > kMaxPathLength - 20) {
+        return refuse(kPathTooLong,
+                      file.srcDir.size() > file.dstDir.size() ? file.srcDir : file.dstDir);
+    }
+    SourceFile source;
+    openSource(session, *entry, source);
+    if (source.ledOutside) {
+        return refuse(kUnsafeEntry, JoinPath(file.srcDir, entry->srcFile));
+    }
+    if (source.fd < 0) {
+        return askForDisk(session, progress, *entry, file.srcDir);
+    }
+    std::string currentDir;
+    const LocateOutcome located = FindInstallLocation(*session.versionLibrary, entry->shared,
+                                                      entry->dstFile, file.dstDir, currentDir);
+    if (located == LocateAbort) {
+        return Attempt::Failed;
+    }
+    if (located == LocateSkip) {
+        return Attempt::Next;
+    }
+    const unsigned flags = located == LocateKeepOld ? VIFF_DONTDELETEOLD : 0u;
+    return installLocated(session, progress, file, source, flags, currentDir, pending);
 }
 
 }  // namespace

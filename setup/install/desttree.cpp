@@ -57,26 +57,20 @@ bool CreateDestTree(SetupSession& session, platform::DialogWindow& progress) {
     if (HasControlCharacter(session.DestDir)) {
         return fail(kControlCharacter, VisiblePath(session.DestDir));
     }
-    // The destination is used and recorded in one form, with the links on the way
-    // to it resolved, so that an uninstall reached by any path finds the same.
-    std::error_code error;
-    const std::filesystem::path resolved =
-        std::filesystem::weakly_canonical(session.DestDir, error);
-    if (!error && !resolved.empty() && resolved.string().size() <= kMaxPathLength - 20) {
-        session.DestDir = resolved.string();
-    }
     if (!makeDirectory(session.DestDir)) {
         return fail(kCannotCreateDir, session.DestDir);
     }
-    session.destination = std::make_shared<DirectoryHandle>(DirectoryHandle::Open(session.DestDir));
+    // Opened once, with no link at its end (the path has none on the way either):
+    // everything below, the manifest included, is made relative to it.
+    session.destination = std::make_shared<DirectoryHandle>(OpenDirectoryNoLink(session.DestDir));
     if (!session.destination->valid()) {
-        return fail(kCannotCreateDir, session.DestDir);
+        return fail(errno == ELOOP ? kUnsafeDestination : kCannotCreateDir, session.DestDir);
     }
     if (session.journal) {
         std::string why;
         if (!session.journal->destinationMade(session, why)) {
             platform::ReportFailure("cannot record the installation: " + why);
-            return fail(kCannotCreateDir, session.DestDir);
+            return fail(kCannotWriteDir, session.DestDir);
         }
     }
     SendMeterMessage(progress, kProgressMeter, MeterSetCompleted, 1);

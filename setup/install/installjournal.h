@@ -17,8 +17,9 @@ public:
     virtual bool destinationMade(const SetupSession& session, std::string& why) = 0;
     // `path` is about to be created or replaced.
     virtual bool willWrite(const std::string& path, std::string& why) = 0;
-    // `path` is in place.
-    virtual void written(const std::string& path) = 0;
+    // `path` is in place; `fd` is the file that was written there (open for
+    // reading), which is what is recorded; -1 to read it by its path.
+    virtual void written(const std::string& path, int fd) = 0;
 };
 
 }  // namespace setup

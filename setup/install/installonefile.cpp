@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -97,6 +98,66 @@ int ConflictReasonMessage(std::uint32_t result) {
     return firstMatch(kConflictTable, result);
 }
 
+namespace {
+
+// One file's attempts, kept across the calls of its loop: the flags (which may
+// gain VIFF_FORCEINSTALL) and the temporary name the library leaves.
+struct FileInstall {
+    SetupSession& session;
+    platform::DialogWindow& owner;
+    unsigned flags;
+    const std::string& dstFile;
+    const std::string& dstDir;
+    const std::string& currentDir;
+    const std::string& shownDir;
+    std::string existingPath;
+    std::vector<char> tmpName = std::vector<char>(kMaxPathLength + 1, '\0');
+};
+
+// The outcome of an error of the table, asked with Abort, Retry and Ignore;
+// nullopt for Retry.
+std::optional<InstallOutcome> askAboutError(FileInstall& file, int message, std::uint32_t result,
+                                            const std::string& tmp) {
+    const int answer = ShowSetupMessage(file.session, &file.owner, message,
+                                        platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION,
+                                        {file.existingPath});
+    if (result & VIF_TEMPFILE) {
+        deleteTemporaryCopy(file.dstDir, tmp);
+        file.tmpName[0] = '\0';
+    }
+    if (answer == platform::IDRETRY) {
+        return std::nullopt;
+    }
+    return answer == platform::IDIGNORE ? InstallSkipped : InstallAbort;
+}
+
+// The outcome of a version conflict settled in the conflict dialog; nullopt when
+// the new file is to be installed anyway (the flags then force it).
+std::optional<InstallOutcome> askAboutConflict(FileInstall& file, std::uint32_t result,
+                                               const std::string& tmp) {
+    VersionConflict conflict{file.existingPath, JoinPath(file.dstDir, tmp), result};
+    VersionConflictDialogBehaviour behaviour(file.session, conflict);
+    const int choice = file.session.services.dialogs.runModalOwnedBy(
+        file.owner, VersionConflictDialogTemplate(), behaviour);
+    if (choice == kInstallNewButton) {
+        file.flags |= VIFF_FORCEINSTALL;
+        return std::nullopt;
+    }
+    if (result & VIF_TEMPFILE) {
+        deleteTemporaryCopy(file.dstDir, tmp);
+    }
+    if (choice == kKeepExistingButton) {
+        return InstallSkipped;
+    }
+    if (choice != kAbortSetupButton) {
+        // The question could not be asked: nothing may count as installed.
+        platform::ReportFailure("cannot show the version conflict dialog for " + file.existingPath);
+    }
+    return InstallAbort;
+}
+
+}  // namespace
+
 InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& owner, unsigned flags,
                               const std::string& srcFile, const std::string& dstFile,
                               const std::string& srcDir, const std::string& dstDir,
@@ -104,30 +165,32 @@ InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& own
                               std::string* deferredTemp) {
     const VersionEntryPoints& library = *session.versionLibrary;
     const std::string& shownDir = shownDirGiven.empty() ? dstDir : shownDirGiven;
-    const std::string existingPath = JoinPath(currentDir.empty() ? shownDir : currentDir, dstFile);
-    constexpr unsigned kBufferSize = kMaxPathLength + 1;
-    std::vector<char> tmpName(kBufferSize, '\0');
-    if (deferredTemp) {
-        flags |= VIFF_DEFERRENAME;
-    }
+    FileInstall file{session,
+                     owner,
+                     flags | (deferredTemp ? VIFF_DEFERRENAME : 0u),
+                     dstFile,
+                     dstDir,
+                     currentDir,
+                     shownDir,
+                     JoinPath(currentDir.empty() ? shownDir : currentDir, dstFile)};
     for (;;) {
         // The buffer keeps the previous call's temporary name, which the library
         // removes before it makes a new copy; its length is the whole buffer again.
-        unsigned tmpLength = kBufferSize;
-        std::uint32_t result =
-            library.VerInstallFile(flags, srcFile.c_str(), dstFile.c_str(), srcDir.c_str(),
-                                   dstDir.c_str(), currentDir.c_str(), tmpName.data(), &tmpLength);
-        const std::string tmp = (result & VIF_TEMPFILE) ? std::string(tmpName.data()) : "";
+        auto tmpLength = static_cast<unsigned>(file.tmpName.size());
+        std::uint32_t result = library.VerInstallFile(
+            file.flags, srcFile.c_str(), dstFile.c_str(), srcDir.c_str(), dstDir.c_str(),
+            currentDir.c_str(), file.tmpName.data(), &tmpLength);
+        const std::string tmp = (result & VIF_TEMPFILE) ? std::string(file.tmpName.data()) : "";
         if (deferredTemp && result == VIF_TEMPFILE && IsBareFileName(tmp)) {
             *deferredTemp = tmp;  // checked and written: the caller puts it in place
             return InstallDone;
         }
         int message = InstallErrorMessage(result);
-        const bool conflictPending = (result & kConflictMask) && !(flags & VIFF_FORCEINSTALL);
+        const bool conflictPending = (result & kConflictMask) && !(file.flags & VIFF_FORCEINSTALL);
         if (message == kFileInUse && (result & VIF_TEMPFILE) && !conflictPending) {
-            if (replaceFileInUse(dstDir, shownDir, tmp, dstFile, currentDir, flags)) {
+            if (replaceFileInUse(dstDir, shownDir, tmp, dstFile, currentDir, file.flags)) {
                 ShowSetupMessage(session, &owner, kInUseReplaced,
-                                 platform::MB_OK | platform::MB_ICONASTERISK, {existingPath});
+                                 platform::MB_OK | platform::MB_ICONASTERISK, {file.existingPath});
                 return InstallDone;
             }
             result |= VIF_CANNOTRENAME;
@@ -137,44 +200,19 @@ InstallOutcome InstallOneFile(SetupSession& session, platform::DialogWindow& own
         if (message == kFileInUse && conflictPending) {
             message = 0;  // settle the versions first; the replacement follows
         }
+        std::optional<InstallOutcome> outcome;
         if (message != 0) {
-            const int answer = ShowSetupMessage(
-                session, &owner, message, platform::MB_ABORTRETRYIGNORE | platform::MB_ICONQUESTION,
-                {existingPath});
-            if (result & VIF_TEMPFILE) {
-                deleteTemporaryCopy(dstDir, tmp);
-                tmpName[0] = '\0';
-            }
-            if (answer == platform::IDRETRY) {
-                continue;
-            }
-            return answer == platform::IDIGNORE ? InstallSkipped : InstallAbort;
-        }
-        if (result & VIF_CANNOTREADSRC) {
+            outcome = askAboutError(file, message, result, tmp);
+        } else if (result & VIF_CANNOTREADSRC) {
             return InstallNoSource;
-        }
-        if (!(result & kConflictMask)) {
+        } else if (!(result & kConflictMask)) {
             return InstallDone;
+        } else {
+            outcome = askAboutConflict(file, result, tmp);
         }
-        VersionConflict conflict{existingPath, JoinPath(dstDir, tmp), result};
-        VersionConflictDialogBehaviour behaviour(session, conflict);
-        const int choice = session.services.dialogs.runModalOwnedBy(
-            owner, VersionConflictDialogTemplate(), behaviour);
-        if (choice == kInstallNewButton) {
-            flags |= VIFF_FORCEINSTALL;
-            continue;
+        if (outcome) {
+            return *outcome;
         }
-        if (result & VIF_TEMPFILE) {
-            deleteTemporaryCopy(dstDir, tmp);
-        }
-        if (choice == kKeepExistingButton) {
-            return InstallSkipped;
-        }
-        if (choice != kAbortSetupButton) {
-            // The question could not be asked: nothing may count as installed.
-            platform::ReportFailure("cannot show the version conflict dialog for " + existingPath);
-        }
-        return InstallAbort;
     }
 }
 

@@ -2,35 +2,54 @@
 
 #include <filesystem>
 
+#include "setup/resources/stringtable.h"
 #include "setup/session/setuppaths.h"
 
 namespace setup {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> FindEscapingInfEntry(const SetupInf& inf) {
+namespace {
+
+// The refusal of `text`, found in `section` on `line`: a control character is
+// named as one, anything else leads outside.
+std::optional<InfRefusal> refusal(const char* section, const std::string& text, std::size_t line,
+                                  bool containedPath) {
+    const bool control = HasControlCharacter(text);
+    if (!control && containedPath) {
+        return std::nullopt;
+    }
+    const std::string where = line ? " on line " + std::to_string(line) : std::string();
+    return InfRefusal{control ? resources::kInfControlCharacter : resources::kUnsafeEntry,
+                      std::string(section) + " " + VisiblePath(text) + where};
+}
+
+}  // namespace
+
+std::optional<InfRefusal> FindEscapingInfEntry(const SetupInf& inf) {
     for (std::size_t i = 0; i < inf.GetDstDirCount(); ++i) {
-        if (!IsContainedRelativePath(inf.GetDstDir(i)) || HasControlCharacter(inf.GetDstDir(i))) {
-            return "[DstDirs] " + VisiblePath(inf.GetDstDir(i));
+        const DirEntry* dir = inf.dstDir(i);
+        if (auto refused =
+                refusal("[DstDirs]", dir->path, dir->line, IsContainedRelativePath(dir->path))) {
+            return refused;
         }
     }
     for (std::size_t i = 0; i < inf.GetFileCount(); ++i) {
-        const auto entry = inf.GetFileEntry(i);
-        if (!entry) {
-            continue;
-        }
+        const FileEntry* file = inf.file(i);
         // Directory numbers that name no entry resolve to "", which stays inside.
-        if (!entry->srcDirPath.empty() && (!IsContainedRelativePath(entry->srcDirPath) ||
-                                           HasControlCharacter(entry->srcDirPath))) {
-            return "[SrcDirs] " + VisiblePath(entry->srcDirPath);
+        for (const auto& [section, dir] :
+             {std::pair{"[SrcDirs]", inf.FindSrcDir(file->srcDirNumber)},
+              std::pair{"[DstDirs]", inf.FindDstDir(file->dstDirNumber)}}) {
+            if (dir && !dir->path.empty()) {
+                if (auto refused = refusal(section, dir->path, dir->line,
+                                           IsContainedRelativePath(dir->path))) {
+                    return refused;
+                }
+            }
         }
-        if (!entry->dstDirPath.empty() && (!IsContainedRelativePath(entry->dstDirPath) ||
-                                           HasControlCharacter(entry->dstDirPath))) {
-            return "[DstDirs] " + VisiblePath(entry->dstDirPath);
-        }
-        for (const std::string* name : {&entry->srcFile, &entry->dstFile}) {
-            if (!IsBareFileName(*name) || HasControlCharacter(*name)) {
-                return "[Files] " + VisiblePath(*name);
+        for (const std::string* name : {&file->srcFile, &file->dstFile}) {
+            if (auto refused = refusal("[Files]", *name, file->line, IsBareFileName(*name))) {
+                return refused;
             }
         }
     }

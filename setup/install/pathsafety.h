@@ -9,12 +9,19 @@
 
 namespace setup {
 
+// A SETUP.INF entry Setup refuses: the message that says why, and the entry as it
+// names it ("[DstDirs] ..\x on line 12").
+struct InfRefusal {
+    int message = 0;
+    std::string named;
+};
+
 // The first SETUP.INF entry whose path could lead outside the directory it is
 // joined to: a [SrcDirs] or [DstDirs] path that is absolute or has a ".." part,
-// or a source or destination file name that is not a bare name. Its text, or
-// nullopt when every entry stays inside.
-// A name or path holding a control character is refused too (shown with "?").
-std::optional<std::string> FindEscapingInfEntry(const SetupInf& inf);
+// or a source or destination file name that is not a bare name; or a name or
+// path holding a control character (shown with "?", and said to be one).
+// Nullopt when every entry is fine.
+std::optional<InfRefusal> FindEscapingInfEntry(const SetupInf& inf);
 
 // Whether `directory` (an existing one or one to be made) stays inside `top` when
 // every symbolic link on the way from `top` down to it is followed. A part that

@@ -39,6 +39,10 @@ public:
         return block_[at_++];
     }
     bool failed() const { return failed_; }
+    // The bytes of the block not yet taken, for a caller that takes several at once.
+    std::size_t available() const { return filled_ - at_; }
+    const unsigned char* peek() const { return block_.get() + at_; }
+    void skip(std::size_t count) { at_ += count; }
 
 private:
     bool refill() {
@@ -86,6 +90,26 @@ public:
         }
         return true;
     }
+    // Puts `count` bytes; false (the bytes within the limit put) as put() would.
+    bool write(const unsigned char* bytes, std::size_t count) {
+        while (count > 0) {
+            if (written_ == limit_) {
+                overflow_ = true;
+                return false;
+            }
+            const std::size_t n =
+                std::min({count, kBlockSize - held_, static_cast<std::size_t>(limit_ - written_)});
+            std::memcpy(block_.get() + held_, bytes, n);
+            held_ += n;
+            written_ += static_cast<long long>(n);
+            bytes += n;
+            count -= n;
+            if (held_ == kBlockSize && !flush()) {
+                return false;
+            }
+        }
+        return true;
+    }
     long long written() const { return written_; }
     bool overflow() const { return overflow_; }
     int writeErrno() const { return writeErrno_; }
@@ -100,47 +124,106 @@ private:
     int writeErrno_ = 0;
 };
 
-// Decodes until the input ends; false when the output stopped it (past the limit,
-// or a write failed).
-bool decodeLzss(BlockReader& in, BlockWriter& out, std::size_t start) {
-    std::array<unsigned char, kWindowSize> window;
-    window.fill(' ');
-    std::size_t pos = start;
-    for (;;) {
-        const int flags = in.next();
-        if (flags < 0) {
+// The output so far, held with the 4096 bytes before it: the LZSS window is the
+// last 4096 bytes written (blanks before the first), so a match copies from the
+// output itself, with no window of its own to keep.
+class History {
+public:
+    explicit History(BlockWriter& out) : out_(out) {
+        std::fill(buffer_.get(), buffer_.get() + kWindowSize, static_cast<unsigned char>(' '));
+    }
+    bool allocated() const { return buffer_ != nullptr; }
+    // Room for a whole group (8 matches of 18 bytes); false when a write failed.
+    bool makeRoom() {
+        if (at_ + 8 * 18 <= kWindowSize + kBlockSize) {
             return true;
         }
-        for (int bit = 0; bit < 8; ++bit) {
-            if (flags & (1 << bit)) {
-                const int literal = in.next();
-                if (literal < 0) {
-                    return true;
-                }
-                window[pos] = static_cast<unsigned char>(literal);
-                if (!out.put(window[pos])) {
-                    return false;
-                }
-                pos = (pos + 1) & (kWindowSize - 1);
-                continue;
+        return flush();
+    }
+    bool flush() {
+        const bool written = out_.write(buffer_.get() + kWindowSize, at_ - kWindowSize);
+        std::memmove(buffer_.get(), buffer_.get() + at_ - kWindowSize, kWindowSize);
+        at_ = kWindowSize;
+        return written;
+    }
+    void literal(unsigned char byte) { buffer_[at_++] = byte; }
+    // Copies `length` bytes from `distance` back (1 to 4096).
+    void match(std::size_t distance, std::size_t length) {
+        unsigned char* to = buffer_.get() + at_;
+        const unsigned char* from = to - distance;
+        if (distance >= length) {
+            std::memcpy(to, from, length);
+        } else {
+            for (std::size_t i = 0; i < length; ++i) {
+                to[i] = from[i];  // the copy repeats what it has just written
             }
+        }
+        at_ += length;
+    }
+
+private:
+    BlockWriter& out_;
+    std::unique_ptr<unsigned char[]> buffer_{
+        new (std::nothrow) unsigned char[kWindowSize + kBlockSize]};
+    std::size_t at_ = kWindowSize;
+};
+
+// Decodes until the input ends; false when the output stopped it (past the limit,
+// or a write failed). `pos` is the window position the first byte is written at;
+// a match names a window position, which is this far back in the output.
+bool decodeLzss(BlockReader& in, BlockWriter& out, std::size_t start) {
+    constexpr std::size_t kMask = kWindowSize - 1;
+    History history(out);
+    if (!history.allocated()) {
+        return false;
+    }
+    std::size_t pos = start;
+    const auto matchAt = [&](unsigned low, unsigned high) {
+        const std::size_t from = low | ((high & 0xF0u) << 4);
+        const std::size_t back = (pos - from) & kMask;
+        const std::size_t length = (high & 0x0Fu) + 3;
+        history.match(back == 0 ? kWindowSize : back, length);
+        pos = (pos + length) & kMask;
+    };
+    for (;;) {
+        if (!history.makeRoom()) {
+            return false;
+        }
+        if (in.available() >= 17) {
+            // A whole group in the block: no check per byte.
+            const unsigned char* group = in.peek();
+            std::size_t used = 1;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (group[0] & (1u << bit)) {
+                    history.literal(group[used++]);
+                    pos = (pos + 1) & kMask;
+                } else {
+                    matchAt(group[used], group[used + 1]);
+                    used += 2;
+                }
+            }
+            in.skip(used);
+            continue;
+        }
+        const int flags = in.next();
+        if (flags < 0) {
+            return history.flush();
+        }
+        for (int bit = 0; bit < 8; ++bit) {
             const int low = in.next();
             if (low < 0) {
-                return true;
+                return history.flush();
+            }
+            if (flags & (1 << bit)) {
+                history.literal(static_cast<unsigned char>(low));
+                pos = (pos + 1) & kMask;
+                continue;
             }
             const int high = in.next();
             if (high < 0) {
-                return true;
+                return history.flush();
             }
-            std::size_t from = static_cast<std::size_t>(low | ((high & 0xF0) << 4));
-            for (int length = (high & 0x0F) + 3; length > 0; --length) {
-                window[pos] = window[from];
-                if (!out.put(window[pos])) {
-                    return false;
-                }
-                pos = (pos + 1) & (kWindowSize - 1);
-                from = (from + 1) & (kWindowSize - 1);
-            }
+            matchAt(static_cast<unsigned>(low), static_cast<unsigned>(high));
         }
     }
 }

@@ -1,7 +1,15 @@
 #include "setup/manifest/installrecord.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/asciitext.h"
 #include "platform/diagnostics.h"
+#include "setup/manifest/unfinished.h"
+#include "setup/manifest/uninstall.h"
 #include "setup/session/setuppaths.h"
 #include "setup/session/setupsession.h"
 
@@ -12,7 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path joined(const fs::path& directory, const std::string& relative) {
-    return CanonicalPath(directory / InfPathToPosix(relative));
+    // The destination is resolved already and SETUP.INF's paths stay below it:
+    // resolving again could meet a link swapped in meanwhile.
+    fs::path path = (directory / InfPathToPosix(relative)).lexically_normal();
+    return path.has_filename() || path == path.root_path() ? path : path.parent_path();
 }
 
 bool inside(const fs::path& path, const fs::path& root) {
@@ -52,7 +63,15 @@ void InstallRecord::noteSystemDirectory() {
 }
 
 void InstallRecord::noteDestination(const SetupInf& inf, const std::string& destDir) {
-    destination_ = CanonicalPath(destDir);
+    // Resolved once by the driver: resolving it again here could meet a link
+    // swapped in meanwhile.
+    destination_ = fs::path(destDir).lexically_normal();
+    // Made before its manifest can be: named first, so that a kill in between
+    // leaves nothing the next run does not remove.
+    std::string why;
+    if (!present(destination_) && !UnfinishedFolders::Note({destination_}, why)) {
+        platform::ReportFailure("cannot note " + destination_.string() + ": " + why);
+    }
     snapshot_.take(destination_ / kManifestName);
     fileTargets_.insert(destination_ / kManifestName);
     for (std::size_t i = 0; i < inf.GetDstDirCount(); ++i) {
@@ -103,26 +122,129 @@ bool InstallRecord::ownDirectory(const fs::path& directory) const {
            inside(destination_, directory);
 }
 
+bool InstallRecord::openSystemFolder(std::string& why) {
+    if (systemFolder_.valid()) {
+        return true;
+    }
+    std::vector<fs::path> missing;
+    for (fs::path p = systemDirectory_; !p.empty() && !present(p); p = p.parent_path()) {
+        missing.push_back(p);
+    }
+    if (!missing.empty()) {
+        if (!UnfinishedFolders::Note(missing, why)) {
+            return false;
+        }
+        std::error_code error;
+        fs::create_directories(systemDirectory_, error);
+    }
+    systemFolder_ = DirectoryHandle(
+        ::open(systemDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!systemFolder_.valid()) {
+        why = "cannot open " + systemDirectory_.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool InstallRecord::writeShared(std::string& why) {
-    return WriteManifest(systemDirectory_, shared_, why);
+    if (!openSystemFolder(why) ||
+        !WriteManifestAt(systemFolder_.fd(), systemDirectory_, shared_, why)) {
+        return false;
+    }
+    UnfinishedFolders::Clear();  // the shared record names the folders now
+    return true;
+}
+
+std::optional<ManifestEntry> InstallRecord::describe(const fs::path& path, int fd) const {
+    if (fd >= 0) {
+        return DescribeOpenFile(fd, path);
+    }
+    const DirectoryHandle* base = nullptr;
+    fs::path top;
+    if (destinationFolder_ && inside(path, destination_)) {
+        base = destinationFolder_.get();
+        top = destination_;
+    } else if (systemFolder_.valid() && inside(path, systemDirectory_)) {
+        base = &systemFolder_;
+        top = systemDirectory_;
+    }
+    if (!base) {
+        return DescribeFile(path);
+    }
+    const DirectoryHandle folder =
+        OpenBeneath(*base, path.parent_path().lexically_relative(top).string(), Beneath::NoLinks);
+    const int file = folder.valid() ? ::openat(folder.fd(), path.filename().c_str(),
+                                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                    : -1;
+    if (file < 0) {
+        return std::nullopt;
+    }
+    auto entry = DescribeOpenFile(file, path);
+    ::close(file);
+    return entry;
+}
+
+bool InstallRecord::acceptShared(const Manifest& shared, std::string& why) const {
+    if (const auto refused = RefusedSharedPath(shared, InstallPlaces::ForUser())) {
+        why =
+            "the shared files' record names " + refused->string() + ", which Setup did not install";
+        return false;
+    }
+    return true;
+}
+
+bool InstallRecord::willInstallLibraries(const fs::path& target, std::string& why) {
+    if (CanonicalPath(target) != systemDirectory_) {
+        return true;  // the Windows directory: a folder the user keeps anyway
+    }
+    if (!openSystemFolder(why)) {
+        return false;
+    }
+    std::string ignored;
+    if (auto earlier = ReadManifestAt(systemFolder_.fd(), systemDirectory_, ignored)) {
+        if (!acceptShared(*earlier, why)) {
+            return false;
+        }
+        shared_ = *earlier;
+    }
+    for (const fs::path& path : snapshot_.absentBefore()) {
+        if (!fileTargets_.count(path)) {
+            ManifestEntry directory;
+            directory.kind = ManifestEntry::Directory;
+            directory.path = path;
+            shared_.put(directory);
+        }
+    }
+    for (const char* library : {"Ver.DLL", "LZExpand.DLL"}) {
+        const fs::path path = systemDirectory_ / library;
+        if (!recorded(shared_, path)) {
+            ManifestEntry entry;
+            entry.kind = ManifestEntry::Pending;
+            entry.path = path;
+            entry.existedBefore = snapshot_.existedBefore(path);
+            shared_.put(entry);
+        }
+    }
+    return writeShared(why);
 }
 
 bool InstallRecord::destinationMade(const SetupSession& session, std::string& why) {
+    destinationFolder_ = session.destination;
+    const int folder = destinationFolder_ ? destinationFolder_->fd() : -1;
     std::string ignored;
-    if (auto earlier = ReadManifest(destination_, ignored)) {
+    if (auto earlier = ReadManifestAt(folder, destination_, ignored)) {
         own_ = *earlier;
     }
+    if (!openSystemFolder(why)) {
+        return false;
+    }
     if (present(systemDirectory_ / kManifestName)) {
-        auto shared = ReadManifest(systemDirectory_, why);
-        if (!shared) {
+        auto shared = ReadManifestAt(systemFolder_.fd(), systemDirectory_, why);
+        if (!shared || !acceptShared(*shared, why)) {
             return false;
         }
         shared_ = *shared;
     }
-    ManifestEntry user;
-    user.kind = ManifestEntry::User;
-    user.path = destination_;
-    shared_.put(user);
     for (const fs::path& path : snapshot_.absentBefore()) {
         if (!fileTargets_.count(path)) {
             ManifestEntry directory;
@@ -134,14 +256,29 @@ bool InstallRecord::destinationMade(const SetupSession& session, std::string& wh
     // The libraries the version library's binding put in the system directory.
     for (const fs::path& file : snapshot_.createdFiles()) {
         if (isShared(file) && file.filename() != kManifestName) {
-            if (auto entry = DescribeFile(file)) {
+            if (auto entry = describe(file)) {
                 shared_.put(*entry);
             }
         }
     }
+    noteEverythingPlanned(session.inf);
+    // The destination's own record first: a destination that cannot hold it adds
+    // no user to the shared record.
+    if (!journal_.start(folder, destination_, own_, why)) {
+        return false;
+    }
+    UnfinishedFolders::Clear();  // the destination's manifest names it now
+    ManifestEntry user;
+    user.kind = ManifestEntry::User;
+    user.path = destination_;
+    shared_.put(user);
+    return writeShared(why);
+}
+
+void InstallRecord::noteEverythingPlanned(const SetupInf& inf) {
     // Everything the installation means to write, named before the first is.
-    for (std::size_t i = 0; i < session.inf.GetFileCount(); ++i) {
-        if (const auto entry = session.inf.GetFileEntry(i)) {
+    for (std::size_t i = 0; i < inf.GetFileCount(); ++i) {
+        if (const auto entry = inf.GetFileEntry(i)) {
             const fs::path file = recordedPath(
                 JoinPath(JoinPath(destination_.string(), InfPathToPosix(entry->dstDirPath)),
                          entry->dstFile));
@@ -150,14 +287,17 @@ bool InstallRecord::destinationMade(const SetupSession& session, std::string& wh
             }
         }
     }
-    const MenuFiles menu = menuFiles(session.inf, destination_);
+    const MenuFiles menu = menuFiles(inf, destination_);
     for (const fs::path& file : menu.items) {
         own_.put(pending(own_, file));
     }
+    // The group's files another installation recorded stay recorded as its;
+    // they are described again when this one ends.
     for (const fs::path& file : menu.group) {
-        shared_.put(pending(shared_, file));
+        if (!recorded(shared_, file)) {
+            shared_.put(pending(shared_, file));
+        }
     }
-    return writeShared(why) && journal_.start(destination_, own_, why);
 }
 
 fs::path InstallRecord::recordedPath(const std::string& given) const {
@@ -178,13 +318,20 @@ bool InstallRecord::willWrite(const std::string& given, std::string& why) {
         return writeShared(why);
     }
     // After the installation finished, the manifest is rewritten whole instead.
-    return journal_.started() ? journal_.append({entry}, true, why)
-                              : WriteManifest(destination_, own_, why);
+    return journal_.started() ? journal_.append({entry}, true, why) : writeOwn(why);
 }
 
-void InstallRecord::written(const std::string& given) {
+bool InstallRecord::writeOwn(std::string& why) {
+    if (!destinationFolder_) {
+        why = "the destination is not open";
+        return false;
+    }
+    return WriteManifestAt(destinationFolder_->fd(), destination_, own_, why);
+}
+
+void InstallRecord::written(const std::string& given, int fd) {
     const fs::path path = recordedPath(given);
-    const auto entry = DescribeFile(path);
+    const auto entry = describe(path, fd);
     if (!entry) {
         return;  // its pending line stands for it
     }
@@ -196,8 +343,7 @@ void InstallRecord::written(const std::string& given) {
     } else {
         own_.put(*entry);
         // Unsynced: lost in a crash, the pending line before it still names the file.
-        recordedNow = journal_.started() ? journal_.append({*entry}, false, why)
-                                         : WriteManifest(destination_, own_, why);
+        recordedNow = journal_.started() ? journal_.append({*entry}, false, why) : writeOwn(why);
     }
     if (!recordedNow) {
         platform::ReportFailure("cannot record " + path.string() + ": " + why);
@@ -211,7 +357,7 @@ void InstallRecord::settle(Manifest& manifest) const {
             if (entry.existedBefore) {
                 continue;  // not replaced: it was never ours
             }
-            if (auto file = DescribeFile(entry.path)) {
+            if (auto file = describe(entry.path)) {
                 settled.push_back(*file);
             }
         } else if (entry.kind != ManifestEntry::Directory || present(entry.path)) {
@@ -237,13 +383,20 @@ bool InstallRecord::write(const SetupInf& inf, std::string& why) {
             if (manifest.find(path, ManifestEntry::File)) {
                 continue;  // described when it was put in place
             }
-            if (auto entry = DescribeFile(path)) {
+            if (auto entry = describe(path)) {
                 manifest.put(*entry);
             }
         }
     }
     settle(own_);
     settle(shared_);
+    for (const fs::path& file : groupFiles_) {
+        if (shared_.find(file, ManifestEntry::File)) {
+            if (auto entry = describe(file)) {
+                shared_.put(*entry);  // the menu server rewrote it for this installation
+            }
+        }
+    }
     for (const fs::path& path : snapshot_.createdDirectories()) {
         ManifestEntry directory;
         directory.kind = ManifestEntry::Directory;
@@ -251,7 +404,7 @@ bool InstallRecord::write(const SetupInf& inf, std::string& why) {
         (ownDirectory(path) ? own_ : shared_).put(directory);
     }
     own_.incomplete = false;
-    const bool written = WriteManifest(destination_, own_, why) && writeShared(why);
+    const bool written = writeOwn(why) && writeShared(why);
     journal_.close();
     return written;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "setup/inf/setupinf.h"
+#include "setup/install/beneath.h"
 #include "setup/install/installjournal.h"
 #include "setup/manifest/manifest.h"
 #include "setup/menuserver/desktopentries.h"
@@ -27,12 +30,20 @@ public:
 
     // Before the version library is bound (which may write the system directory).
     void noteSystemDirectory();
-    // Before the destination tree is made.
+    // Before the version library's binding writes the libraries of the disk into
+    // `target`: they are named in the shared files' record (synced) first, with
+    // the folders made for them. False with `why` when they cannot be.
+    bool willInstallLibraries(const std::filesystem::path& target, std::string& why);
+    // Before the destination tree is made; `destDir` with the links on the way
+    // resolved.
     void noteDestination(const SetupInf& inf, const std::string& destDir);
 
     bool destinationMade(const SetupSession& session, std::string& why) override;
     bool willWrite(const std::string& path, std::string& why) override;
-    void written(const std::string& path) override;
+    void written(const std::string& path, int fd) override;
+
+    // Whether an installation was recorded (its manifest started).
+    bool installationRecorded() const { return journal_.started() || !own_.entries.empty(); }
 
     // Writes the manifests of the finished installation: every installed file,
     // the menu entries and libraries this run created, the directories it
@@ -50,10 +61,21 @@ private:
     std::filesystem::path recordedPath(const std::string& given) const;
     bool ownDirectory(const std::filesystem::path& directory) const;
     bool writeShared(std::string& why);
+    bool writeOwn(std::string& why);
+    // False with `why` for a shared record that names what no installation wrote.
+    bool acceptShared(const Manifest& shared, std::string& why) const;
+    void noteEverythingPlanned(const SetupInf& inf);
+    // Opens the system directory, making it (named first as unfinished) when it
+    // is missing.
+    bool openSystemFolder(std::string& why);
+    // The entry for `path`, read through the open folder it lies in (or `fd`).
+    std::optional<ManifestEntry> describe(const std::filesystem::path& path, int fd = -1) const;
     // Turns each pending entry of `manifest` into the file now there when this run made it.
     void settle(Manifest& manifest) const;
 
     DesktopMenu menu_;
+    std::shared_ptr<DirectoryHandle> destinationFolder_;
+    DirectoryHandle systemFolder_;
     std::filesystem::path systemDirectory_;
     std::filesystem::path destination_;
     ExistenceSnapshot snapshot_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "platform/fileio.h"
 #include "platform/regularfile.h"
@@ -41,13 +42,24 @@ std::optional<ManifestEntry> DescribeFile(const fs::path& file) {
     if (fd < 0) {
         return std::nullopt;
     }
+    auto entry = DescribeOpenFile(fd, file);
+    ::close(fd);
+    return entry;
+}
+
+std::optional<ManifestEntry> DescribeOpenFile(int fd, const fs::path& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
     // OpenSSL's SHA-256 uses the processor's SHA instructions where it has them.
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool good = hash && EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) == 1;
     std::uint64_t size = 0;
     std::vector<char> buffer(1 << 17);
     while (good) {
-        const ssize_t n = platform::readSome(fd, buffer.data(), buffer.size());
+        const ssize_t n =
+            platform::preadSome(fd, buffer.data(), buffer.size(), static_cast<off_t>(size));
         if (n <= 0) {
             good = n == 0;
             break;
@@ -55,7 +67,6 @@ std::optional<ManifestEntry> DescribeFile(const fs::path& file) {
         good = EVP_DigestUpdate(hash.get(), buffer.data(), static_cast<std::size_t>(n)) == 1;
         size += static_cast<std::uint64_t>(n);
     }
-    ::close(fd);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!good || EVP_DigestFinal_ex(hash.get(), digest, &length) != 1) {
@@ -63,7 +74,7 @@ std::optional<ManifestEntry> DescribeFile(const fs::path& file) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     ManifestEntry entry;
-    entry.path = file;
+    entry.path = path;
     entry.size = size;
     for (unsigned int i = 0; i < length; ++i) {
         entry.sha256 += kHex[digest[i] >> 4];
@@ -72,15 +83,89 @@ std::optional<ManifestEntry> DescribeFile(const fs::path& file) {
     return entry;
 }
 
+bool IsSetupTemporary(std::string_view name) {
+    for (const char* file : {kManifestName, "Ver.DLL", "LZExpand.DLL"}) {
+        const std::string prefix = "." + std::string(file) + ".";
+        if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteFileAtomicallyAt(int folderFd, const std::string& name, std::string_view bytes,
+                           const std::string& shown, std::string& why) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = "." + name + ".";
+        for (int i = 0; i < 6; ++i) {
+            temporary += kLetters[random() % (sizeof kLetters - 1)];
+        }
+        fd = ::openat(folderFd, temporary.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        why = "cannot write in the folder of " + shown + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = ::fchmod(fd, 0644) == 0 && platform::writeAll(fd, bytes).ok();
+    written = written && ::fdatasync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!written || ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
+        why = "cannot write " + shown + ": " + std::strerror(written ? errno : savedErrno);
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        return false;
+    }
+    ::fsync(folderFd);
+    return true;
+}
+
 bool WriteManifest(const fs::path& directory, const Manifest& manifest, std::string& why) {
+    const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        why = "cannot open " + directory.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = WriteManifestAt(folder, directory, manifest, why);
+    ::close(folder);
+    return written;
+}
+
+bool WriteManifestAt(int folderFd, const fs::path& directory, const Manifest& manifest,
+                     std::string& why) {
     std::string text;
     return ManifestText(manifest, text, why) &&
-           WriteFileAtomically(directory / kManifestName, text, why);
+           WriteFileAtomicallyAt(folderFd, kManifestName, text,
+                                 (directory / kManifestName).string(), why);
 }
 
 std::optional<Manifest> ReadManifest(const fs::path& directory, std::string& why) {
+    const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        why = "there is no " + std::string(kManifestName) + " in " + directory.string();
+        return std::nullopt;
+    }
+    auto manifest = ReadManifestAt(folder, directory, why);
+    ::close(folder);
+    return manifest;
+}
+
+std::optional<Manifest> ReadManifestAt(int folderFd, const fs::path& directory, std::string& why) {
     const fs::path path = directory / kManifestName;
-    const int fd = platform::openRegularFile(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    int fd = ::openat(folderFd, kManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
     if (fd < 0) {
         why = "there is no " + std::string(kManifestName) + " in " + directory.string();
         return std::nullopt;
@@ -112,15 +197,16 @@ ManifestJournal::~ManifestJournal() {
     close();
 }
 
-bool ManifestJournal::start(const fs::path& directory, const Manifest& initial, std::string& why) {
+bool ManifestJournal::start(int folderFd, const fs::path& directory, const Manifest& initial,
+                            std::string& why) {
     close();
     Manifest marked = initial;
     marked.incomplete = true;
-    if (!WriteManifest(directory, marked, why)) {
+    if (!WriteManifestAt(folderFd, directory, marked, why)) {
         return false;
     }
     path_ = directory / kManifestName;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    fd_ = ::openat(folderFd, kManifestName, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0) {
         why = "cannot open " + path_.string() + ": " + std::strerror(errno);
         return false;

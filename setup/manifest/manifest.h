@@ -56,6 +56,21 @@ std::filesystem::path CanonicalPath(const std::filesystem::path& path);
 
 // The entry for an existing regular file (not a link); nullopt when it cannot be read.
 std::optional<ManifestEntry> DescribeFile(const std::filesystem::path& file);
+// The entry for the regular file open as `fd` (read from its start, the offset
+// left alone), recorded as `path`: what was written is what is hashed.
+std::optional<ManifestEntry> DescribeOpenFile(int fd, const std::filesystem::path& path);
+
+// Whether `name` is a temporary file Setup makes while it rewrites a manifest
+// (".kronodex-setup.manifest.XXXXXX") or installs a library of the disk
+// (".Ver.DLL.XXXXXX"); one left by a kill is removed by the next run.
+bool IsSetupTemporary(std::string_view name);
+
+// Writes `bytes` as `name` in the folder open as `folderFd`, through a temporary
+// file there that is synced and renamed over it (the folder is synced too), so
+// the name holds the old text or the new one, whole. `shown` names the file in
+// `why`.
+bool WriteFileAtomicallyAt(int folderFd, const std::string& name, std::string_view bytes,
+                           const std::string& shown, std::string& why);
 
 // The text of `manifest`, one line per entry in a fixed order; false with `why`
 // when a path holds a control character or is not absolute.
@@ -70,10 +85,16 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& why);
 // with `why` when it cannot be written or a path holds a control character.
 bool WriteManifest(const std::filesystem::path& directory, const Manifest& manifest,
                    std::string& why);
+// The same in the folder open as `folderFd` (`directory` names it in messages).
+bool WriteManifestAt(int folderFd, const std::filesystem::path& directory, const Manifest& manifest,
+                     std::string& why);
 
 // Reads `directory`'s manifest; nullopt with `why` when it is missing or a line
 // is not one of the forms Setup writes (numbers included).
 std::optional<Manifest> ReadManifest(const std::filesystem::path& directory, std::string& why);
+// The same from the folder open as `folderFd`.
+std::optional<Manifest> ReadManifestAt(int folderFd, const std::filesystem::path& directory,
+                                       std::string& why);
 
 // The manifest of an installation in progress: written whole (marked incomplete)
 // when it starts, then one line appended and synced per call, so that each line
@@ -85,7 +106,9 @@ public:
     ManifestJournal(const ManifestJournal&) = delete;
     ManifestJournal& operator=(const ManifestJournal&) = delete;
 
-    bool start(const std::filesystem::path& directory, const Manifest& initial, std::string& why);
+    // Starts the manifest in the folder open as `folderFd` (named `directory`).
+    bool start(int folderFd, const std::filesystem::path& directory, const Manifest& initial,
+               std::string& why);
     bool started() const { return fd_ >= 0; }
     // Appends one line for each entry, and syncs them when `sync`.
     bool append(const std::vector<ManifestEntry>& entries, bool sync, std::string& why);

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace setup {
+
+struct Manifest;
 
 // Where an installation may have put things besides its destination.
 struct InstallPlaces {
@@ -27,5 +30,16 @@ struct InstallPlaces {
 // removed. Returns 0 when everything recorded went, else 1.
 int UninstallFrom(const std::filesystem::path& destination, bool purge, const InstallPlaces& places,
                   const std::function<void(const std::string&)>& say);
+
+// The first path of the shared files' record that no installation can have
+// written there (the rules the uninstall checks it by); nullopt when none.
+std::optional<std::filesystem::path> RefusedSharedPath(const Manifest& shared,
+                                                       const InstallPlaces& places);
+
+// Removes what the shared files' record names when no installation uses them
+// any more (a run that bound the version library and ended, or was killed,
+// before it installed anything). Returns 0 when nothing is left to remove.
+int RemoveUnusedSharedFiles(const InstallPlaces& places,
+                            const std::function<void(const std::string&)>& say);
 
 }  // namespace setup

@@ -213,6 +213,11 @@ std::vector<std::filesystem::path> DesktopMenu::entryFiles(
     return files;
 }
 
+bool DesktopMenu::rewriteMenuFile(const std::filesystem::path& menuFile, std::string& why) {
+    groupId_ = menuFile.stem().string();
+    return writeMenuFile(why);
+}
+
 bool DesktopMenu::writeMenuFile(std::string& why) {
     // The group holds every item entry of its own: those written now and earlier.
     std::vector<std::string> items;

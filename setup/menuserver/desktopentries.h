@@ -41,6 +41,11 @@ public:
         std::string_view groupName, std::string_view groupFile,
         const std::vector<std::filesystem::path>& programs) const;
 
+    // Writes the menu file `menuFile` (a group's, as entryFiles names it) again
+    // with the item entries of its group that exist now: an installation removed
+    // takes its <Filename> lines with it. False with `why` when it cannot be written.
+    bool rewriteMenuFile(const std::filesystem::path& menuFile, std::string& why);
+
     const std::filesystem::path& dataHome() const { return dataHome_; }
     const std::filesystem::path& configHome() const { return configHome_; }
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 
-#include "platform/widgets/controlclasses.h"
+#include "platform/controlclasses.h"
 
 namespace meterdll {
 

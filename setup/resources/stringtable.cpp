@@ -75,6 +75,12 @@ const char* SetupString(int id) {
             return "The %s directory cannot be read. Enter the directory that holds the disk.";
         case kControlCharacter:
             return "The path %s holds a control character, which Setup does not take in a name.";
+        case kInfControlCharacter:
+            return "SETUP.INF names %s, which holds a control character, which Setup does not "
+                   "take in a name. Setup cannot install from this distribution.";
+        case kCannotWriteDir:
+            return "Setup cannot write in the %s directory. Enter another directory or try "
+                   "another drive.";
         default:
             return "";
     }

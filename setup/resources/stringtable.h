@@ -37,6 +37,8 @@ enum SetupStringId : int {
     kTempNameTooLong = 1031,
     kNoSuchDirectory = 1032,
     kControlCharacter = 1033,
+    kCannotWriteDir = 1034,
+    kInfControlCharacter = 1035,
 };
 
 // The text with that id, "" when there is none.

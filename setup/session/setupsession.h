@@ -54,6 +54,9 @@ struct SetupSession {
     // The destination directory, held open once it exists: everything below it
     // is reached from it.
     std::shared_ptr<DirectoryHandle> destination;
+    // A file was installed whose directory is too long to be recorded for its
+    // menu item: the menu lacks that entry, so the run does not end in success.
+    bool menuItemLost = false;
 };
 
 // One argument of a message text: %s takes a text, %c a character, %ld, %lu and

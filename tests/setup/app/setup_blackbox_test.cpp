@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -326,10 +327,11 @@ TEST_F(SetupBlackBox, AHostileDescriptionIsRefusedBeforeAnythingIsWritten) {
     const struct {
         std::string dstDir, fileLine, named;
     } cases[] = {
-        {"2=..\\..\\x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] ..\\..\\x"},
-        {"2=/etc/x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] /etc/x"},
-        {"2=sub", "A, 1 - 1: A.TXT, 2: ..\\A.TXT, N", "[Files] ..\\A.TXT"},
-        {"2=sub", "A, 1 - 1: ../A.TXT, 2: A.TXT, N", "[Files] ../A.TXT"},
+        // Each named with its line: the [DstDirs] entry is line 10, the file's line 12.
+        {"2=..\\..\\x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] ..\\..\\x on line 10"},
+        {"2=/etc/x", "A, 1 - 1: A.TXT, 2: A.TXT, N", "[DstDirs] /etc/x on line 10"},
+        {"2=sub", "A, 1 - 1: A.TXT, 2: ..\\A.TXT, N", "[Files] ..\\A.TXT on line 12"},
+        {"2=sub", "A, 1 - 1: ../A.TXT, 2: A.TXT, N", "[Files] ../A.TXT on line 12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -448,6 +450,10 @@ TEST_F(SetupBlackBox, CancelInTheDiskPromptAsksAndNoKeepsThePrompt) {
 class SetupCancelCopying : public SetupBlackBox, public ::testing::WithParamInterface<bool> {};
 
 // Cancel in the progress dialog, confirmed or not, while 250 files are copied.
+// Cancel is pressed as soon as the first file's copy appears in the destination
+// (249 files are still to come then). Should the copy still have ended before
+// the press was read (a machine under load can hold the test back that long),
+// the question never came: that run is removed and the case tried again.
 TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
     const bool confirm = GetParam();
     std::vector<std::string> lines = {"[App]",  "AppName=Slow", "DefDir=~/dest", "[Disks]",
@@ -461,14 +467,35 @@ TEST_P(SetupCancelCopying, YesStopsAfterTheFileInHandNoGoesOn) {
     }
     lines.push_back("[End]");
     writeInf(lines);
-    auto setup = start();
-    keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
-    const xcb_window_t progress = keyboard->waitFor("ProgressDialog");
-    ASSERT_NE(progress, 0u);
-    // Alt+C is its button.
-    keyboard->press(progress, 'c', true);
-    const xcb_window_t question = keyboard->waitFor("messageBox");
-    ASSERT_NE(question, 0u);
+    const auto copying = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(home / "dest", error)) {
+            if (entry.path().filename().string().rfind("~ver", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::unique_ptr<SetupProcess> setup;
+    xcb_window_t question = 0;
+    for (int attempt = 0; attempt < 5 && !question; ++attempt) {
+        setup = start();
+        keyboard->press(keyboard->waitFor("DestDirDialog"), keys::kReturn);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!copying() && std::chrono::steady_clock::now() < deadline) {
+        }
+        keyboard->press(keyboard->find("ProgressDialog"), 'c', true);  // Alt+C is its button
+        question = keyboard->waitFor("messageBox");
+        ASSERT_NE(question, 0u);
+        if (setup->messages().front() != kConfirmCancel) {
+            question = 0;  // the copy had ended: no question came
+            closingMessage(*setup, kInstalled);
+            SetupProcess uninstall(program, home, server->displayName(),
+                                   {"--uninstall", (home / "dest").string()});
+            ASSERT_EQ(uninstall.wait(60), 0) << uninstall.errors();
+        }
+    }
+    ASSERT_NE(question, 0u) << "the copy always ended before Cancel was read";
     ASSERT_EQ(setup->messages().front(), kConfirmCancel);
     keyboard->press(question, confirm ? 'y' : 'n');
     ASSERT_TRUE(waitUntil(60, [&] { return setup->messages().size() == 2; }));
@@ -617,7 +644,8 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
         EXPECT_FALSE(fs::exists(mountPoint / "dest"));
     }
     // The directories exist but nothing can be written in them, not even the
-    // manifest that must name each file first: message 1008, and the prompt again.
+    // manifest that must name each file first: said to be that (not 1008, "cannot
+    // be created": it exists), and the prompt again.
     writeInf({"[App]", "AppName=Read-only", "DefDir=~/small/ready", "[Disks]", "1=Disk",
               "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "2=sub", "[Files]",
               "A, 1 - 1: A.TXT, 2: A.TXT, N", "[End]"});
@@ -626,8 +654,8 @@ TEST_F(SetupOnSmallFileSystem, AReadOnlyDestinationIsRefused) {
     const xcb_window_t box = keyboard->waitFor("messageBox");
     ASSERT_NE(box, 0u) << setup->errors();
     EXPECT_EQ(setup->messages().back(),
-              "The " + (mountPoint / "ready").string() +
-                  " directory cannot be created. Enter another directory or try another drive.");
+              "Setup cannot write in the " + (mountPoint / "ready").string() +
+                  " directory. Enter another directory or try another drive.");
     EXPECT_NE(setup->errors().find("cannot record the installation"), std::string::npos);
     keyboard->press(box, keys::kReturn);
     ASSERT_TRUE(waitUntil(10, [&] { return keyboard->find("messageBox") == 0; }));

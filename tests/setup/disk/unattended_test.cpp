@@ -204,6 +204,21 @@ TEST_F(Unattended, AChangedFileIsKeptAndNamed) {
     EXPECT_TRUE(fs::is_empty(home / "tick"));
 }
 
+// The autostart entry is recorded once it is written: edited by the user
+// afterwards, it is kept by the uninstall and named, like any changed file.
+TEST_F(Unattended, AnEditedAutostartEntryIsKept) {
+    ASSERT_EQ(setup({"--dest", "tick", "--yes", "--autostart"}).status, 0);
+    const auto entries = fs::directory_iterator(home / ".config/autostart");
+    ASSERT_NE(entries, fs::directory_iterator());
+    const fs::path entry = entries->path();
+    writeFile(entry, readFile(entry) + "X-Edited-By=the user\n");
+    const SetupRun uninstall = setup({"--uninstall", (home / "tick").string()});
+    EXPECT_EQ(uninstall.status, 1);
+    EXPECT_NE(uninstall.errors.find("kept " + entry.string()), std::string::npos)
+        << uninstall.errors;
+    EXPECT_NE(readFile(entry).find("X-Edited-By=the user\n"), std::string::npos);
+}
+
 TEST_F(Unattended, AHandEditedManifestReachingOutsideIsRefusedWhole) {
     ASSERT_EQ(setup({"--dest", "tick", "--yes"}).status, 0);
     const fs::path manifest = home / "tick/kronodex-setup.manifest";

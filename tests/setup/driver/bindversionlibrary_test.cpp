@@ -1,5 +1,7 @@
 #include "setup/driver/bindversionlibrary.h"
 
+#include "platform/posix/library.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +28,7 @@ protected:
     setuptest::ScopedEnv home{"HOME", (root.path() / "home").string()};
     setuptest::ScopedEnv config{"XDG_CONFIG_HOME", (root.path() / "config").string()};
     fs::path system = root.path() / "home/.local/lib/kronodex";
+    platform::PosixLibraries libraries;
     platform::ModuleHandle bound = 0;
 
     void SetUp() override {
@@ -53,7 +56,7 @@ protected:
 TEST_F(BindVersionLibraryTest, FallbackInstallsBothLibrariesAndTheSecondLoadSucceeds) {
     putLzOnDisk();
     putCompressedVerOnDisk();
-    bound = BindVersionLibrary(sourceRoot());
+    bound = BindVersionLibrary(libraries, sourceRoot());
     ASSERT_FALSE(platform::isLoadError(bound)) << platform::lastLoadErrorText();
     EXPECT_TRUE(readFile(system / "LZExpand.DLL") == readFile(kBin / "LZExpand.DLL"));
     EXPECT_TRUE(readFile(system / "Ver.DLL") == readFile(kBin / "VER.DLL"));
@@ -77,7 +80,7 @@ TEST_F(BindVersionLibraryTest, AnEmptyLzLibraryOfTheSourceIsCopiedAsItIs) {
     fs::create_directories(other);
     writeFile(other / "LZExpand.DLx", "");
     fs::copy_file(fs::path(KX_DISK_DIR) / "VER.DL_", other / "VER.DL_");
-    bound = BindVersionLibrary(other.string() + "/");
+    bound = BindVersionLibrary(libraries, other.string() + "/");
     ASSERT_TRUE(fs::is_regular_file(system / "LZExpand.DLL"));
     EXPECT_EQ(fs::file_size(system / "LZExpand.DLL"), 0u);
     EXPECT_TRUE(readFile(system / "Ver.DLL") == readFile(kBin / "VER.DLL"));
@@ -89,7 +92,7 @@ TEST_F(BindVersionLibraryTest, LoadableLibraryIsBoundWithoutWritingAnything) {
     putLzOnDisk();
     fs::copy_file(kBin / "VER.DLL", disk / "VER.DLL");
     fs::copy_file(kBin / "LZExpand.DLL", disk / "LZExpand.DLL");
-    bound = BindVersionLibrary(sourceRoot());
+    bound = BindVersionLibrary(libraries, sourceRoot());
     ASSERT_FALSE(platform::isLoadError(bound)) << platform::lastLoadErrorText();
     EXPECT_TRUE(versionEntryPoints.complete());
     EXPECT_FALSE(fs::exists(root.path() / "home"));
@@ -97,7 +100,7 @@ TEST_F(BindVersionLibraryTest, LoadableLibraryIsBoundWithoutWritingAnything) {
 
 TEST_F(BindVersionLibraryTest, WithoutTheLzLibraryNothingIsWritten) {
     putCompressedVerOnDisk();
-    bound = BindVersionLibrary(sourceRoot());
+    bound = BindVersionLibrary(libraries, sourceRoot());
     EXPECT_EQ(bound, platform::kLoadFileNotFound);
     EXPECT_FALSE(versionEntryPoints.complete());
     EXPECT_FALSE(fs::exists(root.path() / "home"));
@@ -106,7 +109,7 @@ TEST_F(BindVersionLibraryTest, WithoutTheLzLibraryNothingIsWritten) {
 TEST_F(BindVersionLibraryTest, UnusableSourceLeavesTheExistingLibraryAsItWas) {
     putLzOnDisk();
     writeFile(system / "Ver.DLL", "an older library that does not load");
-    bound = BindVersionLibrary(sourceRoot());  // no VER.DL_ on the disk
+    bound = BindVersionLibrary(libraries, sourceRoot());  // no VER.DL_ on the disk
     EXPECT_EQ(bound, platform::kLoadInvalidFormat);
     EXPECT_EQ(readFile(system / "Ver.DLL"), "an older library that does not load");
     EXPECT_TRUE(fs::exists(system / "LZExpand.DLL"));
@@ -114,14 +117,14 @@ TEST_F(BindVersionLibraryTest, UnusableSourceLeavesTheExistingLibraryAsItWas) {
     putCompressedVerOnDisk();
     const std::string packed = readFile(disk / "VER.DL_");
     writeFile(disk / "VER.DL_", packed.substr(0, packed.size() / 3));  // truncated
-    bound = BindVersionLibrary(sourceRoot());
+    bound = BindVersionLibrary(libraries, sourceRoot());
     EXPECT_TRUE(platform::isLoadError(bound));
     EXPECT_EQ(readFile(system / "Ver.DLL"), "an older library that does not load");
     // Not compressed at all, or cut inside its header: never copied as it is.
     for (const std::string& junk :
          {std::string(), std::string("0123456789"), packed.substr(0, 10)}) {
         writeFile(disk / "VER.DL_", junk);
-        bound = BindVersionLibrary(sourceRoot());
+        bound = BindVersionLibrary(libraries, sourceRoot());
         EXPECT_TRUE(platform::isLoadError(bound));
         EXPECT_EQ(readFile(system / "Ver.DLL"), "an older library that does not load")
             << junk.size() << " bytes of VER.DL_ replaced the library";
@@ -135,7 +138,7 @@ TEST_F(BindVersionLibraryTest, UnusableSourceLeavesTheExistingLibraryAsItWas) {
 TEST_F(BindVersionLibraryTest, LibraryLackingTheFunctionsIsRefused) {
     // A loadable library named VER.DLL without the six functions.
     fs::copy_file(kBin / "LZExpand.DLL", disk / "VER.DLL");
-    bound = BindVersionLibrary(sourceRoot());
+    bound = BindVersionLibrary(libraries, sourceRoot());
     EXPECT_EQ(bound, platform::kLoadInvalidLibrary);
     EXPECT_FALSE(versionEntryPoints.complete());
     EXPECT_EQ(versionEntryPoints.VerQueryValue, nullptr);

@@ -10,6 +10,7 @@
 #include "platform/simulated/simulatedfreespace.h"
 #include "setup/driver/setupdriver.h"
 #include "setup/driver/startdialogs.h"
+#include "setup/install/pathsafety.h"
 #include "setup/resources/destdirdialog.h"
 #include "setup/resources/destdirdialogids.h"
 #include "setup/resources/progressdialogids.h"
@@ -300,6 +301,47 @@ TEST(ContainedPaths, WhatStaysBelowItsDirectory) {
     }
 }
 
+TEST(ContainedPaths, WhatLiesWithinADirectory) {
+    const struct {
+        const char* path;
+        const char* directory;
+        bool within;
+    } cases[] = {
+        {"/home/a/dest", "/home/a/dest", true},
+        {"/home/a/dest/sub/x", "/home/a/dest", true},
+        {"/home/a/destination", "/home/a/dest", false},
+        {"/etc/passwd", "/home/a/dest", false},
+        {"/home/a", "/home/a/dest", false},
+        {"/", "/home/a/dest", false},
+        {"/anything", "/", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWithinDirectory(c.path, c.directory), c.within)
+            << c.path << " in " << c.directory;
+    }
+}
+
+// A folder of SETUP.INF that a link in the chosen destination leads outside is
+// found before anything is made; one that stays inside is not.
+TEST(ContainedPaths, ALinkInTheDestinationLeadingOutsideIsFound) {
+    testsupport::TempDir dir;
+    const fs::path dest = dir.path() / "dest";
+    fs::create_directories(dest / "real");
+    fs::create_directories(dir.path() / "elsewhere");
+    fs::create_directory_symlink(dir.path() / "elsewhere", dest / "out");
+    fs::create_directory_symlink(dest / "real", dest / "in");
+    const auto escaping = [&](const std::string& dstDir) {
+        SetupInf inf;
+        EXPECT_EQ(ParseSetupInf("[DstDirs]\r\n1=" + dstDir + "\r\n[End]\r\n", inf, nullptr),
+                  InfLoaded);
+        return FindEscapingDestination(inf, dest.string());
+    };
+    EXPECT_EQ(escaping("out"), (dest / "out").string());
+    EXPECT_EQ(escaping("out\\deeper"), (dest / "out/deeper").string());
+    EXPECT_EQ(escaping("in"), std::nullopt);
+    EXPECT_EQ(escaping("new\\folder"), std::nullopt);
+}
+
 TEST(DestDirDialog, ALongPathIsTakenWhole) {
     platform::RecordingDialogHost dialogs;
     platform::ScriptedMessageBoxes boxes;
@@ -347,6 +389,58 @@ TEST(DestDirDialog, TheLongestDestinationIsTakenAndOneMoreRefused) {
             EXPECT_EQ(boxes.shown().size(), 1u);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A refused entry is named with its line, and a control character is said to be
+// one instead of leading outside; nothing is written for either.
+TEST_F(SetupSequence, ARefusedEntryIsNamedWithItsLineAndWhy) {
+    writeFile(dist / "ONE.TXT", "the first file of the distribution\n");
+    const std::string outside = "which leads outside the installation's directories.";
+    const std::string control = "which holds a control character, which Setup does not take";
+    const struct {
+        std::string dstDir, fileLine, named, why;
+    } cases[] = {
+        // Lines 1-4 are [App] and its keys; [DstDirs] is line 9, its entry line 11,
+        // the [Files] entry line 13.
+        {"2=..\\x", "One, 1 - 1: ONE.TXT, 2: ONE.TXT, N", "[DstDirs] ..\\x on line 11", outside},
+        {"2=a\x01z", "One, 1 - 1: ONE.TXT, 2: ONE.TXT, N", "[DstDirs] a?z on line 11", control},
+        {"2=sub", "One, 1 - 1: ONE.TXT, 2: O\x1bNE.TXT, N", "[Files] O?NE.TXT on line 13", control},
+        {"2=sub", "One, 1 - 1: ONE.TXT, 2: ../ONE.TXT, N", "[Files] ../ONE.TXT on line 13",
+         outside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        writeInf("AppName=Hostile\r\nDefDir=~/dest\r\nSpaceNeeded=1\r\n",
+                 {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", c.dstDir,
+                  "[Files]", c.fileLine});
+        boxes.clear();
+        SetupSession fresh{SetupServices{dialogs, boxes, space}};
+        EXPECT_EQ(RunSetup(fresh, program, false), 0);
+        ASSERT_EQ(texts().size(), 1u);
+        EXPECT_EQ(texts()[0].rfind("SETUP.INF names " + c.named + ", " + c.why, 0), 0u)
+            << texts()[0];
+        EXPECT_FALSE(fs::exists(dir.path() / "dest"));
+    }
+}
+
+// A destination too long for a menu item's recorded directory installs the files
+// but ends in 1007, not in the success that promises the menu entries.
+TEST_F(SetupSequence, AMenuItemThatCannotBeRecordedIsNoSuccess) {
+    writeFile(dist / "APP.EXE", "the program of the distribution\n");
+    writeInf("AppName=Long\r\nDefDir=~/dest\r\n",
+             {"[Disks]", "1=Disk 1", "[SrcDirs]", "1=.", "[DstDirs]", "1=.", "[Files]",
+              "App, 1 - 1: APP.EXE, 1: APP.EXE, N", "[PM Info]", "APP.EXE, The program"});
+    dialogs.queueScript("DestDirDialog", [](RecordingDialog& d) {
+        d.type(resources::kDestDirEdit, "~/" + std::string(90, 'd'));
+        d.click(1);
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(texts(), std::vector<std::string>{kNotAdded});
+    EXPECT_TRUE(fs::exists(dir.path() / std::string(90, 'd') / "APP.EXE"));
 }
 
 }  // namespace
