@@ -16,6 +16,7 @@
 #include "platform/simulated/scriptedserialports.h"
 #include "platform/simulated/virtualscheduler.h"
 #include "platform/simulated/windowlist.h"
+#include "tests/support/modeledit.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ struct Bench {
 
 void BM_AdvanceCounters(benchmark::State& state) {
     Bench b;
-    b.meter.settings.Backup = 0;
-    b.meter.counters.monthlyBalance = {30000, 0, 0};
+    metertest::Edit(b.meter).settings().Backup = 0;
+    metertest::Edit(b.meter).counters().monthlyBalance = {30000, 0, 0};
     for (auto _ : state) {
         b.meter.sessionClock().AdvanceCounters(15, b.clock.now());
-        benchmark::DoNotOptimize(b.meter.counters);
+        benchmark::DoNotOptimize(b.meter.model().counters());
     }
 }
 BENCHMARK(BM_AdvanceCounters);
@@ -55,8 +56,8 @@ BENCHMARK(BM_AdvanceCounters);
 // backup (BackupTime and nine counter keys, each an atomic, synced rewrite).
 void BM_AdvanceCountersWithBackup(benchmark::State& state) {
     Bench b;
-    b.meter.settings.Backup = 1;
-    b.meter.counters.monthlyBalance = {30000, 0, 0};
+    metertest::Edit(b.meter).settings().Backup = 1;
+    metertest::Edit(b.meter).counters().monthlyBalance = {30000, 0, 0};
     for (auto _ : state) {
         b.meter.sessionClock().AdvanceCounters(60, b.clock.now());
     }

@@ -194,7 +194,7 @@ struct MeterProgram::Faces {
     Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
                  static_cast<long>(::getpid()), false}};
     MeterWindowEvents windowEvents{meter};  // also repaints the readout as the meter tells
-    TrayFigures trayFigures{meter, window};
+    TrayFigures trayFigures{meter.model(), window};
     std::unique_ptr<HistoryWindow> history;  // made when first asked for
     // While the meter waits for the carrier no one searches for windows; what the
     // X server tells meanwhile is read every few seconds so it cannot pile up.
@@ -210,13 +210,13 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
     f.timers.setTarget(&f.meter);
     f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
-    f.meter.sys.help = &f.help;
-    f.meter.sys.systemInfo = &f.systemInfo;
-    f.meter.sys.versions = &f.versions;
-    f.meter.sys.notifications = &f.notifications;
+    f.meter.services().help = &f.help;
+    f.meter.services().systemInfo = &f.systemInfo;
+    f.meter.services().versions = &f.versions;
+    f.meter.services().notifications = &f.notifications;
     QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
     f.xEvents.start(10000);
-    f.meter.sys.interfaces = &f.interfaces;
+    f.meter.services().interfaces = &f.interfaces;
     f.alertNotifications.setFallback([this](std::string_view summary, std::string_view body) {
         auto& window = faces_->window;
         const QString title =
@@ -226,11 +226,11 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
             platform::ReportFailure(std::string(summary) + ": " + std::string(body));
         }
     });
-    f.meter.sys.alerts = &f.alertNotifications;
+    f.meter.services().alerts = &f.alertNotifications;
     f.window.setTrayActions([this] { openHistory(); });
-    f.meter.runHistory = [this](Meter&) { openHistory(); };
-    f.meter.addListener(f.windowEvents);
-    f.meter.addListener(f.trayFigures);
+    f.meter.runHistory = [this](MeterModel&) { openHistory(); };
+    f.meter.model().addListener(f.windowEvents);
+    f.meter.model().addListener(f.trayFigures);
     // Named as the package installs it: the desktop matches the readout with the
     // menu entry, and the tray shows the theme's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kronodex"));
@@ -272,7 +272,7 @@ void MeterProgram::Start() {
     // Once the readout is on its way: the search for trigger windows opens its own
     // X connection, which tells whether there is a display to search.
     QTimer::singleShot(0, &f.xEvents, [&f] {
-        if (!f.topWindows.available() && f.meter.settings.Trigger != "<None>") {
+        if (!f.topWindows.available() && f.meter.model().settings().Trigger != "<None>") {
             std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
         }
     });

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "meter/engine/hmstime.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/notifications.h"
@@ -24,10 +24,10 @@ std::int64_t minutesUntilWindowEnds(const MeterSettings& s, const std::tm& local
     return untilEnd;
 }
 
-void send(Meter& meter, const std::string& summary, const std::string& body,
+void send(const MeterModel& model, const std::string& summary, const std::string& body,
           platform::Urgency urgency = platform::Urgency::Normal) {
-    if (meter.sys.alerts != nullptr) {
-        meter.sys.alerts->notify(summary, body, urgency);
+    if (model.services().alerts != nullptr) {
+        model.services().alerts->notify(summary, body, urgency);
     }
 }
 
@@ -42,8 +42,8 @@ AlertSettings ReadAlertSettings() {
     return a;
 }
 
-void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
-    const auto& c = meter.counters;
+void CheckAlerts(const MeterModel& model, AlertState& state, platform::CalendarTime now) {
+    const auto& c = model.counters();
     const std::int64_t balance =
         c.DebitMode == 1 ? -TotalSeconds(c.monthlyBalance) : TotalSeconds(c.monthlyBalance);
     const std::int64_t threshold = std::int64_t{state.settings.lowBalanceMinutes} * 60;
@@ -56,7 +56,7 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
         if (!state.settings.enabled) {
             return;
         }
-        return CheckAlerts(meter, state, now);
+        return CheckAlerts(model, state, now);
     }
     if (!state.settings.enabled) {
         return;
@@ -69,7 +69,7 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
             // In debit, also at a balance run out to exactly 00:00:00, the debit
             // alert speaks instead: "Only 00:00:00 left" beside it would say it twice.
             state.lowBalanceArmed = false;
-            send(meter, "Kronodex\xC2\xA9: balance low",
+            send(model, "Kronodex\xC2\xA9: balance low",
                  "Only " + FormatHms(c.monthlyBalance) + " of your allowance is left.");
         }
     }
@@ -79,12 +79,12 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
         } else if (state.debitArmed) {
             state.debitArmed = false;
             state.lowBalanceArmed = false;
-            send(meter, "Kronodex\xC2\xA9: allowance used up",
+            send(model, "Kronodex\xC2\xA9: allowance used up",
                  "Your allowance is used up: the meter now counts the time beyond it.",
                  platform::Urgency::Critical);
         }
     }
-    const auto& s = meter.settings;
+    const auto& s = model.settings();
     if (state.settings.freeTimeEndingMinutes > 0 && s.FreeTime == 1 && s.FromTo == 1 &&
         s.freeFromMinute != s.freeToMinute) {
         std::tm local{};
@@ -95,7 +95,7 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
             if (left >= 0 && left <= state.settings.freeTimeEndingMinutes &&
                 state.freeEndWarned < endKey - 1) {
                 state.freeEndWarned = endKey;
-                send(meter, "Kronodex\xC2\xA9: free time ends soon",
+                send(model, "Kronodex\xC2\xA9: free time ends soon",
                      "Free time ends in " + std::to_string(left) +
                          " minute(s); from then on the time is charged.");
             }

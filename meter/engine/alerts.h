@@ -6,7 +6,7 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // What the alerts watch, from [Alerts]: Enabled (1; 0 turns every alert off),
 // LowBalanceMinutes (60: the balance falling below this many minutes; 0 off),
@@ -32,9 +32,9 @@ struct AlertState {
     std::int64_t freeEndWarned = -1;  // the window end already warned of (local minute)
 };
 
-// Checks the alerts standing at `state` after the meter's counters moved at `now`
+// Checks the alerts standing at `state` after the model's counters moved at `now`
 // (during a session). A condition that already holds at the first check is no
 // crossing: a meter started in debit does not announce it again.
-void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now);
+void CheckAlerts(const MeterModel& model, AlertState& state, platform::CalendarTime now);
 
 }  // namespace meter

@@ -33,7 +33,7 @@ void MeterWindowEvents::systemCommand(unsigned command) {
             requestOpen();
             break;
         case SC_MOVE:
-            meter_.sys.window.beginMove();
+            meter_.services().window.beginMove();
             break;
         default:
             break;
@@ -53,8 +53,8 @@ void MeterWindowEvents::clockTicked(platform::CalendarTime) {
 }
 
 void MeterWindowEvents::repaintReadout() {
-    if (!meter_.titleDisplay()) {
-        meter_.sys.window.invalidate();
+    if (!meter_.model().titleDisplay()) {
+        meter_.services().window.invalidate();
     }
 }
 

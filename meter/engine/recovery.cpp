@@ -64,7 +64,7 @@ bool SessionClosedInLog(platform::CalendarTime logOn) {
 }
 
 void CheckInterruptedSession(Meter& meter) {
-    meter.settings.Backup = ReadProfileInt16(settingkeys::Backup);
+    meter.model().loadBackupInterval();
     if (ReadProfileText(settingkeys::BackupTime).size() > 2) {
         // A run killed after the session's LOGOFF reached the log and before
         // BackupTime was cleared: the session is closed already, and a second
@@ -84,7 +84,7 @@ void CheckInterruptedSession(Meter& meter) {
                 session.logOn = platform::parseProfileNumber(logOn);
             }
             session.estimatedEnd = EstimatedEnd(meter);
-            session.backupMinutes = meter.settings.Backup;
+            session.backupMinutes = meter.model().settings().Backup;
             loggedOff = meter.runRecovery(meter, session);
         }
         if (meter.closeRequested() && !loggedOff) {
@@ -101,7 +101,7 @@ platform::CalendarTime EstimatedEnd(const Meter& meter) {
     }
     // A damaged value saturates rather than overflowing past the largest time.
     const platform::CalendarTime halfInterval =
-        static_cast<platform::CalendarTime>(meter.settings.Backup) * 30;
+        static_cast<platform::CalendarTime>(meter.model().settings().Backup) * 30;
     platform::CalendarTime end = 0;
     if (__builtin_add_overflow(platform::parseProfileNumber(backup), halfInterval, &end)) {
         end = halfInterval > 0 ? INT64_MAX : INT64_MIN;

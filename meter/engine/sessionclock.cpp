@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "meter/engine/alerts.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/diagnostics.h"
@@ -36,7 +36,7 @@ std::int64_t SecondsIntoDay(platform::CalendarTime previous, platform::CalendarT
 
 }  // namespace
 
-SessionClock::SessionClock(Meter& meter) : meter_(meter), lastTick_(meter.sys.clock) {}
+SessionClock::SessionClock(MeterModel& model) : model_(model), lastTick_(model.services().clock) {}
 
 void SessionClock::Reset() {
     lastTick_ = 0;
@@ -45,7 +45,7 @@ void SessionClock::Reset() {
 }
 
 platform::CalendarTime SessionClock::MarkTickNow() {
-    lastTick_ = meter_.sys.clock.now();
+    lastTick_ = model_.services().clock.now();
     return lastTick_;
 }
 
@@ -54,11 +54,11 @@ void SessionClock::CountDayOf(platform::CalendarTime now) {
 }
 
 void SessionClock::CheckAlerts(platform::CalendarTime now) {
-    meter::CheckAlerts(meter_, alerts_, now);
+    meter::CheckAlerts(model_, alerts_, now);
 }
 
 bool SessionClock::IsFreeTick(platform::CalendarTime now) const {
-    const auto& s = meter_.settings;
+    const auto& s = model_.settings();
     std::tm local{};
     platform::toLocalTime(now, local);
     const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
@@ -71,31 +71,8 @@ bool SessionClock::IsFreeTick(platform::CalendarTime now) const {
             return true;
         }
     }
-    const auto& daily = meter_.counters.dailySession;
+    const auto& daily = model_.counters().dailySession;
     return s.Daily == 1 && daily.hours * 60 + daily.minutes < s.dailyFreeMinutes;
-}
-
-void SessionClock::CountBalanceDown(std::int16_t elapsed) {
-    auto& balance = meter_.counters.monthlyBalance;
-    const std::int32_t left = TotalSeconds(balance);
-    if (left <= elapsed) {
-        balance = FromSeconds(elapsed - left);
-        meter_.counters.DebitMode = 1;
-        return;
-    }
-    int seconds = balance.seconds - elapsed;
-    int minutes = balance.minutes;
-    int hours = balance.hours;
-    while (seconds < 0) {
-        seconds += 60;
-        --minutes;
-    }
-    while (minutes < 0) {
-        minutes += 60;
-        --hours;
-    }
-    balance = {static_cast<std::int16_t>(hours), static_cast<std::int16_t>(minutes),
-               static_cast<std::int16_t>(seconds)};
 }
 
 void SessionClock::UpdateGreying() {
@@ -103,7 +80,7 @@ void SessionClock::UpdateGreying() {
         return;
     }
     greyingChanged_ = 0;
-    meter_.announceCharging(!freeNow_);
+    model_.announceCharging(!freeNow_);
 }
 
 // Says once a run that a counter has stopped at its largest value, so that the
@@ -112,7 +89,7 @@ void SessionClock::CheckCounterLimits() {
     if (counterLimitReported_) {
         return;
     }
-    const auto& c = meter_.counters;
+    const auto& c = model_.counters();
     const std::pair<const HmsTime*, const char*> counters[] = {
         {&c.presentSession, "present session"},
         {&c.dailySession, "daily"},
@@ -134,9 +111,7 @@ void SessionClock::TurnTheDay(platform::CalendarTime now, int today) {
     std::tm local{};
     platform::toLocalTime(now, local);
     countingDay_ = today;
-    meter_.settings.nRecentDay = static_cast<std::int16_t>(local.tm_mday);
-    meter_.counters.dailySession = {};
-    meter_.announceCounters();
+    model_.turnTheDay(static_cast<std::int16_t>(local.tm_mday));
 }
 
 int LocalDayOf(platform::CalendarTime t) {
@@ -153,16 +128,12 @@ void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime 
 
 void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime now,
                                    std::int16_t dailyElapsed) {
-    auto& c = meter_.counters;
-    auto& s = meter_.settings;
-    UpCount(c.dailySession, dailyElapsed);
-
+    const auto& s = model_.settings();
     // The backup test looks at the minute count before the hour carry, so a
     // present session reaching 60 minutes counts as a multiple of the interval.
-    int minutesReached = 0;
-    const int carried = UpCount(c.presentSession, elapsed, &minutesReached);
-    if (carried > 0 && s.Backup != 0 && minutesReached % s.Backup == 0) {
-        WritePeriodicBackup(c, now);
+    const PresentMinutes present = model_.countConnectedTime(elapsed, dailyElapsed);
+    if (present.carried > 0 && s.Backup != 0 && present.reached % s.Backup == 0) {
+        WritePeriodicBackup(model_.counters(), now);
     }
 
     if (s.FreeTime == 1 && IsFreeTick(now)) {
@@ -177,31 +148,27 @@ void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime 
         freeNow_ = 0;
         greyingChanged_ = 1;
     }
-    UpCount(c.cumulativeTime, elapsed);
-    if (c.DebitMode == 1) {
-        UpCount(c.monthlyBalance, elapsed);
-    } else {
-        CountBalanceDown(elapsed);
-    }
+    model_.chargeTime(elapsed);
     CheckCounterLimits();
 }
 
 void SessionClock::RefreshReadouts() {
-    const auto& c = meter_.counters;
-    meter_.announceCounters();
-    if (meter_.titleDisplay()) {
-        const HmsTime& shown = meter_.settings.ShowPresent == 1 ? c.presentSession : c.dailySession;
+    const auto& c = model_.counters();
+    model_.announceCounters();
+    if (model_.titleDisplay()) {
+        const HmsTime& shown =
+            model_.settings().ShowPresent == 1 ? c.presentSession : c.dailySession;
         char title[128];
         std::snprintf(title, sizeof title,
                       c.DebitMode == 1 ? "%.2d:%.2d / - %.2d:%.2d <Internet Active>"
                                        : "%.2d:%.2d / %.2d:%.2d <Internet Active>",
                       shown.hours, shown.minutes, c.monthlyBalance.hours, c.monthlyBalance.minutes);
-        meter_.SetTitle(title);
+        model_.SetTitle(title);
     }
 }
 
 void SessionClock::OnClockTick() {
-    const platform::CalendarTime now = meter_.sys.clock.now();
+    const platform::CalendarTime now = model_.services().clock.now();
     const int today = LocalDayOf(now);
     bool newDay = false;
     if (today >= 0 && today != countingDay_) {
@@ -212,7 +179,7 @@ void SessionClock::OnClockTick() {
             countingDay_ = today;
         }
     }
-    if (meter_.connected()) {
+    if (model_.connected()) {
         // Measured on the monotonic clock: a setting of the wall clock, forward
         // or back, is no connected time and is never counted.
         std::int64_t elapsed = lastTick_.elapsedSeconds();
@@ -236,8 +203,8 @@ void SessionClock::OnClockTick() {
             CheckAlerts(now);
         }
     }
-    if (meter_.listenerCount() > 0) {
-        meter_.announceClockTick(meter_.sys.clock.now());
+    if (model_.listenerCount() > 0) {
+        model_.announceClockTick(model_.services().clock.now());
     }
 }
 

@@ -9,17 +9,18 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // The session clock. Timer 1: while a session is logged on, adds the time since
 // the last counted tick to the counters and refreshes every readout; then tells
 // the listeners that the clock ticked. At its first tick on a new local day,
 // connected or not, the daily counter starts again from zero. What it has
 // counted up to, the day it counts, whether the time is free and the desktop
-// alerts' state are its own; the counters it moves are the meter's.
+// alerts' state are its own; the counters it moves are the model's, through its
+// commands.
 class SessionClock {
 public:
-    explicit SessionClock(Meter& meter);
+    explicit SessionClock(MeterModel& model);
 
     void OnClockTick();
 
@@ -56,7 +57,6 @@ public:
 
 private:
     bool IsFreeTick(platform::CalendarTime now) const;
-    void CountBalanceDown(std::int16_t elapsed);
     void UpdateGreying();
     void CheckCounterLimits();
     void TurnTheDay(platform::CalendarTime now, int today);
@@ -64,7 +64,7 @@ private:
     // task-bar mode.
     void RefreshReadouts();
 
-    Meter& meter_;
+    MeterModel& model_;
     TickMark lastTick_;
     std::optional<platform::CalendarTime> logOnTime_;
     // The local day (year and day of the year) the daily counter counts.

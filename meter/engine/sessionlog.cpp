@@ -121,8 +121,8 @@ bool AppendToLog(int fd, const std::string& entry) {
 }
 
 void ShowLogFailure(Meter& meter) {
-    meter.ShowMessage("Message from Kronodex\xC2\xA9",
-                      "Cannot open data log file!\nEntries won't be logged. :-(");
+    meter.model().ShowMessage("Message from Kronodex\xC2\xA9",
+                              "Cannot open data log file!\nEntries won't be logged. :-(");
 }
 
 }  // namespace
@@ -187,9 +187,10 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
             platform::ProfileBatch batch(kSettingsFile);
             WriteProfileLong(batch, settingkeys::LastLogOnTime, when);
             WriteProfileLong(batch, settingkeys::BackupTime, when);
-            WriteCounterGroup(batch, meter.counters);
+            WriteCounterGroup(batch, meter.model().counters());
         }
-        const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText() : nullptr;
+        const std::string* ip =
+            meter.model().settings().SeekAddress == 1 ? &meter.model().ipText() : nullptr;
         if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
             platform::ProfileBatch undo(kSettingsFile);
             WriteProfileText(undo, settingkeys::LastLogOnTime, oldTime.c_str());
@@ -198,7 +199,7 @@ bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
             ShowLogFailure(meter);
             return false;
         }
-        meter.counters.presentSession = {};
+        meter.model().startPresentSession();
         return true;
     }
     // The LOGON of this run's session is the time the meter holds: the file's

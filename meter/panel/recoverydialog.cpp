@@ -22,7 +22,7 @@ public:
 
     void onInit(platform::DialogWindow& dialog) override {
         dialog_ = &dialog;
-        meter_.addListener(*this);
+        meter_.model().addListener(*this);
         dialog.setText(kLogOnControl, session_.logOn ? FormatDateText(*session_.logOn) + "\n"
                                                      : std::string("Invalid Log ON!"));
         if (session_.estimatedEnd != 0) {
@@ -43,7 +43,7 @@ public:
     }
 
     void onDestroy(platform::DialogWindow&) override {
-        meter_.removeListener(*this);
+        meter_.model().removeListener(*this);
         dialog_ = nullptr;
     }
 
@@ -62,7 +62,7 @@ private:
 
 bool RunRecoveryDialog(Meter& meter, const InterruptedSession& session) {
     RecoveryDialogProc behaviour(meter, session);
-    meter.sys.dialogs.runModal(resources::DialogUpdate(), behaviour);
+    meter.services().dialogs.runModal(resources::DialogUpdate(), behaviour);
     return behaviour.loggedOff();
 }
 

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <memory>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/clockperiods.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"

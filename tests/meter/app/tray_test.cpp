@@ -12,6 +12,7 @@
 #include "meter/engine/meter.h"
 #include "platform/widgets/qtappwindow.h"
 #include "tests/meter/app/meterprocess.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/sessionbus.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/x11driver.h"
@@ -44,7 +45,7 @@ TEST_F(TrayToolTip, ShowsTheTitleTheSessionOrNotActiveAndTheBalance) {
     // No carrier and no window to wait for: the session begins at the first detection.
     ASSERT_TRUE(apptest::waitFor(10, [&] {
         QApplication::processEvents();
-        return program.meter().connected();
+        return program.meter().model().connected();
     }));
     const QString during = toolTip(program);
     EXPECT_TRUE(during.endsWith(QStringLiteral("\nSession 00:00:00\nBalance 01:00:05")))
@@ -66,13 +67,13 @@ TEST_F(TrayToolTip, FollowsTheCountersAndARefreshAsTheEngineTellsThem) {
     meter::MeterProgram program;
     program.Start();
     auto& meter = program.meter();
-    meter.counters.monthlyBalance = {0, 59, 50};
-    meter.announceCounters();
+    metertest::Edit(meter).counters().monthlyBalance = {0, 59, 50};
+    meter.model().announceCounters();
     EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nBalance 00:59:50")))
         << toolTip(program).toStdString();
-    meter.counters.DebitMode = 1;
-    meter.counters.monthlyBalance = {0, 0, 7};
-    meter.announceRefresh();
+    metertest::Edit(meter).counters().DebitMode = 1;
+    metertest::Edit(meter).counters().monthlyBalance = {0, 0, 7};
+    meter.model().announceRefresh();
     EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nDebit 00:00:07")))
         << toolTip(program).toStdString();
 }

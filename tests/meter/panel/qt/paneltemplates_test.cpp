@@ -36,6 +36,7 @@
 #include "tests/platform/widgets/dialogtesting.h"
 #include "tests/platform/widgets/textsfit.h"
 #include "tests/support/dialogpixels.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/probebehaviour.h"
 
 namespace {
@@ -134,8 +135,8 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
     serial.setPort(1, platform::ScriptedSerialPorts::silent());
     serial.setPort(2, platform::ScriptedSerialPorts::busy());
     startOnQt();
-    meter->counters.cumulativeTime = {12, 34, 56};
-    meter->counters.monthlyBalance = {22, 25, 4};
+    metertest::Edit(*meter).counters().cumulativeTime = {12, 34, 56};
+    metertest::Edit(*meter).counters().monthlyBalance = {22, 25, 4};
     using namespace ids::dialogmain;
     bool sawMain = false;
     bool sawSetup = false;
@@ -160,7 +161,7 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
                               {kHostAddress, Kind::Label},
                               {kConnectionStatus, Kind::Label}});
         // The host's name as the address seek shows it, not yet resolved.
-        meter->announceAddress("pc.example", "Not Resolved");
+        meter->model().announceAddress("pc.example", "Not Resolved");
         ExpectNothingClipped(main);
         EXPECT_EQ(Control<QLineEdit>(main, kCumulative)->text(), "12:34:56");
         // The About button shows our own picture, another one while pressed.
@@ -242,10 +243,10 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
         QTest::mouseClick(Control(main, kSetup), Qt::LeftButton);
         QTest::mouseClick(Control(main, kMinimize), Qt::LeftButton);
     });
-    meter::RunDialogMain(*meter);
+    meter::RunDialogMain(meter->model());
     EXPECT_TRUE(sawMain);
     EXPECT_TRUE(sawSetup);
-    EXPECT_EQ(meter->listenerCount(), 0u);
+    EXPECT_EQ(meter->model().listenerCount(), 0u);
 }
 
 }  // namespace
@@ -260,7 +261,7 @@ TEST_F(PanelOnQt, SetupFitsUnderEveryDesktopStyle) {
     writeCurrentSettings("[Status]\nTrigger=Connected To Internet\n");
     serial.setPort(1, platform::ScriptedSerialPorts::silent());
     startOnQt();
-    meter->counters.cumulativeTime = {12, 34, 56};
+    metertest::Edit(*meter).counters().cumulativeTime = {12, 34, 56};
     for (const testsupport::DesktopStyle& style : testsupport::DesktopStyles()) {
         const testsupport::DesktopStyleScope scope(style);
         bool seen = false;
@@ -284,7 +285,7 @@ TEST_F(PanelOnQt, SetupFitsUnderEveryDesktopStyle) {
             }
             setup.close();
         });
-        meter::RunDialogParam(*meter);
+        meter::RunDialogParam(meter->model());
         EXPECT_TRUE(seen) << style.name;
     }
 }
