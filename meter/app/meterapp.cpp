@@ -44,6 +44,7 @@
 #include "platform/profile.h"
 #include "platform/qt/dbusnotifications.h"
 #include "platform/qt/endsession.h"
+#include "platform/qt/nmconnections.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
 #include "platform/widgets/qtappwindow.h"
@@ -182,6 +183,7 @@ struct MeterProgram::Faces {
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
     LazyNetworkInterfaces interfaces;
+    platform::NmConnections connections;  // reaches the system bus only when asked
     platform::QtHostLookup hosts{timers, interfaces};
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
@@ -217,6 +219,7 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
     QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
     f.xEvents.start(10000);
     f.meter.services().interfaces = &f.interfaces;
+    f.meter.services().connections = &f.connections;
     f.alertNotifications.setFallback([this](std::string_view summary, std::string_view body) {
         auto& window = faces_->window;
         const QString title =

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/simulated/simulatednetworkconnections.h"
 #include "platform/simulated/simulatednetworkinterfaces.h"
 #include "tests/meter/engine/meterfixture.h"
 
@@ -268,3 +269,97 @@ TEST_F(DetectionTest, CloseDuringASessionLogsItOff) {
 }
 
 }  // namespace
+
+// Each detection method, with its sign present or gone while a session runs or
+// not: what the next seconds write into the log.
+TEST_F(DetectionTest, EachMethodLogsOnAndOffByItsOwnSign) {
+    struct Method {
+        const char* name;
+        std::string status;
+        std::function<void(bool)> sign;
+    };
+    platform::SimulatedNetworkInterfaces interfaces;
+    platform::SimulatedNetworkConnections connections;
+    const Method methods[] = {
+        {"carrier", "SeekAddress=0\nCarrierDetect=1\nTrigger=<None>\n",
+         [this](bool on) { setCarrier(on); }},
+        {"window title", std::string("SeekAddress=0\nCarrierDetect=0\nTrigger=") + kDialer + "\n",
+         [this](bool on) {
+             if (on) {
+                 windows.open(kDialer);
+             } else {
+                 windows.clear();
+             }
+         }},
+        {"address lookup", "SeekAddress=1\nCarrierDetect=1\nTrigger=<None>\n",
+         [this](bool on) { setCarrier(on); }},
+        {"network interface", "SeekAddress=0\nCarrierDetect=1\nTrigger=<interface ppp0>\n",
+         [&interfaces](bool on) {
+             interfaces.interfaces = {{"ppp0", true, on, false, true, {{10, 64, 0, 9}}}};
+         }},
+        {"network connection", "SeekAddress=0\nCarrierDetect=1\nTrigger=<connection Hotel>\n",
+         [&connections](bool on) {
+             connections.active = on ? std::vector<std::string>{"Airport", "Hotel"}
+                                     : std::vector<std::string>{"Airport"};
+         }},
+    };
+    struct State {
+        bool inSession;
+        bool signNow;
+        const char* want;
+    };
+    const State states[] = {
+        {false, false, "nothing"},
+        {false, true, "LOGON"},
+        {true, true, "nothing"},
+        {true, false, "LOGOFF"},
+    };
+    for (const Method& m : methods) {
+        for (const State& s : states) {
+            meter.reset();
+            std::filesystem::remove(dir.path() / "Kronodex.DAT");
+            hosts.script("pc.example", platform::ScriptedHostLookup::answer(address()));
+            m.sign(s.inSession);
+            startWith(m.status);
+            meter->services().interfaces = &interfaces;
+            meter->services().connections = &connections;
+            scheduler.advanceSeconds(3);  // the seek's lookup answers in its first attempt
+            ASSERT_EQ(meter->model().connected(), s.inSession) << m.name;
+            const int logOns = entries("LOGON  -> ");
+            const int logOffs = entries("LOGOFF -> ");
+
+            m.sign(s.signNow);
+            scheduler.advanceSeconds(3);
+            const bool on = entries("LOGON  -> ") > logOns;
+            const bool off = entries("LOGOFF -> ") > logOffs;
+            EXPECT_EQ(on ? "LOGON" : (off ? "LOGOFF" : "nothing"), std::string(s.want))
+                << m.name << (s.inSession ? ", in a session" : ", no session") << ", sign "
+                << (s.signNow ? "present" : "gone");
+        }
+    }
+}
+
+TEST(LinkTrigger, NamesAKnownKindOfLinkOnly) {
+    struct Case {
+        const char* trigger;
+        const char* kind;  // nullptr: no link trigger
+        const char* name;
+    };
+    const Case cases[] = {
+        {"<interface ppp0>", "interface", "ppp0"},
+        {"<connection Hotel Wi-Fi>", "connection", "Hotel Wi-Fi"},
+        {"<connection >", nullptr, nullptr},
+        {"<interface a/b>", nullptr, nullptr},
+        {"<socket x>", nullptr, nullptr},
+        {"<None>", nullptr, nullptr},
+        {"Connected To Internet", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto link = meter::ParseLinkTrigger(c.trigger);
+        ASSERT_EQ(link.has_value(), c.kind != nullptr) << c.trigger;
+        if (link) {
+            EXPECT_EQ(link->kind, c.kind);
+            EXPECT_EQ(link->name, c.name);
+        }
+    }
+}
