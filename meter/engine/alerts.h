@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "meter/engine/settingkeys.h"
 #include "platform/clock.h"
 
 namespace meter {
@@ -13,10 +14,10 @@ class MeterModel;
 // Debit (1: debit beginning), FreeTimeEndingMinutes (5: the free window ending
 // within this many minutes while a session runs; 0 off).
 struct AlertSettings {
-    bool enabled = true;
-    int lowBalanceMinutes = 60;
-    bool debit = true;
-    int freeTimeEndingMinutes = 5;
+    bool enabled = settingkeys::AlertsEnabled.defaultValue != 0;
+    int lowBalanceMinutes = settingkeys::LowBalanceMinutes.defaultValue;
+    bool debit = settingkeys::AlertsDebit.defaultValue != 0;
+    int freeTimeEndingMinutes = settingkeys::FreeTimeEndingMinutes.defaultValue;
 };
 
 AlertSettings ReadAlertSettings();

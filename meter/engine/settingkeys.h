@@ -124,6 +124,16 @@ inline constexpr NumberField<UsageCounters> DebitMode{{"LeftTime", "DebitMode", 
 // [Comm Port]
 inline constexpr NumberField<MeterSettings> nComPort{{"Comm Port", "nComPort", 99},
                                                      &MeterSettings::nComPort};
+
+// Every row that fills a field of MeterSettings: a new MeterSettings holds their
+// defaults.
+inline constexpr const TextField* kSettingsTextRows[] = {&Trigger, &Trigger2};
+inline constexpr const NumberField<MeterSettings>* kSettingsNumberRows[] = {
+    &SeekAddress,   &NoTimeLimit,  &FreeTime,      &ShowPresent, &FromTo,      &Daily,
+    &CarrierDetect, &StayOnTop,    &Backup,        &nRecentDay,  &FromHour,    &FromMinute,
+    &ToHour,        &ToMinute,     &DailyHour,     &DailyMinute, &iMonthIndex, &iDayOfMonth,
+    &iYear,         &iDaysInMonth, &iHourPerMonth, &nComPort,
+};
 // The devices COM1..COM4 stand for; without a key, the serial face's own (so no
 // default here: the reader gives it).
 inline constexpr TextKey Device[] = {{"Comm Port", "Device1", "", 256},

@@ -42,6 +42,17 @@ void WriteField(ProfileBatch& batch, const NumberField<MeterSettings>& key,
 
 }  // namespace
 
+MeterSettings::MeterSettings() {
+    for (const TextField* row : settingkeys::kSettingsTextRows) {
+        this->*row->field = row->defaultText;
+    }
+    for (const auto* row : settingkeys::kSettingsNumberRows) {
+        this->*row->field = static_cast<std::int16_t>(row->defaultValue);
+    }
+    ComputeFreeMinutes();
+    portIndex = nComPort - 1;
+}
+
 bool WriteProfileInt16(std::string_view section, std::string_view key, std::int16_t value,
                        std::string_view file) {
     return WriteProfileLong(section, key, value, file);

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <functional>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
+#include "meter/history/report.h"
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/support/modeledit.h"
 
@@ -435,4 +438,40 @@ TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
     setCarrier(false);
     scheduler.advanceSeconds(1);  // LOGOFF at 12:01:53
     EXPECT_EQ(log(), first + "LOGOFF -> Tue Mar 10 12:01:53 2026      (00:01:40)\r\n\r\r\n");
+}
+
+// Each setting's default is written once, in its row: a key missing from the file
+// reads as the field a new MeterSettings, AlertSettings or report holds.
+TEST_F(SettingsFileTest, AMissingKeyReadsAsTheFieldsDefault) {
+    const meter::MeterSettings fresh;
+    for (const auto* row : meter::settingkeys::kSettingsNumberRows) {
+        EXPECT_EQ(meter::ReadProfileInt16(*row), fresh.*row->field) << row->key;
+    }
+    for (const auto* row : meter::settingkeys::kSettingsTextRows) {
+        EXPECT_EQ(meter::ReadProfileText(*row), fresh.*row->field) << row->key;
+    }
+    meter::MeterSettings read;
+    meter::ReadStartupOptions(read);
+    EXPECT_EQ(read.Trigger, fresh.Trigger);
+    EXPECT_EQ(read.freeFromMinute, fresh.freeFromMinute);
+    EXPECT_EQ(fresh.portIndex, fresh.nComPort - 1);
+
+    const meter::AlertSettings alerts = meter::ReadAlertSettings();
+    const meter::AlertSettings newAlerts;
+    EXPECT_EQ(alerts.enabled, newAlerts.enabled);
+    EXPECT_EQ(alerts.lowBalanceMinutes, newAlerts.lowBalanceMinutes);
+    EXPECT_EQ(alerts.debit, newAlerts.debit);
+    EXPECT_EQ(alerts.freeTimeEndingMinutes, newAlerts.freeTimeEndingMinutes);
+
+    const history::ReportSettings report;
+    const std::pair<int, int> reportFields[] = {
+        {report.iDayOfMonth, fresh.iDayOfMonth},
+        {report.iMonthIndex, fresh.iMonthIndex},
+        {report.iYear, fresh.iYear},
+        {report.iDaysInMonth, fresh.iDaysInMonth},
+        {report.iHourPerMonth, fresh.iHourPerMonth},
+    };
+    for (const auto& [reported, engine] : reportFields) {
+        EXPECT_EQ(reported, engine);
+    }
 }
