@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "meter/engine/freetime.h"
 #include "meter/engine/hmstime.h"
 #include "meter/engine/metermodel.h"
 #include "meter/engine/settingkeys.h"
@@ -14,10 +15,7 @@ namespace {
 
 std::int64_t minutesUntilWindowEnds(const MeterSettings& s, const std::tm& local) {
     const int minute = local.tm_hour * 60 + local.tm_min;
-    const bool across = s.freeFromMinute > s.freeToMinute;
-    const bool inside = across ? (minute >= s.freeFromMinute || minute < s.freeToMinute)
-                               : (s.freeFromMinute <= minute && minute < s.freeToMinute);
-    if (!inside) {
+    if (!InFreeWindow(FreeTimeRulesOf(s), std::int64_t{minute} * 60)) {
         return -1;
     }
     const int untilEnd = (s.freeToMinute - minute + 24 * 60) % (24 * 60);

@@ -24,6 +24,11 @@ void FreeTimeModes::RestoreInto(MeterSettings& settings) const {
     settings.Daily = Daily;
 }
 
+FreeTimeRules FreeTimeRulesOf(const MeterSettings& s) {
+    return {s.FreeTime == 1, s.FromTo == 1, s.freeFromMinute,
+            s.freeToMinute,  s.Daily == 1,  s.dailyFreeMinutes};
+}
+
 FreeTimeOptions FreeTimeOptions::Of(const MeterSettings& s) {
     return {FreeTimeModes::Of(s), s.FromHour,  s.FromMinute, s.ToHour,
             s.ToMinute,           s.DailyHour, s.DailyMinute};

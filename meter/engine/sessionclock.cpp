@@ -58,21 +58,15 @@ void SessionClock::CheckAlerts(platform::CalendarTime now) {
 }
 
 bool SessionClock::IsFreeTick(platform::CalendarTime now) const {
-    const auto& s = model_.settings();
+    // The whole tick is judged at its end, with the daily counter as it includes it.
+    const FreeTimeRules rules = FreeTimeRulesOf(model_.settings());
     std::tm local{};
     platform::toLocalTime(now, local);
-    const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
-    if (s.FromTo == 1) {
-        const bool inWindow =
-            s.freeFromMinute > s.freeToMinute
-                ? (minuteOfDay >= s.freeFromMinute || minuteOfDay < s.freeToMinute)
-                : (s.freeFromMinute <= minuteOfDay && minuteOfDay < s.freeToMinute);
-        if (inWindow) {
-            return true;
-        }
-    }
+    const std::int64_t secondOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    // The daily counter's seconds do not count: the quota is judged by the minute.
     const auto& daily = model_.counters().dailySession;
-    return s.Daily == 1 && daily.hours * 60 + daily.minutes < s.dailyFreeMinutes;
+    const std::int64_t dailySeconds = (std::int64_t{daily.hours} * 60 + daily.minutes) * 60;
+    return InFreeWindow(rules, secondOfDay) || DailyQuotaLeft(rules, dailySeconds) > 0;
 }
 
 void SessionClock::UpdateGreying() {

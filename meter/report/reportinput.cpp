@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "meter/engine/clockperiods.h"
+#include "meter/engine/freetime.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
@@ -93,8 +94,7 @@ history::ReportSettings readSettings() {
     MeterSettings options;
     ReadStartupOptions(options);
     s.unlimited = options.NoTimeLimit == 1;
-    s.rules = {options.FreeTime == 1, options.FromTo == 1, options.freeFromMinute,
-               options.freeToMinute,  options.Daily == 1,  options.dailyFreeMinutes};
+    s.rules = FreeTimeRulesOf(options);
     s.cumulativeSeconds = TotalSeconds(ReadProfileTime(settingkeys::cumulativeTime));
     s.balanceSeconds = TotalSeconds(ReadProfileTime(settingkeys::monthlyBalance));
     s.debit = ReadProfileInt16(settingkeys::DebitMode) == 1;
