@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "meter/engine/assemblemeter.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionclock.h"
 #include "meter/engine/sessionlog.h"
@@ -38,7 +39,9 @@ struct Bench {
     platform::ScriptedSerialPorts ports{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
     platform::ScriptedHostLookup hosts{clock, scheduler};
-    meter::Meter meter{{clock, scheduler, window, boxes, dialogs, ports, windows, hosts, 1, false}};
+    meter::AssembledMeter assembled = meter::AssembleMeter(
+        {{clock, scheduler, window, boxes, dialogs, ports, windows, hosts, 1, false}, {}, {}});
+    meter::Meter& meter = *assembled.meter;
 };
 
 void BM_AdvanceCounters(benchmark::State& state) {

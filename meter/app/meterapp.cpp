@@ -23,6 +23,7 @@
 #include "meter/app/commandline.h"
 #include "meter/app/logplace.h"
 #include "meter/app/trayfigures.h"
+#include "meter/engine/assemblemeter.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/sessionlog.h"
@@ -193,33 +194,24 @@ struct MeterProgram::Faces {
     // Desktop alerts: the notification service, else the tray icon's message, else
     // (no tray either) one line on standard error, so none is lost silently.
     platform::DBusNotifications alertNotifications{Sender()};
-    Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
-                 static_cast<long>(::getpid()), false}};
-    MeterWindowEvents windowEvents{meter};  // also repaints the readout as the meter tells
-    TrayFigures trayFigures{meter.model(), window};
+    std::unique_ptr<TrayFigures> trayFigures;  // made as the meter is assembled
+    AssembledMeter assembled;
+    Meter& meter() { return *assembled.meter; }
     std::unique_ptr<HistoryWindow> history;  // made when first asked for
     // While the meter waits for the carrier no one searches for windows; what the
     // X server tells meanwhile is read every few seconds so it cannot pile up.
     QTimer xEvents;
     std::function<void()> endSession = [this] {
-        meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
+        meter().dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
     platform::EndSessionNotifier endOfSession{endSession};
 };
 
 MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
     auto& f = *faces_;
-    f.timers.setTarget(&f.meter);
-    f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
-    f.meter.services().help = &f.help;
-    f.meter.services().systemInfo = &f.systemInfo;
-    f.meter.services().versions = &f.versions;
-    f.meter.services().notifications = &f.notifications;
     QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
     f.xEvents.start(10000);
-    f.meter.services().interfaces = &f.interfaces;
-    f.meter.services().connections = &f.connections;
     f.alertNotifications.setFallback([this](std::string_view summary, std::string_view body) {
         auto& window = faces_->window;
         const QString title =
@@ -229,16 +221,31 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
             platform::ReportFailure(std::string(summary) + ": " + std::string(body));
         }
     });
-    f.meter.services().alerts = &f.alertNotifications;
     f.window.setTrayActions([this] { openHistory(); });
-    f.meter.runHistory = [this](MeterModel&) { openHistory(); };
-    f.meter.model().addListener(f.windowEvents);
-    f.meter.model().addListener(f.trayFigures);
+
+    MeterServices services{f.clock,      f.timers,  f.window,
+                           f.boxes,      f.dialogs, f.serial,
+                           f.topWindows, f.hosts,   static_cast<long>(::getpid()),
+                           false};
+    services.help = &f.help;
+    services.systemInfo = &f.systemInfo;
+    services.versions = &f.versions;
+    services.notifications = &f.notifications;
+    services.interfaces = &f.interfaces;
+    services.connections = &f.connections;
+    services.alerts = &f.alertNotifications;
+    f.assembled = AssembleMeter({services, {}, [this, &f](Meter& meter) {
+                                     // The tray's figures listen for the whole run.
+                                     f.trayFigures =
+                                         std::make_unique<TrayFigures>(meter.model(), f.window);
+                                     meter.model().addListener(*f.trayFigures);
+                                     InstallControlPanel(meter);
+                                     meter.runHistory = [this](MeterModel&) { openHistory(); };
+                                 }});
     // Named as the package installs it: the desktop matches the readout with the
     // menu entry, and the tray shows the theme's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kronodex"));
     f.window.setTrayIconName(QStringLiteral("kronodex"));
-    InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
 }
@@ -258,7 +265,7 @@ void MeterProgram::openHistory() {
 }
 
 Meter& MeterProgram::meter() {
-    return faces_->meter;
+    return faces_->meter();
 }
 
 platform::QtAppWindow& MeterProgram::window() {
@@ -267,15 +274,15 @@ platform::QtAppWindow& MeterProgram::window() {
 
 void MeterProgram::Start() {
     auto& f = *faces_;
-    f.meter.dispatch(platform::WM_CREATE, 0, 0);
-    f.trayFigures.show();
-    if (!f.meter.closed()) {
+    f.meter().dispatch(platform::WM_CREATE, 0, 0);
+    f.trayFigures->show();
+    if (!f.meter().closed()) {
         f.window.showMinimizedNoActivate();
     }
     // Once the readout is on its way: the search for trigger windows opens its own
     // X connection, which tells whether there is a display to search.
     QTimer::singleShot(0, &f.xEvents, [&f] {
-        if (!f.topWindows.available() && f.meter.model().settings().Trigger != "<None>") {
+        if (!f.topWindows.available() && f.meter().model().settings().Trigger != "<None>") {
             std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
         }
     });

@@ -79,7 +79,19 @@ void MeterModel::tellListeners(Event&& event) {
     }
 }
 
+// The readout is repainted at every tick of the clock, connected or not (a
+// repaint shows what changed without an event of its own, such as the present
+// counter a LOGON starts again), when the counters move and after a refresh; in
+// title display mode the counters are in the title and nothing is repainted. A
+// change of connection waits for the next tick, as it always has.
+void MeterModel::repaintReadout() const {
+    if (!titleDisplay()) {
+        services_.window.invalidate();
+    }
+}
+
 void MeterModel::announceCounters() {
+    repaintReadout();
     tellListeners([this](MeterListener& l) { l.countersChanged(counters_); });
 }
 
@@ -100,10 +112,12 @@ void MeterModel::announceCharging(bool charged) {
 }
 
 void MeterModel::announceClockTick(platform::CalendarTime now) {
+    repaintReadout();
     tellListeners([now](MeterListener& l) { l.clockTicked(now); });
 }
 
 void MeterModel::announceRefresh() {
+    repaintReadout();
     tellListeners([](MeterListener& l) { l.refreshRequested(); });
 }
 

@@ -103,6 +103,7 @@ public:
     std::size_t listenerCount() const { return listeners_.size(); }
 
     // What happens that no command of the model changes: told as it happens.
+    // The counters, a refresh and the clock's tick also repaint the readout.
     void announceCounters();
     void announceConnection(ConnectionShown state);
     void announceAddressSought(const std::string& hostName);
@@ -190,6 +191,7 @@ public:
 private:
     template <typename Event>
     void tellListeners(Event&& event);
+    void repaintReadout() const;
 
     MeterServices services_;
     MeterSettings settings_;

@@ -40,22 +40,4 @@ void MeterWindowEvents::systemCommand(unsigned command) {
     }
 }
 
-void MeterWindowEvents::countersChanged(const UsageCounters&) {
-    repaintReadout();
-}
-
-void MeterWindowEvents::refreshRequested() {
-    repaintReadout();
-}
-
-void MeterWindowEvents::clockTicked(platform::CalendarTime) {
-    repaintReadout();
-}
-
-void MeterWindowEvents::repaintReadout() {
-    if (!meter_.model().titleDisplay()) {
-        meter_.services().window.invalidate();
-    }
-}
-
 }  // namespace meter

@@ -197,9 +197,7 @@ void SessionClock::OnClockTick() {
             CheckAlerts(now);
         }
     }
-    if (model_.listenerCount() > 0) {
-        model_.announceClockTick(model_.services().clock.now());
-    }
+    model_.announceClockTick(model_.services().clock.now());
 }
 
 }  // namespace meter

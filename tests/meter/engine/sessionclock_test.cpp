@@ -18,10 +18,7 @@ namespace {
 
 class ClockTest : public metertest::MeterTest {
 protected:
-    // The readout listens, as the program has it, so that its repaints are seen.
-    ClockTest() {
-        beforeCreate = [this](meter::Meter& m) { m.model().addListener(*windowEvents); };
-    }
+    // The readout is repainted as the program assembles it, so its repaints are seen.
     // A running meter whose session is logged on one second after start: the
     // carrier line alone decides (no trigger window, no address seek).
     void startSession(std::initializer_list<std::string> keys = {}) {

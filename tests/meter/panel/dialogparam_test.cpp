@@ -528,7 +528,7 @@ TEST_F(DialogParamTest, ApplySetsTheBalanceAgainstTheAllowance) {
         {"beyond it", "36", "1", "2", {36, 1, 2}, {1, 1, 2}, 1},
         {"blanks and empty fields", " 2 ", "", "7", {2, 0, 7}, {32, 59, 53}, 0},
     };
-    meter->model().addListener(*windowEvents);  // the readout, as the program has it
+    // The readout is repainted by the model, as the program has it.
     for (const ApplyCase& c : cases) {
         const int paints = window.invalidations();
         runSetup([&](RecordingDialog& d) {
