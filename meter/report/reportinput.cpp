@@ -17,7 +17,7 @@
 #include "meter/engine/settingsfile.h"
 #include "platform/directories.h"
 #include "platform/fileio.h"
-#include "platform/posix/instance.h"
+#include "platform/instanceprobe.h"
 #include "platform/profile.h"
 #include "platform/regularfile.h"
 
@@ -104,7 +104,7 @@ history::ReportSettings readSettings() {
     // before that tick (one clock period earlier).
     const auto logOn = readTime(settingkeys::LastLogOnTime);
     const auto backup = readTime(settingkeys::BackupTime);
-    if (logOn && backup && platform::InstanceLock::heldByAnyProcess(kMeterLock)) {
+    if (logOn && backup && platform::InstanceLockHeld(kMeterLock)) {
         s.meterLogOn = toLocal(*logOn);
         s.countersSaved =
             *backup > *logOn
