@@ -14,6 +14,21 @@ struct HostEntry {
     std::vector<std::array<std::uint8_t, 4>> addresses;  // IPv4, network order
 };
 
+// A lookup's answer: which request it answers, and its error code (0: success,
+// the entry is there to take with takeReply).
+struct LookupReply {
+    int handle = 0;
+    unsigned error = 0;
+    bool succeeded() const { return error == 0; }
+};
+
+// The answer a reply message carries: the handle in wParam, the error code in
+// the high word of lParam. Only the window's dispatch reads the message; what it
+// hands on is the typed answer.
+inline LookupReply LookupReplyOf(WParam wParam, LParam lParam) {
+    return {static_cast<int>(wParam), highWord(lParam)};
+}
+
 // The local host name and asynchronous name lookups. A reply is posted to the
 // poster given at construction as message `replyMessage` with wParam = the
 // request's handle and the error code in the high word of lParam (0 = success);

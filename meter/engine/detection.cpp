@@ -139,16 +139,16 @@ void Detection::OnSeekTick() {
     lookup_.Stop();  // drops the outstanding lookup: a late reply must not log on
 }
 
-void Detection::OnLookupReply(platform::WParam handle, platform::LParam lParam) {
-    if (platform::highWord(lParam) != 0) {
+void Detection::OnLookupReply(const platform::LookupReply& reply) {
+    if (!reply.succeeded()) {
         return;  // a failed lookup: the seek goes on
     }
     // Only the reply to the attempt still pending can log a session on.
-    if (!lookup_.pending() || static_cast<int>(handle) != lookup_.handle() || model_.connected()) {
+    if (!lookup_.pending() || reply.handle != lookup_.handle() || model_.connected()) {
         return;
     }
     auto& services = model_.services();
-    const platform::HostEntry entry = services.hosts.takeReply(static_cast<int>(handle));
+    const platform::HostEntry entry = services.hosts.takeReply(reply.handle);
     // A loopback address proves no connection (a host name often resolves to
     // 127.0.1.1): such a reply is no answer, and the seek goes on.
     const auto address =

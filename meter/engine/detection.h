@@ -5,7 +5,7 @@
 
 #include "meter/engine/detectionmethods.h"
 #include "platform/clock.h"
-#include "platform/messages.h"
+#include "platform/hostlookup.h"
 
 namespace meter {
 
@@ -58,7 +58,7 @@ public:
 
     void OnDetectTick();
     void OnSeekTick();
-    void OnLookupReply(platform::WParam handle, platform::LParam lParam);
+    void OnLookupReply(const platform::LookupReply& reply);
     // The LOGOFF of a detected session.
     void LogOff();
     // Start-up: no carrier seen yet.

@@ -54,7 +54,7 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             }
             break;
         case kLookupReply:
-            detection_.OnLookupReply(wParam, lParam);
+            detection_.OnLookupReply(platform::LookupReplyOf(wParam, lParam));
             break;
         case kOpenMainDisplay:
             OpenMainDisplay();
