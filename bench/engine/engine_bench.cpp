@@ -22,15 +22,22 @@
 namespace {
 
 struct Bench {
-    Bench() {
+    static std::filesystem::path MakeRoot() {
         char pattern[] = "/tmp/kronodex-bench-XXXXXX";
-        root = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        const std::filesystem::path made = ::mkdtemp(pattern);
+        ::setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
         ::setenv("TZ", "UTC", 1);
-        std::filesystem::current_path(root);
+        std::filesystem::current_path(made);
+        return made;
+    }
+    meter::MeterServices Services() {
+        meter::MeterServices s{clock, scheduler, window, boxes, dialogs,
+                               ports, windows,   hosts,  1,     false};
+        s.sessionLog = (root / "Kronodex.DAT").string();
+        return s;
     }
     ~Bench() { std::filesystem::remove_all(root); }
-    std::filesystem::path root;
+    std::filesystem::path root = MakeRoot();
     platform::SimulatedClock clock{1800000000};
     platform::VirtualScheduler scheduler{clock};
     platform::RecordingAppWindow window;
@@ -39,8 +46,7 @@ struct Bench {
     platform::ScriptedSerialPorts ports{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
     platform::ScriptedHostLookup hosts{clock, scheduler};
-    meter::AssembledMeter assembled = meter::AssembleMeter(
-        {{clock, scheduler, window, boxes, dialogs, ports, windows, hosts, 1, false}, {}, {}});
+    meter::AssembledMeter assembled = meter::AssembleMeter({Services(), {}, {}});
     meter::Meter& meter = *assembled.meter;
 };
 

@@ -71,6 +71,21 @@ int copyWhole(const fs::path& from, const fs::path& to, mode_t mode) {
     return error;
 }
 
+// Removes what a move killed half way left in the state folder: the temporary
+// copies ".Kronodex.DAT.XXXXXX" of a copy across file systems. Only this meter,
+// which holds the instance lock, writes them.
+void removeLeftoverCopies(const fs::path& stateLog) {
+    const std::string prefix = "." + stateLog.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(stateLog.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            entry.is_regular_file(ec) && !entry.is_symlink(ec)) {
+            fs::remove(entry.path(), ec);
+        }
+    }
+}
+
 }  // namespace
 
 void AdoptWorkingDirectoryLog(const fs::path& workingLog, const fs::path& stateLog,
@@ -80,6 +95,7 @@ void AdoptWorkingDirectoryLog(const fs::path& workingLog, const fs::path& stateL
             ": " + errorText(error));
         return;
     }
+    removeLeftoverCopies(stateLog);
     struct stat working {};
     if (::lstat(workingLog.c_str(), &working) != 0) {
         return;  // no log in the working directory: the usual case
@@ -100,10 +116,12 @@ void AdoptWorkingDirectoryLog(const fs::path& workingLog, const fs::path& stateL
     }
     // One file system: a second name, then the old one removed, so the log has a
     // name at every moment and an existing log is never replaced.
+    // The log in its place is private to the user, as a new one is.
     int error = ::link(workingLog.c_str(), stateLog.c_str()) == 0 ? 0 : errno;
     if (error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP) {
-        error = copyWhole(workingLog, stateLog, working.st_mode & 0777);
+        error = copyWhole(workingLog, stateLog, 0600);
     } else if (error == 0) {
+        ::chmod(stateLog.c_str(), 0600);
         syncDirectory(stateLog.parent_path());
     }
     if (error != 0) {

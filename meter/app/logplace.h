@@ -17,6 +17,9 @@ namespace meter {
 //   and `say` names both; so also when `workingLog` is no regular file;
 // - when they are one file (the meter started in the state folder), nothing.
 //
+// The moved log is private to the user (mode 0600). Temporary copies a move
+// killed half way left in the state folder are removed first.
+//
 // A failure leaves `workingLog` where it was and is said through `say`.
 void AdoptWorkingDirectoryLog(const std::filesystem::path& workingLog,
                               const std::filesystem::path& stateLog,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -112,6 +113,28 @@ void FailWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
     }
 }
 
+// A display server that dies (the X server killed, Xwayland crashing, a desktop
+// session ending without its session manager) makes Qt say so and end the
+// program at once. The meter closes first, as at the end of the session: the
+// session's LOGOFF, the counters and the cleared mark reach the files.
+MeterProgram* programToClose = nullptr;
+QtMessageHandler qtMessages = nullptr;
+
+void CloseOnALostDisplay(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (qtMessages) {
+        qtMessages(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    }
+    const bool lost = message.startsWith(QLatin1String("The X11 connection broke")) ||
+                      message.startsWith(QLatin1String("The Wayland connection broke"));
+    if (lost && programToClose) {
+        MeterProgram* program = std::exchange(programToClose, nullptr);
+        program->EndSession();
+    }
+}
+
 bool DisplayNamed() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -207,7 +230,8 @@ struct MeterProgram::Faces {
     platform::EndSessionNotifier endOfSession{endSession};
 };
 
-MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
+MeterProgram::MeterProgram(std::string sessionLog)
+    : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
     auto& f = *faces_;
     f.window.setTitle(kMeterTitle);
     QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
@@ -234,6 +258,7 @@ MeterProgram::MeterProgram() : faces_((NameTheSessionBus(), std::make_unique<Fac
     services.interfaces = &f.interfaces;
     services.connections = &f.connections;
     services.alerts = &f.alertNotifications;
+    services.sessionLog = std::move(sessionLog);
     f.assembled = AssembleMeter({services, {}, [this, &f](Meter& meter) {
                                      // The tray's figures listen for the whole run.
                                      f.trayFigures =
@@ -255,13 +280,17 @@ MeterProgram::~MeterProgram() = default;
 void MeterProgram::openHistory() {
     auto& history = faces_->history;
     if (!history) {
-        history = std::make_unique<HistoryWindow>(DefaultLogPath(),
+        history = std::make_unique<HistoryWindow>(faces_->meter().logPath(),
                                                   platform::settingsDirectory().string());
     }
     history->reload();
     history->show();
     history->raise();
     history->activateWindow();
+}
+
+void MeterProgram::EndSession() {
+    faces_->endSession();
 }
 
 Meter& MeterProgram::meter() {
@@ -368,6 +397,8 @@ int RunMeter(int argc, char** argv) {
     // lock is taken, so none falls between; threads Qt starts inherit the block.
     EndRequestsHeld held;
     platform::InstanceLock instance(kProgramName);
+    // The lock belongs to the settings file itself too, however it is reached.
+    instance.alsoLockFolderOf(platform::profilePath(kSettingsFile));
     if (instance.heldElsewhere()) {
         return 0;  // a meter runs already: leave it alone
     }
@@ -393,17 +424,21 @@ int RunMeter(int argc, char** argv) {
     fontConfiguration.join();
 
     // One session log wherever the meter is started: the user's state folder.
-    AdoptWorkingDirectoryLog(kLogFile, platform::sessionLogPath(),
+    const std::filesystem::path sessionLog = platform::sessionLogPath();
+    AdoptWorkingDirectoryLog(kLogFile, sessionLog,
                              [](std::string_view text) { platform::ReportFailure(text); });
-    SetLogFilePath(platform::sessionLogPath().string());
 
-    MeterProgram program;
+    MeterProgram program(sessionLog.string());
     held.release();  // the program's end-of-session handler is in place
+    programToClose = &program;
+    qtMessages = qInstallMessageHandler(CloseOnALostDisplay);
     program.Start();
     if (program.meter().closed()) {
         return 0;
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    programToClose = nullptr;
+    return status;
 }
 
 }  // namespace meter

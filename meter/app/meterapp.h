@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace platform {
 class QtAppWindow;
@@ -14,7 +15,8 @@ class Meter;
 // Qt's host lookup. Needs a QApplication; tests run it in-process.
 class MeterProgram {
 public:
-    MeterProgram();
+    // `sessionLog` is the session log the meter writes and every window reads.
+    explicit MeterProgram(std::string sessionLog);
     ~MeterProgram();
     MeterProgram(const MeterProgram&) = delete;
     MeterProgram& operator=(const MeterProgram&) = delete;
@@ -22,6 +24,8 @@ public:
     // Creates the window (the whole start-up sequence) and shows the readout.
     void Start();
     Meter& meter();
+    // Closes the meter without asking, as the end of the desktop session does.
+    void EndSession();
     platform::QtAppWindow& window();
 
 private:

@@ -74,7 +74,7 @@ void Detection::LogOnWithoutAddress() {
 }
 
 void Detection::LogOff() {
-    const platform::CalendarTime now = clock_.MarkTickNow();
+    const platform::CalendarTime now = clock_.CountLastTick();
     model_.sessionLoggedOff();
     recorder_.WriteSessionEvent(now, false);
     ShowNotConnected();

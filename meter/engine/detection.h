@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "meter/engine/detectionmethods.h"
+#include "meter/engine/sessionrecorder.h"
 #include "platform/clock.h"
 #include "platform/hostlookup.h"
 
@@ -11,17 +12,6 @@ namespace meter {
 
 class MeterModel;
 class SessionClock;
-
-// Where detection's LOGON and LOGOFF go: the session log and its settings keys.
-class SessionRecorder {
-public:
-    // Writes the entry of a session's start or end at `when`; false when it
-    // could not be written.
-    virtual bool WriteSessionEvent(platform::CalendarTime when, bool isLogOn) = 0;
-
-protected:
-    ~SessionRecorder() = default;
-};
 
 // The address seek: the lookup of the host's name, 5-second attempts with
 // 1-second pauses, while a connection waits for its address.

@@ -35,6 +35,10 @@ bool Meter::WriteSessionEvent(platform::CalendarTime when, bool isLogOn) {
     return LogSessionEvent(*this, when, isLogOn);
 }
 
+bool Meter::WriteOwedEntries(platform::CalendarTime now) {
+    return meter::WriteOwedEntries(*this, now);
+}
+
 long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
     switch (message) {
         case WM_CREATE:
@@ -197,8 +201,11 @@ long Meter::OnClose() {
     closed_ = true;
     bool sessionLoggedOff = true;
     if (model_.connected()) {
-        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.MarkTickNow(), false);
+        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.CountLastTick(), false);
         model_.sessionLoggedOff();
+    } else {
+        sessionLoggedOff =
+            meter::WriteOwedEntries(*this, services().clock.now());  // an earlier LOGOFF
     }
     auto& timers = services().timers;
     timers.killTimer(kClockTimer);

@@ -8,6 +8,7 @@
 #include "meter/engine/detection.h"
 #include "meter/engine/metermodel.h"
 #include "meter/engine/sessionclock.h"
+#include "meter/engine/sessionlog.h"
 #include "meter/engine/systemmenucommands.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -70,6 +71,9 @@ public:
     const MeterServices& services() const { return model_.services(); }
     MeterServices& services() { return model_.services(); }
 
+    // The session log this meter writes and reads, decided once at its start.
+    const std::string& logPath() const { return model_.logPath(); }
+
     // The dialogs the meter opens, filled in by the control panel when it is linked in.
     std::function<void(MeterModel&)> runMainDisplay;
     std::function<void(MeterModel&)> runAbout;
@@ -102,9 +106,10 @@ private:
     void DeferClose(bool endOfSession);
     // What detection asks when it sees a session begin or end.
     bool WriteSessionEvent(platform::CalendarTime when, bool isLogOn) override;
+    bool WriteOwedEntries(platform::CalendarTime now) override;
 
     MeterModel model_;
-    SessionClock sessionClock_{model_};
+    SessionClock sessionClock_{model_, *this};
     Detection detection_{model_, sessionClock_, *this};
     bool closed_ = false;
     bool starting_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "meter/engine/billingmonth.h"
+#include "meter/engine/clockperiods.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/engine/showmessage.h"
@@ -323,7 +324,8 @@ void MeterModel::setMonthTableYear(int year) {
     months_.SetYear(year);
 }
 
-void MeterModel::applyUsedTime(const std::optional<HmsTime>& used, int allowanceHours) {
+void MeterModel::applyUsedTime(const std::optional<HmsTime>& used, int allowanceHours,
+                               bool saveNow) {
     auto& c = counters_;
     if (used) {
         c.cumulativeTime = *used;
@@ -336,6 +338,17 @@ void MeterModel::applyUsedTime(const std::optional<HmsTime>& used, int allowance
         allowance < usedSeconds ? usedSeconds - allowance : allowance - usedSeconds,
         std::int64_t{32767} * 3600 + 3599);
     c.monthlyBalance = FromSeconds(static_cast<std::int32_t>(balance));
+    if (saveNow) {
+        // During a logged-on session BackupTime moves on as a periodic backup's
+        // would: the report counts the session on from one clock period before
+        // it, which is the last tick the counters hold.
+        platform::ProfileBatch batch(kSettingsFile);
+        if (connected_ && sessionRecord_.owedLogOn.empty()) {
+            WriteProfileLong(batch, settingkeys::BackupTime, countedUpTo_ + kClockPeriodMs / 1000);
+        }
+        WriteCounterGroup(batch, c);
+        batch.commit();
+    }
     announceRefresh();
 }
 

@@ -12,6 +12,7 @@
 #include "meter/engine/metersettings.h"
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/monthtable.h"
+#include "meter/engine/sessionlog.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
 
@@ -69,6 +70,9 @@ public:
     // after construction, as tests do.
     MeterServices& services() { return services_; }
 
+    // The session log the meter writes and reads, decided once at its start.
+    const std::string& logPath() const { return services_.sessionLog; }
+
     const MeterSettings& settings() const { return settings_; }
     const UsageCounters& counters() const { return counters_; }
     const MonthTable& months() const { return months_; }
@@ -83,6 +87,12 @@ public:
     // "Not Resolved" while none is known).
     const std::string& hostName() const { return hostName_; }
     const std::string& ipText() const { return ipText_; }
+    // What the meter knows of its session's records beyond the files; the session
+    // log's writer and the start's recovery keep it.
+    const SessionRecord& sessionRecord() const { return sessionRecord_; }
+    SessionRecord& sessionRecord() { return sessionRecord_; }
+    // The moment up to which the clock has counted connected time.
+    platform::CalendarTime countedUpTo() const { return countedUpTo_; }
     // The readout shows the counters in the window title rather than painting them.
     bool titleDisplay() const { return services_.titleDisplay; }
     // The session is ending (a logout, SIGTERM, `kronodex quit`): nothing may wait
@@ -139,6 +149,8 @@ public:
     void forgetAddress();
     // The LOGON's entry was written: the present session starts from zero.
     void startPresentSession();
+    // The clock has counted connected time up to `when`.
+    void countedUpTo(platform::CalendarTime when) { countedUpTo_ = when; }
     // Adds connected time to the daily (only `dailyElapsed` of it) and present
     // counters, free time included.
     PresentMinutes countConnectedTime(std::int16_t elapsed, std::int16_t dailyElapsed);
@@ -173,8 +185,11 @@ public:
     void setDaysInMonth(std::int16_t days);
     void setMonthTableYear(int year);
     // The time used to date (when given) against an allowance of `allowanceHours`:
-    // the balance and DebitMode follow, and every window shows them again.
-    void applyUsedTime(const std::optional<HmsTime>& used, int allowanceHours);
+    // the balance and DebitMode follow, and every window shows them again. With
+    // `saveNow` they reach the settings file at once, in one rewrite with
+    // DebitMode, so that the report, its alert and the history window read what
+    // the readout shows (without it the caller saves them with its own keys).
+    void applyUsedTime(const std::optional<HmsTime>& used, int allowanceHours, bool saveNow);
     // The billing start and the allowance, written with the counter group as one
     // rewrite.
     void saveBillingStart(const BillingStart& start);
@@ -204,6 +219,8 @@ private:
     bool endOfSession_ = false;
     std::string hostName_;
     std::string ipText_ = "Not Resolved";
+    SessionRecord sessionRecord_;
+    platform::CalendarTime countedUpTo_ = 0;
     std::vector<MeterListener*> listeners_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 class Clock;
 class TimerHost;
@@ -54,6 +56,9 @@ struct MeterServices {
     // Desktop alerts (low balance, debit, free time ending), through a face that
     // falls back to what the desktop has; null: none are shown.
     platform::Notifications* alerts = nullptr;
+    // The session log, decided once when the program starts (the user's state
+    // folder): the writer, the recovery, the log viewer and the messages all use it.
+    std::string sessionLog{};
 };
 
 }  // namespace meter

@@ -5,11 +5,16 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iterator>
 
 #include "meter/engine/meter.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
+#include "platform/clock.h"
 #include "platform/fileio.h"
 #include "platform/profile.h"
 
@@ -22,8 +27,8 @@ constexpr off_t kLogTailBytes = 64 * 1024;
 
 // The last kLogTailBytes of the log; empty when it cannot be read. Opened
 // without blocking and only as a regular file, as the writer does.
-std::string ReadLogTail() {
-    const int fd = ::open(kLogFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+std::string ReadLogTail(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return {};
     }
@@ -43,55 +48,145 @@ bool StartsEntry(const std::string& text, std::size_t at) {
     return at == 0 || text[at - 1] == '\n';
 }
 
+// The time of a log entry's 24-character date text, read as the log writes it
+// (English names, local time); none when it is no such text.
+std::optional<platform::CalendarTime> ParseDateText(const std::string& text) {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char month[4] = {};
+    std::tm t{};
+    if (std::sscanf(text.c_str(), "%*3s %3s %2d %2d:%2d:%2d %4d", month, &t.tm_mday, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &t.tm_year) != 6) {
+        return std::nullopt;
+    }
+    const auto* found = std::find_if(std::begin(kMonths), std::end(kMonths), [&](const char* name) {
+        return std::strcmp(name, month) == 0;
+    });
+    if (found == std::end(kMonths)) {
+        return std::nullopt;
+    }
+    t.tm_mon = static_cast<int>(found - std::begin(kMonths));
+    t.tm_year -= 1900;
+    t.tm_isdst = -1;
+    return platform::fromLocalTime(t);
+}
+
+// The time of the last entry in `tail`; none when it holds no entry.
+std::optional<platform::CalendarTime> LastEntryTime(const std::string& tail) {
+    std::size_t at = std::string::npos;
+    for (const char* prefix : {"LOGON  -> ", "LOGOFF -> "}) {
+        std::size_t found = tail.rfind(prefix);
+        while (found != std::string::npos && !StartsEntry(tail, found)) {
+            found = found == 0 ? std::string::npos : tail.rfind(prefix, found - 1);
+        }
+        if (found != std::string::npos && (at == std::string::npos || found > at)) {
+            at = found;
+        }
+    }
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return ParseDateText(tail.substr(at + 10, 24));
+}
+
+// The session left marked in the settings, as its LOGON time.
+std::optional<platform::CalendarTime> MarkedLogOn() {
+    const std::string logOn = ReadProfileText(settingkeys::LastLogOnTime);
+    if (logOn.size() <= 2) {
+        return std::nullopt;
+    }
+    return platform::parseProfileNumber(logOn);
+}
+
+void ClearMarks() {
+    platform::ProfileBatch batch(kSettingsFile);
+    WriteProfileLong(batch, settingkeys::BackupTime, 0);
+    if (ReadProfileText(settingkeys::LogOffTime).size() > 2) {
+        WriteProfileLong(batch, settingkeys::LogOffTime, 0);
+    }
+    WriteProfileLong(batch, settingkeys::LastLogOnTime, 0);
+}
+
+// The last run could not write its session's LOGOFF (LogOffTime): it is written
+// now at its own time, after the session's LOGON where the log lacks it, without
+// asking. When the log still cannot take it, the marks stay for the next start.
+void WritePendingLogOff(Meter& meter, std::optional<platform::CalendarTime> logOn,
+                        LogOnInLog found) {
+    const platform::CalendarTime logOff =
+        platform::parseProfileNumber(ReadProfileText(settingkeys::LogOffTime));
+    std::string entries;
+    if (logOn && found == LogOnInLog::Absent) {
+        entries = FormatLogOnEntry(*logOn, nullptr);
+    }
+    entries += FormatLogOffEntry(logOff, ReadProfileText(settingkeys::LastLogOnTime));
+    if (AppendEntries(meter.logPath(), entries)) {
+        ClearMarks();
+    }
+}
+
 }  // namespace
 
-bool SessionClosedInLog(platform::CalendarTime logOn) {
-    const std::string tail = ReadLogTail();
+LogOnInLog FindLogOnInLog(const std::string& logPath, platform::CalendarTime logOn) {
+    const std::string tail = ReadLogTail(logPath);
     const std::string entry = "LOGON  -> " + FormatDateText(logOn);
     std::size_t at = tail.rfind(entry);
     while (at != std::string::npos && !StartsEntry(tail, at)) {
         at = at == 0 ? std::string::npos : tail.rfind(entry, at - 1);
     }
     if (at == std::string::npos) {
-        return false;
+        return LogOnInLog::Absent;
     }
     for (const char* next : {"\nLOGON  -> ", "\nLOGOFF -> "}) {
         if (tail.find(next, at + entry.size()) != std::string::npos) {
-            return true;
+            return LogOnInLog::Closed;
         }
     }
-    return false;
+    return LogOnInLog::Open;
 }
 
 void CheckInterruptedSession(Meter& meter) {
     meter.model().loadBackupInterval();
-    if (ReadProfileText(settingkeys::BackupTime).size() > 2) {
+    if (ReadProfileText(settingkeys::BackupTime).size() <= 2) {
+        WriteProfileLong(settingkeys::LastLogOnTime, 0);
+        return;
+    }
+    const std::optional<platform::CalendarTime> logOn = MarkedLogOn();
+    const LogOnInLog found = logOn ? FindLogOnInLog(meter.logPath(), *logOn) : LogOnInLog::Absent;
+    if (found == LogOnInLog::Closed) {
         // A run killed after the session's LOGOFF reached the log and before
         // BackupTime was cleared: the session is closed already, and a second
         // LOGOFF (whose estimate may even fall after a later LOGON) would be
-        // wrong. Only the mark is cleared.
-        const std::string logOn = ReadProfileText(settingkeys::LastLogOnTime);
-        if (logOn.size() > 2 && SessionClosedInLog(platform::parseProfileNumber(logOn))) {
-            platform::ProfileBatch batch(kSettingsFile);
-            WriteProfileLong(batch, settingkeys::BackupTime, 0);
-            WriteProfileLong(batch, settingkeys::LastLogOnTime, 0);
-            return;
-        }
-        bool loggedOff = false;
-        if (!meter.closeRequested() && meter.runRecovery) {
-            InterruptedSession session;
-            if (logOn.size() > 2) {
-                session.logOn = platform::parseProfileNumber(logOn);
-            }
-            session.estimatedEnd = EstimatedEnd(meter);
-            session.backupMinutes = meter.model().settings().Backup;
-            loggedOff = meter.runRecovery(meter, session);
-        }
-        if (meter.closeRequested() && !loggedOff) {
-            LogSessionEvent(meter, EstimatedEnd(meter), false);
-        }
+        // wrong. Only the marks are cleared.
+        ClearMarks();
+        return;
     }
-    WriteProfileLong(settingkeys::LastLogOnTime, 0);
+    if (ReadProfileText(settingkeys::LogOffTime).size() > 2) {
+        WritePendingLogOff(meter, logOn, found);
+        return;  // LastLogON/Time stays while the LOGOFF is still owed
+    }
+    // A LOGON whose keys were saved and whose entry never reached the log (a kill
+    // between them, a full disk): the LOGOFF writes it first.
+    SessionRecord& record = meter.model().sessionRecord();
+    if (logOn && found == LogOnInLog::Absent) {
+        record.logOn = logOn;
+        record.owedLogOn = FormatLogOnEntry(*logOn, nullptr);
+    }
+    bool loggedOff = false;
+    if (!meter.closeRequested() && meter.runRecovery) {
+        InterruptedSession session;
+        session.logOn = logOn;
+        session.estimatedEnd = EstimatedEnd(meter);
+        session.backupMinutes = meter.model().settings().Backup;
+        loggedOff = meter.runRecovery(meter, session);
+    }
+    if (meter.closeRequested() && !loggedOff) {
+        LogSessionEvent(meter, EstimatedEnd(meter), false);
+    }
+    record.logOn.reset();
+    record.owedLogOn.clear();
+    if (record.unwritten.empty()) {
+        WriteProfileLong(settingkeys::LastLogOnTime, 0);
+    }
 }
 
 platform::CalendarTime EstimatedEnd(const Meter& meter) {
@@ -105,6 +200,16 @@ platform::CalendarTime EstimatedEnd(const Meter& meter) {
     platform::CalendarTime end = 0;
     if (__builtin_add_overflow(platform::parseProfileNumber(backup), halfInterval, &end)) {
         end = halfInterval > 0 ? INT64_MAX : INT64_MIN;
+    }
+    // Never in the future, and never before what the log already holds (the
+    // session's LOGON, or an entry after the backup), so the estimate neither
+    // lies nor overlaps another session.
+    end = std::min(end, meter.services().clock.now());
+    if (const auto last = LastEntryTime(ReadLogTail(meter.logPath()))) {
+        end = std::max(end, *last);
+    }
+    if (const auto logOn = MarkedLogOn()) {
+        end = std::max(end, *logOn);
     }
     return end;
 }

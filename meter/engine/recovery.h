@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -21,17 +22,23 @@ struct InterruptedSession {
 // (runRecovery) whether to log it off at the estimated end; then clears
 // LastLogON/Time. Without a prompt the session is left as an unanswered prompt
 // leaves it. When the log already closes that session (the last run was killed
-// between its LOGOFF and the clearing of BackupTime), it only clears both keys:
-// recovery never writes a second LOGOFF. With a close requested (the end of the
-// session) the session is logged off at the estimate without asking.
+// between its LOGOFF and the clearing of BackupTime), it only clears the keys:
+// recovery never writes a second LOGOFF. A LOGOFF the last run could not write
+// (LastLogON/LogOffTime) is written at its own time without asking. When the log
+// lacks the marked LOGON, that LOGON (no address) is written before the LOGOFF.
+// With a close requested (the end of the session) the session is logged off at
+// the estimate without asking.
 void CheckInterruptedSession(Meter& meter);
 
-// Whether the log's end already closes the session whose LOGON was at `logOn`:
-// it holds that LOGON's entry with another entry after it.
-bool SessionClosedInLog(platform::CalendarTime logOn);
+// What the end of the log at `logPath` holds of the session whose LOGON was at
+// `logOn`: no entry of that LOGON, the LOGON as the last entry, or the LOGON with
+// another entry after it (the session is closed).
+enum class LogOnInLog { Absent, Open, Closed };
+LogOnInLog FindLogOnInLog(const std::string& logPath, platform::CalendarTime logOn);
 
 // The estimated end of the interrupted session: the last backup plus half the
-// backup interval; 0 when no backup time is stored.
+// backup interval, but never after now nor before the log's last entry or the
+// session's LOGON; 0 when no backup time is stored.
 platform::CalendarTime EstimatedEnd(const Meter& meter);
 
 }  // namespace meter

@@ -7,6 +7,7 @@
 #include "meter/engine/alerts.h"
 #include "meter/engine/metermodel.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/sessionrecorder.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/diagnostics.h"
 
@@ -36,7 +37,8 @@ std::int64_t SecondsIntoDay(platform::CalendarTime previous, platform::CalendarT
 
 }  // namespace
 
-SessionClock::SessionClock(MeterModel& model) : model_(model), lastTick_(model.services().clock) {}
+SessionClock::SessionClock(MeterModel& model, SessionRecorder& recorder)
+    : model_(model), recorder_(recorder), lastTick_(model.services().clock) {}
 
 void SessionClock::Reset() {
     lastTick_ = 0;
@@ -46,6 +48,7 @@ void SessionClock::Reset() {
 
 platform::CalendarTime SessionClock::MarkTickNow() {
     lastTick_ = model_.services().clock.now();
+    model_.countedUpTo(lastTick_);
     return lastTick_;
 }
 
@@ -127,7 +130,7 @@ void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime 
     // present session reaching 60 minutes counts as a multiple of the interval.
     const PresentMinutes present = model_.countConnectedTime(elapsed, dailyElapsed);
     if (present.carried > 0 && s.Backup != 0 && present.reached % s.Backup == 0) {
-        WritePeriodicBackup(model_.counters(), now);
+        WritePeriodicBackup(model_.counters(), now, model_.sessionRecord().owedLogOn.empty());
     }
 
     if (s.FreeTime == 1 && IsFreeTick(now)) {
@@ -161,43 +164,64 @@ void SessionClock::RefreshReadouts() {
     }
 }
 
+bool SessionClock::TurnTheDayIfNew(platform::CalendarTime now) {
+    const int today = LocalDayOf(now);
+    if (today < 0 || today == countingDay_) {
+        return false;
+    }
+    const bool newDay = countingDay_ >= 0;  // no day counted yet: nothing to turn over
+    if (newDay) {
+        TurnTheDay(now, today);
+    } else {
+        countingDay_ = today;
+    }
+    return newDay;
+}
+
+void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay) {
+    // Measured on the monotonic clock: a setting of the wall clock, forward or
+    // back, is no connected time and is never counted.
+    std::int64_t elapsed = lastTick_.elapsedSeconds();
+    if (elapsed < 1) {
+        return;
+    }
+    const platform::CalendarTime previous = lastTick_;
+    lastTick_.advance(elapsed, now);
+    model_.countedUpTo(lastTick_);
+    // Of a tick across midnight only the part after it is the new day's.
+    std::int64_t beforeToday =
+        newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, LocalDayOf(now))) : 0;
+    // A tick held up for more than 16-bit seconds is counted in parts rather
+    // than wrapped and lost.
+    while (elapsed > 0) {
+        const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
+        const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
+        beforeToday -= skipped;
+        AdvanceCounters(part, now, static_cast<std::int16_t>(part - skipped));
+        elapsed -= part;
+    }
+    UpdateGreying();
+    RefreshReadouts();
+    CheckAlerts(now);
+}
+
 void SessionClock::OnClockTick() {
     const platform::CalendarTime now = model_.services().clock.now();
-    const int today = LocalDayOf(now);
-    bool newDay = false;
-    if (today >= 0 && today != countingDay_) {
-        newDay = countingDay_ >= 0;  // no day counted yet: nothing to turn over
-        if (newDay) {
-            TurnTheDay(now, today);
-        } else {
-            countingDay_ = today;
-        }
-    }
+    const bool newDay = TurnTheDayIfNew(now);
+    // An entry the log could not take when it was due is tried again.
+    recorder_.WriteOwedEntries(now);
     if (model_.connected()) {
-        // Measured on the monotonic clock: a setting of the wall clock, forward
-        // or back, is no connected time and is never counted.
-        std::int64_t elapsed = lastTick_.elapsedSeconds();
-        if (elapsed >= 1) {
-            const platform::CalendarTime previous = lastTick_;
-            lastTick_.advance(elapsed, now);
-            // Of a tick across midnight only the part after it is the new day's.
-            std::int64_t beforeToday =
-                newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, today)) : 0;
-            // A tick held up for more than 16-bit seconds is counted in parts
-            // rather than wrapped and lost.
-            while (elapsed > 0) {
-                const auto part = static_cast<std::int16_t>(std::min<std::int64_t>(elapsed, 30000));
-                const std::int64_t skipped = std::min<std::int64_t>(beforeToday, part);
-                beforeToday -= skipped;
-                AdvanceCounters(part, now, static_cast<std::int16_t>(part - skipped));
-                elapsed -= part;
-            }
-            UpdateGreying();
-            RefreshReadouts();
-            CheckAlerts(now);
-        }
+        CountSinceLastTick(now, newDay);
     }
     model_.announceClockTick(model_.services().clock.now());
+}
+
+platform::CalendarTime SessionClock::CountLastTick() {
+    const platform::CalendarTime now = model_.services().clock.now();
+    CountSinceLastTick(now, TurnTheDayIfNew(now));
+    lastTick_ = now;
+    model_.countedUpTo(lastTick_);
+    return now;
 }
 
 }  // namespace meter

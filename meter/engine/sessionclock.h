@@ -10,6 +10,7 @@
 namespace meter {
 
 class MeterModel;
+class SessionRecorder;
 
 // The session clock. Timer 1: while a session is logged on, adds the time since
 // the last counted tick to the counters and refreshes every readout; then tells
@@ -20,7 +21,7 @@ class MeterModel;
 // commands.
 class SessionClock {
 public:
-    explicit SessionClock(MeterModel& model);
+    SessionClock(MeterModel& model, SessionRecorder& recorder);
 
     void OnClockTick();
 
@@ -36,17 +37,17 @@ public:
 
     // Start-up: nothing counted yet, the time charged, the charging state to be told.
     void Reset();
-    // A session begins or ends now: counting runs from this moment. Returns it.
+    // A session begins now: counting runs from this moment. Returns it.
     platform::CalendarTime MarkTickNow();
+    // A session ends now: the time since the last tick is counted as a last
+    // tick (free or charged by the rules at this moment), so the counters hold
+    // what the LOGOFF records. Returns the moment.
+    platform::CalendarTime CountLastTick();
     // The moment up to which connected time has been counted.
     platform::CalendarTime lastTick() const { return lastTick_; }
     // The daily counter counts the local day of `now`; the clock turns it over
     // from there.
     void CountDayOf(platform::CalendarTime now);
-    // The time of this run's last LOGON, also one whose entry could not be
-    // written; none before the first. A LOGOFF measures its session from it.
-    void SetLogOnTime(platform::CalendarTime when) { logOnTime_ = when; }
-    const std::optional<platform::CalendarTime>& logOnTime() const { return logOnTime_; }
     // The charging state is told again at the next counted tick (a display opens).
     void TellChargingAgain() { greyingChanged_ = 1; }
     bool chargingToBeTold() const { return greyingChanged_ != 0; }
@@ -60,13 +61,18 @@ private:
     void UpdateGreying();
     void CheckCounterLimits();
     void TurnTheDay(platform::CalendarTime now, int today);
+    // At the first tick of a new local day the daily counter starts again;
+    // true when it did.
+    bool TurnTheDayIfNew(platform::CalendarTime now);
+    // Counts the connected time since the last counted tick, ending at `now`.
+    void CountSinceLastTick(platform::CalendarTime now, bool newDay);
     // Tells the listeners of the counters, and writes them into the title in
     // task-bar mode.
     void RefreshReadouts();
 
     MeterModel& model_;
+    SessionRecorder& recorder_;
     TickMark lastTick_;
-    std::optional<platform::CalendarTime> logOnTime_;
     // The local day (year and day of the year) the daily counter counts.
     int countingDay_ = -1;
     std::int16_t freeNow_ = 0;

@@ -66,9 +66,8 @@ bool ParseLogOnTime(const std::string& text, platform::CalendarTime& start) {
 // only write to is still appended to). Opened without blocking, so that a FIFO in
 // its place fails at once instead of freezing the meter; only a regular file is
 // accepted (not a directory or a device).
-int OpenLog() {
+int OpenLog(const std::string& path) {
     constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    const std::string path = LogFilePath();
     int fd = ::open(path.c_str(), O_RDWR | kFlags, 0600);
     if (fd < 0 && errno == EACCES) {
         fd = ::open(path.c_str(), O_WRONLY | kFlags, 0600);
@@ -99,7 +98,7 @@ bool EndsInsideALine(int fd, off_t size) {
 // a log that ends inside a line, a line end goes first, so that the entry is not
 // glued to that line's text. A write that falls short (a full disk) is undone, so
 // the log never keeps half an entry that the next one would run into.
-bool AppendToLog(int fd, const std::string& entry) {
+bool AppendToLog(int fd, const std::string& entry, const std::string& path, bool quiet) {
     struct stat st {};
     const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     const std::string bytes = EndsInsideALine(fd, before) ? "\r\n" + entry : entry;
@@ -113,8 +112,8 @@ bool AppendToLog(int fd, const std::string& entry) {
         ::ftruncate(fd, before);
     }
     ::close(fd);
-    if (error != 0) {
-        platform::ReportFailure(std::string("cannot write the session log ") + kLogFile + ": " +
+    if (error != 0 && !quiet) {
+        platform::ReportFailure("cannot write the session log " + path + ": " +
                                 std::strerror(error) + "; the entry is not logged");
     }
     return error == 0;
@@ -161,60 +160,155 @@ std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& lo
     return ToDiskText("LOGOFF -> " + EndLine(FormatDateText(when) + tail));
 }
 
-bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
-    if (isLogOn) {
-        // Held even when the entry cannot be written: the session's LOGOFF is
-        // measured from its own start, never from an earlier session's.
-        meter.sessionClock().SetLogOnTime(when);
-    }
-    // Opened first: a log that cannot be opened leaves no trace of the event.
-    const int fd = OpenLog();
+bool AppendEntries(const std::string& path, const std::string& entries, bool quiet) {
+    const int fd = OpenLog(path);
     if (fd < 0) {
-        platform::ReportFailure(std::string("cannot open the session log ") + kLogFile + ": " +
-                                std::strerror(errno));
+        if (!quiet) {
+            platform::ReportFailure("cannot open the session log " + path + ": " +
+                                    std::strerror(errno));
+        }
+        return false;
+    }
+    return AppendToLog(fd, entries, path, quiet);
+}
+
+namespace {
+
+// The LOGON's keys and its entry, the keys first as one rewrite: a crash after
+// them and before the entry still leaves a session that the next start
+// recovers (and whose LOGON it writes). When the entry cannot be written, the
+// keys are put back: the files hold no trace of the LOGON, which is owed.
+bool WriteLogOn(Meter& meter, platform::CalendarTime logOn, platform::CalendarTime backup,
+                bool quiet) {
+    const int fd = OpenLog(meter.logPath());
+    if (fd < 0) {
+        if (!quiet) {
+            platform::ReportFailure("cannot open the session log " + meter.logPath() + ": " +
+                                    std::strerror(errno));
+        }
+        return false;
+    }
+    const std::string oldTime = ReadProfileText(settingkeys::LastLogOnTime);
+    const std::string oldBackup = ReadProfileText(settingkeys::BackupTime);
+    {
+        // The counters go with them, DebitMode among them, so that the file
+        // holds a whole state of the counters from the session's first moment.
+        platform::ProfileBatch batch(kSettingsFile);
+        WriteProfileLong(batch, settingkeys::LastLogOnTime, logOn);
+        WriteProfileLong(batch, settingkeys::BackupTime, backup);
+        WriteCounterGroup(batch, meter.model().counters());
+    }
+    const std::string* ip =
+        meter.model().settings().SeekAddress == 1 ? &meter.model().ipText() : nullptr;
+    if (!AppendToLog(fd, FormatLogOnEntry(logOn, ip), meter.logPath(), quiet)) {
+        platform::ProfileBatch undo(kSettingsFile);
+        WriteProfileText(undo, settingkeys::LastLogOnTime, oldTime.c_str());
+        WriteProfileText(undo, settingkeys::BackupTime, oldBackup.c_str());
+        undo.commit();
+        return false;
+    }
+    meter.model().sessionRecord().owedLogOn.clear();
+    return true;
+}
+
+// The session is closed in the log: nothing is left to recover.
+void ClearSessionMark() {
+    platform::ProfileBatch batch(kSettingsFile);
+    WriteProfileInt16(batch, settingkeys::BackupTime, 0);
+    if (ReadProfileText(settingkeys::LogOffTime).size() > 2) {
+        WriteProfileInt16(batch, settingkeys::LogOffTime, 0);
+    }
+}
+
+// Writes the LOGOFF still owed by an earlier session; then its mark goes.
+bool WriteUnwrittenLogOff(Meter& meter, bool quiet) {
+    SessionRecord& record = meter.model().sessionRecord();
+    if (record.unwritten.empty()) {
+        return true;
+    }
+    if (!AppendEntries(meter.logPath(), record.unwritten, quiet)) {
+        return false;
+    }
+    record.unwritten.clear();
+    ClearSessionMark();
+    return true;
+}
+
+bool LogOn(Meter& meter, platform::CalendarTime when) {
+    SessionRecord& record = meter.model().sessionRecord();
+    // Held even when the entry cannot be written: the session's LOGOFF is
+    // measured from its own start, never from an earlier session's.
+    record.logOn = when;
+    const std::string* ip =
+        meter.model().settings().SeekAddress == 1 ? &meter.model().ipText() : nullptr;
+    record.owedLogOn = FormatLogOnEntry(when, ip);
+    // An earlier session's LOGOFF comes first; while it cannot be written, this
+    // LOGON is not written either, so the log never holds two LOGONs in a row.
+    if (!WriteUnwrittenLogOff(meter, false) || !WriteLogOn(meter, when, when, false)) {
         ShowLogFailure(meter);
         return false;
     }
+    meter.model().startPresentSession();
+    return true;
+}
 
-    if (isLogOn) {
-        // The LOGON's keys first, as one rewrite: a crash after them and before
-        // the entry still leaves a session that the next start recovers.
-        const std::string oldTime = ReadProfileText(settingkeys::LastLogOnTime);
-        const std::string oldBackup = ReadProfileText(settingkeys::BackupTime);
-        {
-            // The counters go with them, DebitMode among them, so that the file
-            // holds a whole state of the counters from the session's first moment.
-            platform::ProfileBatch batch(kSettingsFile);
-            WriteProfileLong(batch, settingkeys::LastLogOnTime, when);
-            WriteProfileLong(batch, settingkeys::BackupTime, when);
-            WriteCounterGroup(batch, meter.model().counters());
-        }
-        const std::string* ip =
-            meter.model().settings().SeekAddress == 1 ? &meter.model().ipText() : nullptr;
-        if (!AppendToLog(fd, FormatLogOnEntry(when, ip))) {
-            platform::ProfileBatch undo(kSettingsFile);
-            WriteProfileText(undo, settingkeys::LastLogOnTime, oldTime.c_str());
-            WriteProfileText(undo, settingkeys::BackupTime, oldBackup.c_str());
-            undo.commit();
-            ShowLogFailure(meter);
-            return false;
-        }
-        meter.model().startPresentSession();
-        return true;
+// A LOGOFF that cannot be written stays pending: in memory, to be written at a
+// later tick or at the close, and in the settings (the session's LOGON time,
+// BackupTime kept, LogOffTime its own time) for the next start.
+void KeepLogOffPending(Meter& meter, platform::CalendarTime when, const std::string& logOnTime,
+                       std::string entries) {
+    SessionRecord& record = meter.model().sessionRecord();
+    const bool earlierPending = !record.unwritten.empty();
+    record.unwritten = std::move(entries);
+    if (earlierPending) {
+        return;  // the settings already name the earlier session, written first
     }
+    platform::ProfileBatch batch(kSettingsFile);
+    WriteProfileText(batch, settingkeys::LastLogOnTime, logOnTime.c_str());
+    if (ReadProfileText(settingkeys::BackupTime).size() <= 2) {
+        WriteProfileText(batch, settingkeys::BackupTime, logOnTime.c_str());
+    }
+    WriteProfileLong(batch, settingkeys::LogOffTime, when);
+}
+
+bool LogOff(Meter& meter, platform::CalendarTime when) {
+    SessionRecord& record = meter.model().sessionRecord();
     // The LOGON of this run's session is the time the meter holds: the file's
     // copy is missing when its write failed (a read-only file, a full disk). Only
     // a session of an earlier run, recovered at start-up, is known from the file.
-    const auto& heldLogOn = meter.sessionClock().logOnTime();
     const std::string logOnTime =
-        heldLogOn ? std::to_string(*heldLogOn) : ReadProfileText(settingkeys::LastLogOnTime);
-    if (!AppendToLog(fd, FormatLogOffEntry(when, logOnTime))) {
+        record.logOn ? std::to_string(*record.logOn) : ReadProfileText(settingkeys::LastLogOnTime);
+    // Every LOGOFF follows its own LOGON: one that was never written goes first,
+    // in the same write.
+    std::string entries = record.unwritten + record.owedLogOn + FormatLogOffEntry(when, logOnTime);
+    record.owedLogOn.clear();
+    if (!AppendEntries(meter.logPath(), entries)) {
+        // Recorded before the message, which may wait for the user.
+        KeepLogOffPending(meter, when, logOnTime, std::move(entries));
         ShowLogFailure(meter);
-        return false;  // BackupTime stays: the next start recovers the session
+        return false;
     }
+    record.unwritten.clear();
     // Only now that the LOGOFF is on disk: the ended session is not taken for an
     // interrupted one at the next start.
-    WriteProfileInt16(settingkeys::BackupTime, 0);
+    ClearSessionMark();
+    return true;
+}
+
+}  // namespace
+
+bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
+    return isLogOn ? LogOn(meter, when) : LogOff(meter, when);
+}
+
+bool WriteOwedEntries(Meter& meter, platform::CalendarTime now) {
+    SessionRecord& record = meter.model().sessionRecord();
+    if (!WriteUnwrittenLogOff(meter, true)) {
+        return false;
+    }
+    if (meter.model().connected() && record.logOn && !record.owedLogOn.empty()) {
+        return WriteLogOn(meter, *record.logOn, now, true);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -8,14 +9,9 @@ namespace meter {
 
 class Meter;
 
-// The session log's file name.
+// The session log's file name. Where it lives is decided once, when the meter
+// starts (MeterServices::sessionLog), and every reader and writer is given it.
 inline constexpr const char* kLogFile = "Kronodex.DAT";
-
-// Where the meter writes and the log viewer reads the session log. The program
-// sets it to the user's state folder at start (platform::sessionLogPath); until
-// then it is kLogFile in the working directory, where a test's meter keeps it.
-const std::string& LogFilePath();
-void SetLogFilePath(std::string path);
 
 // The fixed 24-character local date text, e.g. "Sun Dec 03 19:59:12 1995",
 // with English names whatever the locale.
@@ -27,6 +23,23 @@ std::string FormatDateText(platform::CalendarTime t);
 std::string FormatLogOnEntry(platform::CalendarTime when, const std::string* ipText);
 std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& logOnTime);
 
+// What the meter knows of its session's two records, the log and the LastLogON
+// mark in the settings, beyond what the files hold: a session has one truth, and
+// every LOGOFF in the log follows its own LOGON.
+struct SessionRecord {
+    // The time of this run's last LOGON, also of one whose entry could not be
+    // written; a LOGOFF measures its session from it.
+    std::optional<platform::CalendarTime> logOn;
+    // That LOGON's entry while it is not in the log (nor its keys in the
+    // settings); written before anything else of its session.
+    std::string owedLogOn;
+    // Entries the log still owes, in their order: a LOGOFF that could not be
+    // written (with its session's LOGON when that was not written either). They
+    // are written before anything else, at a later tick, at the close, or by the
+    // next start (LastLogON/LogOffTime).
+    std::string unwritten;
+};
+
 // Appends a LOGON or LOGOFF entry to the log as one write, and keeps the
 // LastLogON keys: a LOGON stores its time in Time and BackupTime with the
 // counter group (one rewrite, before the entry) and zeroes the present session;
@@ -35,8 +48,20 @@ std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& lo
 // measures from it (from the file's Time only for a session of an earlier run).
 // When the log cannot be opened, is no regular file, or the entry cannot be
 // written whole (a full disk: the part written is removed again), the failure
-// is reported on standard error, the user is told, and the entry leaves no
-// trace in the files. Returns whether the entry was written.
+// is reported on standard error and the user is told. A LOGON then leaves no
+// trace in the files, and its entry is owed: written at a later tick or before
+// its LOGOFF. A LOGOFF is kept pending with its own time (BackupTime stays set,
+// LogOffTime records it) until it is on disk. Returns whether the entry was
+// written.
 bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn);
+
+// Writes what the log still owes (see SessionRecord), quietly: the failure was
+// said when the entry was first due. Returns whether nothing is owed any more.
+bool WriteOwedEntries(Meter& meter, platform::CalendarTime now);
+
+// Appends `entries` (whole entries) to the log at `path` as one write and syncs
+// it; a failure is reported on standard error unless `quiet`. Returns whether
+// they are on disk.
+bool AppendEntries(const std::string& path, const std::string& entries, bool quiet = false);
 
 }  // namespace meter

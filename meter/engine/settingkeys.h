@@ -145,6 +145,9 @@ inline constexpr TextKey Device[] = {{"Comm Port", "Device1", "", 256},
 // each a time in seconds; "0" (or missing) when there is none.
 inline constexpr TextKey LastLogOnTime{"LastLogON", "Time", "0", 12};
 inline constexpr TextKey BackupTime{"LastLogON", "BackupTime", "0", 12};
+// The time of the session's LOGOFF while its entry could not be written yet (a
+// full disk, the log no regular file): the next start writes it at this time.
+inline constexpr TextKey LogOffTime{"LastLogON", "LogOffTime", "0", 12};
 
 // [Special]: the running meter's process id; 0 once it has closed.
 inline constexpr NumberKey hwnd{"Special", "hwnd", 0};

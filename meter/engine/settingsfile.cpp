@@ -142,9 +142,12 @@ void WriteCounterGroup(ProfileBatch& batch, const UsageCounters& c) {
     WriteProfileInt16(batch, settingkeys::DebitMode, c.DebitMode);
 }
 
-bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now) {
+bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now,
+                         bool sessionMarked) {
     ProfileBatch batch(kSettingsFile);
-    WriteProfileLong(batch, settingkeys::BackupTime, now);
+    if (sessionMarked) {
+        WriteProfileLong(batch, settingkeys::BackupTime, now);
+    }
     WriteCounterGroup(batch, counters);
     return batch.commit();
 }

@@ -88,8 +88,11 @@ void ReadStartupOptions(MeterSettings& settings);
 bool SaveAtClose(const MeterSettings& settings, const UsageCounters& counters,
                  bool sessionLoggedOff = true);
 
-// The periodic backup as one rewrite: BackupTime, then the counter group.
-bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now);
+// The periodic backup as one rewrite: BackupTime, then the counter group. A
+// session that is not marked in the settings (its LOGON could not be written)
+// gets no BackupTime: without its LOGON time nothing could be recovered.
+bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime now,
+                         bool sessionMarked = true);
 
 // The nine counter keys of CumulTime and LeftTime, added to `batch`.
 void WriteCounters(platform::ProfileBatch& batch, const UsageCounters& counters);

@@ -108,7 +108,19 @@ void ReportBuilder::add(const LoggedSession& s) {
         ++futureSessions_;
         return;
     }
-    days_.add(s.start, s.end);
+    // A session that overlaps the one before counts from that one's end: no
+    // connected time is counted twice. (One dated wholly before it, an entry out
+    // of order, overlaps nothing.)
+    LocalTime start = s.start;
+    if (before_ && start < before_->end && s.end > before_->start) {
+        const LocalTime from = std::min(before_->end, s.end);
+        overlappingSeconds_ += from - start;
+        start = from;
+    }
+    before_ = Span{s.start, s.end};
+    if (start < s.end || s.start == s.end) {
+        days_.add(start, s.end);
+    }
 }
 
 Report ReportBuilder::finish(const LogCounts& counts) {
@@ -119,13 +131,18 @@ Report ReportBuilder::finish(const LogCounts& counts) {
     r.unmatchedLogOffs = counts.unmatchedLogOffs;
     r.unclosedLogOns = counts.unclosedLogOns;
     r.futureSessions = futureSessions_;
+    r.overlappingSeconds = overlappingSeconds_;
     if (counts.openLogOn) {
         const LocalTime start = *counts.openLogOn;
         if (settings_.meterLogOn == start && start <= now_) {
+            // Counted from the end of a session before it that overlaps it.
+            const LocalTime from =
+                before_ && before_->end > start ? std::min(before_->end, now_) : start;
+            r.overlappingSeconds += from - start;
             // The meter's saved counters hold the session up to their save; the
             // rest is counted here as the meter counts it.
-            const LocalTime saved = std::clamp(settings_.countersSaved, start, now_);
-            days_.add(start, now_, periodsBack_ == 0 ? saved : DayTally::kNever);
+            const LocalTime saved = std::clamp(settings_.countersSaved, from, now_);
+            days_.add(from, now_, periodsBack_ == 0 ? saved : DayTally::kNever);
             r.running = RunningSession{start, now_ - start};
         } else if (start > now_) {
             ++r.futureSessions;
@@ -228,8 +245,8 @@ std::string FormatReportText(const Report& r) {
         row("  " + IsoDate(p.start) + " to " + IsoDate(p.end - 1), FormatDuration(p.seconds),
             FormatDuration(p.charged), std::to_string(p.sessions));
     }
-    const std::size_t left =
-        r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns + r.futureSessions;
+    const std::size_t left = r.skippedLines + r.unmatchedLogOffs + r.unclosedLogOns +
+                             r.futureSessions + static_cast<std::size_t>(r.overlappingSeconds);
     if (left > 0) {
         line("");
         std::string parts;
@@ -242,6 +259,8 @@ std::string FormatReportText(const Report& r) {
         part(r.unmatchedLogOffs, "LOGOFF(s) without a LOGON");
         part(r.unclosedLogOns, "LOGON(s) without a LOGOFF");
         part(r.futureSessions, "session(s) dated in the future");
+        part(static_cast<std::size_t>(r.overlappingSeconds),
+             "second(s) of sessions that overlap the one before (counted once)");
         line("Left out of the log: " + parts);
     }
     return out;
@@ -254,8 +273,8 @@ std::string FormatReportCsv(const Report& r) {
         "kind,start,end,seconds,charged_seconds,sessions,allowance_seconds,used_seconds,"
         "balance_seconds,debit,forecast_runout,skipped_lines,version,days,days_left,"
         "periods_back,unlimited,fair_share_seconds_per_day,unmatched_logoffs,unclosed_logons,"
-        "future_sessions,running_start,running_seconds\n";
-    constexpr const char* kNoPeriodFigures = ",,,,,,,,,,,,,,,,";
+        "future_sessions,running_start,running_seconds,overlapping_seconds\n";
+    constexpr const char* kNoPeriodFigures = ",,,,,,,,,,,,,,,,,";
     const auto row = [&out](const std::string& kind, LocalTime start, LocalTime end,
                             std::int64_t seconds, std::int64_t charged, int sessions,
                             const std::string& rest) {
@@ -276,7 +295,8 @@ std::string FormatReportCsv(const Report& r) {
             std::to_string(r.unmatchedLogOffs) + "," + std::to_string(r.unclosedLogOns) + "," +
             std::to_string(r.futureSessions) + "," +
             (r.running ? IsoDateTime(r.running->start) + "," + std::to_string(r.running->seconds)
-                       : ","));
+                       : ",") +
+            "," + std::to_string(r.overlappingSeconds));
     for (const DayUsage& d : r.days) {
         row("day", d.day, d.day + kSecondsPerDay, d.seconds, d.charged, d.sessions,
             kNoPeriodFigures);
@@ -330,7 +350,8 @@ std::string FormatReportJson(const Report& r) {
     out += "  \"skipped_lines\": " + std::to_string(r.skippedLines) + ",\n";
     out += "  \"unmatched_logoffs\": " + std::to_string(r.unmatchedLogOffs) + ",\n";
     out += "  \"unclosed_logons\": " + std::to_string(r.unclosedLogOns) + ",\n";
-    out += "  \"future_sessions\": " + std::to_string(r.futureSessions) + "\n";
+    out += "  \"future_sessions\": " + std::to_string(r.futureSessions) + ",\n";
+    out += "  \"overlapping_seconds\": " + std::to_string(r.overlappingSeconds) + "\n";
     out += "}\n";
     return out;
 }

@@ -68,6 +68,9 @@ struct Report {
     std::size_t unmatchedLogOffs = 0;
     std::size_t unclosedLogOns = 0;
     std::size_t futureSessions = 0;  // sessions that end after `now`, left out
+    // Time of sessions that overlap the one before them (a recovered LOGOFF
+    // estimated past the next LOGON, a hand edit), left out: counted only once.
+    std::int64_t overlappingSeconds = 0;
     std::optional<RunningSession> running;
 };
 
@@ -87,6 +90,12 @@ private:
     PeriodUsage bounds_;
     DayTally days_;
     std::size_t futureSessions_ = 0;
+    std::int64_t overlappingSeconds_ = 0;
+    struct Span {
+        LocalTime start = 0;
+        LocalTime end = 0;
+    };
+    std::optional<Span> before_;  // the session logged before the next
 };
 
 // The billing period `periodsBack` periods before the one the settings record:

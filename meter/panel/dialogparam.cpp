@@ -127,7 +127,7 @@ private:
     void TestModem(DialogWindow& dialog);
     void ShowUsedTime(DialogWindow& dialog);
     void Preset(DialogWindow& dialog);
-    bool Apply(DialogWindow& dialog);
+    bool Apply(DialogWindow& dialog, bool saveCounters = true);
     void FreeTime(DialogWindow& dialog);
     void OnTriggerChosen(DialogWindow& dialog);
     void SelectStoredTrigger(DialogWindow& dialog);
@@ -388,7 +388,7 @@ void DialogParamProc::Preset(DialogWindow& dialog) {
 // Sets the time used (from the fields when the user edited them, else as the
 // engine counts it) and the balance against the working allowance. Refuses, and
 // changes nothing, what cannot be a time. Returns whether it applied.
-bool DialogParamProc::Apply(DialogWindow& dialog) {
+bool DialogParamProc::Apply(DialogWindow& dialog, bool saveCounters) {
     std::optional<HmsTime> used;
     if (usedTimeEdited_) {
         const auto hours = ParseUsedField(dialog.text(kUsedHours), 32767);
@@ -403,8 +403,9 @@ bool DialogParamProc::Apply(DialogWindow& dialog) {
         used = HmsTime{static_cast<std::int16_t>(*hours), static_cast<std::int16_t>(*minutes),
                        static_cast<std::int16_t>(*seconds)};
     }
-    // The main display and the readout show the new figures (they listen).
-    meter_.applyUsedTime(used, hours_);
+    // Saved at once (unless Save writes them with the billing keys); the main
+    // display and the readout show the new figures (they listen).
+    meter_.applyUsedTime(used, hours_, saveCounters);
     usedTimeEdited_ = false;
     ShowUsedTime(dialog);
     for (const int id : kUsedFields) {
@@ -533,7 +534,7 @@ bool DialogParamProc::Save(DialogWindow& dialog) {
     if (dialog.isEnabled(kPreset)) {
         Preset(dialog);
     }
-    if (!Apply(dialog)) {
+    if (!Apply(dialog, false)) {  // its counters go with the billing keys below
         return false;
     }
     meter_.saveBillingStart({static_cast<std::int16_t>(day_), static_cast<std::int16_t>(month_),

@@ -111,7 +111,7 @@ public:
 private:
     // The file into the text area, the caret at the start.
     void load(platform::DialogWindow& dialog) {
-        loaded_ = ReadLogFile(LogFilePath(), kLogLoadLimit);
+        loaded_ = ReadLogFile(meter_.logPath(), kLogLoadLimit);
         const LogView view = ViewOfLogFile(loaded_);
         saveBlocked_ = view.saveBlocked;
         dialog.setText(kLogText, view.text);
@@ -122,7 +122,7 @@ private:
     // Writes the text, and whatever the meter appended since the load, over the
     // log. Returns whether the viewer may close.
     bool save(platform::DialogWindow& dialog) {
-        const LogFileRead now = ReadLogFile(LogFilePath(), kSaveReadLimit);
+        const LogFileRead now = ReadLogFile(meter_.logPath(), kSaveReadLimit);
         const SavePlan plan = PlanSave(loaded_, now, dialog.text(kLogText));
         if (plan.outcome == SaveOutcome::ChangedElsewhere) {
             const int answer = meter_.services().boxes.showOwnedBy(
@@ -135,7 +135,7 @@ private:
         }
         std::string error = now.reason;
         if (plan.outcome == SaveOutcome::CannotRead ||
-            !ReplaceLogFile(LogFilePath(), plan.bytes, &error)) {
+            !ReplaceLogFile(meter_.logPath(), plan.bytes, &error)) {
             platform::ReportFailure("cannot save the log: " + error);
             meter_.ShowMessage(kMessageCaption, "Cannot open data log file!\n");
             return false;

@@ -20,14 +20,30 @@
 
 namespace platform {
 
+namespace {
+
+// Creates `dir` and its missing parents, each private to the user: a runtime
+// folder the meter has to make holds its lock, as the XDG rules want it (0700).
+void makePrivateDirectories(const std::filesystem::path& dir) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) == 0) {
+        return;
+    }
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        makePrivateDirectories(dir.parent_path());
+    }
+    ::mkdir(dir.c_str(), 0700);
+}
+
+}  // namespace
+
 std::filesystem::path InstanceLock::lockPath(const std::string& name) {
     return InstanceLockPath(name);
 }
 
 InstanceLock::InstanceLock(const std::string& name) {
     const auto path = lockPath(name);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    makePrivateDirectories(path.parent_path());
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         failure_ = "cannot open the lock file " + path.string() + ": " + std::strerror(errno);
@@ -59,7 +75,34 @@ bool InstanceLock::heldByAnyProcess(const std::string& name) {
     return InstanceLockHeld(name);
 }
 
+void InstanceLock::alsoLockFolderOf(const std::filesystem::path& file) {
+    if (fd_ < 0) {
+        return;
+    }
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
+    const std::filesystem::path folder = (ec ? file : real).parent_path();
+    makePrivateDirectories(folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;  // nothing to tell another meter by: the runtime lock alone holds
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            heldElsewhere_ = true;  // a meter on the same file, reached another way
+            ::close(fd_);
+            fd_ = -1;
+        }
+        ::close(fd);
+        return;
+    }
+    folderFd_ = fd;
+}
+
 InstanceLock::~InstanceLock() {
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+    }
     if (fd_ >= 0) {
         ::close(fd_);
     }

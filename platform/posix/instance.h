@@ -8,7 +8,8 @@ namespace platform {
 
 // A lock held for the life of the process: the program's "previous instance".
 // The holder writes its process id into the lock file, so that a later start can
-// find the very process that holds it (see lockHolder).
+// find the very process that holds it (see lockHolder). A runtime folder the lock
+// has to create is made private to the user (0700).
 class InstanceLock {
 public:
     // Tries to take the lock named `name` for this user. Check acquired(); when
@@ -18,6 +19,12 @@ public:
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // Once acquired: holds as well a lock of the folder that `file` really lives
+    // in (its links resolved), so that a second program on the same file reached
+    // through other paths (another home, another runtime folder, a linked file)
+    // is refused too: then acquired() is false and heldElsewhere() true.
+    void alsoLockFolderOf(const std::filesystem::path& file);
 
     bool acquired() const { return fd_ >= 0; }
     bool heldElsewhere() const { return heldElsewhere_; }
@@ -30,6 +37,7 @@ public:
 
 private:
     int fd_ = -1;
+    int folderFd_ = -1;
     bool heldElsewhere_ = false;
     std::string failure_;
 };

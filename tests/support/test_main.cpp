@@ -1,11 +1,15 @@
-// The main of every test program. Before any test runs it moves HOME, the XDG
-// folders and the working directory into a private temporary folder and sets a
+// The main of every test program. Before any test runs it moves HOME, every XDG
+// folder and the working directory into a private temporary folder and sets a
 // fixed TZ, so no test can touch the real home directory or depend on the
-// machine's zone. Qt, where the program starts it, runs on its offscreen platform.
+// machine's zone. None of the caller's XDG variables reaches a test: the user's
+// folders get private values and the rest (session type, desktop, search paths)
+// are removed, the search paths set to the system's own. Qt, where the program
+// starts it, runs on its offscreen platform.
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,25 @@
 #include <QCoreApplication>
 #endif
 
+extern char** environ;
+
+namespace {
+
+void RemoveCallersXdgVariables() {
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.starts_with("XDG_")) {
+            names.push_back(text.substr(0, text.find('=')));
+        }
+    }
+    for (const std::string& name : names) {
+        ::unsetenv(name.c_str());
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/kronodex-test-XXXXXX";
     const char* root = ::mkdtemp(pattern);
@@ -22,15 +45,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path base(root);
-    for (const char* sub : {"home", "config", "data", "runtime"}) {
+    for (const char* sub : {"home", "config", "data", "state", "cache", "runtime"}) {
         std::filesystem::create_directories(base / sub);
     }
     std::filesystem::permissions(base / "runtime", std::filesystem::perms::owner_all);
+    RemoveCallersXdgVariables();
     ::setenv("KRONODEX_TEST_ROOT", root, 1);
     ::setenv("HOME", (base / "home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (base / "state").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+    ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

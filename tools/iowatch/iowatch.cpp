@@ -11,7 +11,10 @@
 //   "Kronodex.DAT"), has returned; with IOWATCH_THEN_RENAMES=M as well, only
 //   after the Mth rename onto the watched file that follows that sync. So a
 //   test stops the program after each write of a sequence that begins with an
-//   append to a log.
+//   append to a log;
+// - with IOWATCH_STOP_AT_OPEN=N, stops the process (SIGSTOP) just before its Nth
+//   open of the file, so that a test holds it still at a known moment and
+//   continues it with SIGCONT.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -91,7 +94,10 @@ void afterSync(int fd) {
 
 void countOpen(const char* path) {
     if (isWatched(path)) {
-        ++opens;
+        const long n = ++opens;
+        if (numberFrom("IOWATCH_STOP_AT_OPEN") == n) {
+            kill(getpid(), SIGSTOP);  // held still until the test continues it
+        }
     }
 }
 

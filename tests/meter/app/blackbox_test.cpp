@@ -94,7 +94,7 @@ TEST_F(BlackBox, EndOfSessionDuringStartUpSavesOnlyWhatWasLoaded) {
          SIGTERM, "12", true},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(dir.path() / "Kronodex.DAT");
+        std::filesystem::remove(apptest::StateLog(dir.path()));
         testsupport::writeFile(settingsPath(), c.settings);
         MeterProcess meter(dir.path(), {});
         // The process id is recorded first thing in start-up, before anything

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -124,19 +125,24 @@ bool TermPending(pid_t pid) {
 
 // A quit from the moment the meter holds its lock, while start-up still runs (the
 // meter is held still there, before it has recorded itself in Special/hwnd), is
-// carried out once start-up has finished.
+// carried out once start-up has finished. The meter stops itself (through the
+// preloaded watcher) just before it first opens its settings, which it does
+// only once it holds the lock: so every round is early, however loaded the
+// machine is.
 TEST_F(CommandLine, QuitAsSoonAsTheLockIsHeldEndsTheMeter) {
     prepare();
     const fs::path lock = dir.path() / "runtime" / "kronodex.lock";
+    const std::map<std::string, std::string> heldStill = {
+        {"LD_PRELOAD", KX_IOWATCH_LIBRARY},
+        {"IOWATCH_STOP_AT_OPEN", "1"},
+        {"ASAN_OPTIONS", apptest::asanOptionsBesidePreloads()}};
     int early = 0;
     for (int round = 0; round < 10 && early < 3; ++round) {
         fs::remove(lock);
-        MeterProcess meter(dir.path(), {});
-        ASSERT_TRUE(waitFor(20, [&] {
-            return testsupport::readFile(lock) == std::to_string(meter.pid()) + "\n";
-        })) << meter.errors();
-        meter.signal(SIGSTOP);
-        ASSERT_TRUE(waitFor(20, [&] { return Stopped(meter.pid()); }));
+        MeterProcess meter(dir.path(), {}, heldStill);
+        ASSERT_TRUE(waitFor(20, [&] { return Stopped(meter.pid()) || meter.wait(0) >= 0; }))
+            << meter.errors();
+        ASSERT_EQ(testsupport::readFile(lock), std::to_string(meter.pid()) + "\n");
         const bool beforeStartUp = read("Special", "hwnd") != std::to_string(meter.pid());
         early += beforeStartUp ? 1 : 0;
         MeterProcess quit(dir.path(), {"quit"});
@@ -149,6 +155,52 @@ TEST_F(CommandLine, QuitAsSoonAsTheLockIsHeldEndsTheMeter) {
         EXPECT_NE(read("CumulTime", "nOrgSeconds"), "<absent>") << round;
     }
     EXPECT_GE(early, 1) << "no round stopped the meter before its start-up";
+}
+
+// A second meter on the same settings file, reached through links from another
+// home with another runtime folder, is refused as one in the same home is: it
+// ends at once, and the first goes on.
+TEST_F(CommandLine, ASecondMeterOnTheSameSettingsThroughLinksIsRefused) {
+    prepare();
+    MeterProcess first(dir.path(), {});
+    ASSERT_TRUE(waitFor(20, [&] { return running(first); })) << first.errors();
+    const fs::path settingsFolder = dir.path() / "config/kronodex";
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> links = {
+        {"the settings folder a link",
+         [&](const fs::path& config) {
+             fs::create_directories(config);
+             fs::create_directory_symlink(settingsFolder, config / "kronodex");
+         }},
+        {"the settings file a link",
+         [&](const fs::path& config) {
+             fs::create_directories(config / "kronodex");
+             fs::create_symlink(settingsFolder / "Kronodex.ini", config / "kronodex/Kronodex.ini");
+         }},
+    };
+    for (const auto& [name, link] : links) {
+        testsupport::TempDir other;
+        link(other.path() / "config");
+        MeterProcess second(other.path(), {});
+        EXPECT_EQ(second.wait(20), 0) << name << ": " << second.errors();
+        EXPECT_EQ(first.wait(0), -1) << name;
+        EXPECT_EQ(read("Special", "hwnd"), std::to_string(first.pid())) << name;
+    }
+    MeterProcess quit(dir.path(), {"quit"});
+    EXPECT_EQ(quit.wait(60), 0) << quit.errors();
+    EXPECT_EQ(first.wait(20), 0);
+}
+
+// A runtime folder that is not there yet is made private to the user: the lock
+// lives in it.
+TEST_F(CommandLine, ARuntimeFolderTheMeterMakesIsPrivate) {
+    prepare();
+    const fs::path runtime = dir.path() / "fresh/runtime";
+    MeterProcess meter(dir.path(), {}, {{"XDG_RUNTIME_DIR", runtime.string()}});
+    ASSERT_TRUE(waitFor(20, [&] { return running(meter); })) << meter.errors();
+    EXPECT_EQ(fs::status(runtime).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(runtime / "kronodex.lock"));
+    meter.signal(SIGTERM);
+    EXPECT_EQ(meter.wait(20), 0);
 }
 
 // Special/hwnd names another user's-settings meter (another home, another lock):
@@ -283,6 +335,13 @@ TEST(LogPlace, MovesNeverLosesAndNeverReplaces) {
         if (c.state) {
             testsupport::writeFile(stateDir / "Kronodex.DAT", "the state's own\n");
         }
+        if (c.working && !c.workingIsFolder) {
+            fs::permissions(work / "Kronodex.DAT", fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read |
+                                                       fs::perms::others_read);
+        }
+        // A copy a killed move across file systems left behind.
+        testsupport::writeFile(stateDir / ".Kronodex.DAT.a1B2c3", "half a copy");
         std::vector<std::string> said;
         meter::AdoptWorkingDirectoryLog(work / "Kronodex.DAT", stateDir / "Kronodex.DAT",
                                         [&](std::string_view text) { said.emplace_back(text); });
@@ -296,6 +355,10 @@ TEST(LogPlace, MovesNeverLosesAndNeverReplaces) {
             EXPECT_FALSE(fs::exists(work / "Kronodex.DAT")) << c.name;
             EXPECT_EQ(testsupport::readFile(stateDir / "Kronodex.DAT"), bytes) << c.name;
             EXPECT_EQ(Lines(said[0]), 0u);
+            // A 0644 log becomes private to the user, as a new one is.
+            EXPECT_EQ(fs::status(stateDir / "Kronodex.DAT").permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << c.name;
         } else if (c.working) {
             EXPECT_TRUE(fs::exists(work / "Kronodex.DAT")) << c.name;
             if (!c.workingIsFolder) {
@@ -305,7 +368,7 @@ TEST(LogPlace, MovesNeverLosesAndNeverReplaces) {
         if (c.state) {
             EXPECT_EQ(testsupport::readFile(stateDir / "Kronodex.DAT"), "the state's own\n");
         }
-        // No temporary file is left beside the moved log.
+        // No temporary file is left beside the moved log, nor the one of before.
         EXPECT_EQ(std::distance(fs::directory_iterator(stateDir), fs::directory_iterator()),
                   c.moved || c.state ? 1 : 0)
             << c.name;

@@ -83,7 +83,7 @@ TEST(ControlPanelInProcess, ReadoutOpensTheDisplayAndSetupSavesTheStartDay) {
     months.SetYear(std::stoi(key("iYear")));
     const int expectedDay = day + 1 > months[month].days ? 1 : day + 1;
 
-    meter::MeterProgram program;
+    meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
     program.Start();
     auto* readout = qobject_cast<platform::ReadoutWidget*>(
         FindWindow([](QWidget& w) { return qobject_cast<platform::ReadoutWidget*>(&w); }));

@@ -90,7 +90,7 @@ protected:
     std::string read(const char* section, const char* key) const {
         return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
     }
-    std::string log() const { return testsupport::readFile(dir.path() / "Kronodex.DAT"); }
+    std::string log() const { return testsupport::readFile(apptest::StateLog(dir.path())); }
 
     // Runs a meter into a session, makes its log unwritable and ends the
     // session; returns its exit status and what it said, pumping events (the
@@ -100,12 +100,12 @@ protected:
                                apptest::SettingsText(dir.path(),
                                                      "CarrierDetect=0\nTrigger=<None>\n"
                                                      "SeekAddress=0\n"));
-        std::filesystem::remove_all(dir.path() / "Kronodex.DAT");
+        std::filesystem::remove_all(apptest::StateLog(dir.path()));
         apptest::MeterProcess meter(dir.path(), {});
         EXPECT_TRUE(apptest::waitFor(20, [&] { return log().find("LOGON") != std::string::npos; }))
             << meter.errors();
-        std::filesystem::remove(dir.path() / "Kronodex.DAT");
-        std::filesystem::create_directory(dir.path() / "Kronodex.DAT");
+        std::filesystem::remove(apptest::StateLog(dir.path()));
+        std::filesystem::create_directory(apptest::StateLog(dir.path()));
         meter.signal(SIGTERM);
         int status = -1;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -105,7 +105,7 @@ protected:
     void startMeter(const std::string& status = "", const std::string& more = "") {
         testsupport::writeFile(home.configDir() / "Kronodex.ini",
                                apptest::SettingsText(dir.path(), status, more));
-        program = std::make_unique<meter::MeterProgram>();
+        program = std::make_unique<meter::MeterProgram>(logPath().string());
         program->Start();
     }
     meter::Meter& meter() { return program->meter(); }

@@ -62,7 +62,7 @@ protected:
             }
         });
         poll.start(20);
-        meter::MeterProgram program;
+        meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
         program.Start();
         EXPECT_TRUE(seen);
         return texts;
@@ -129,7 +129,7 @@ protected:
     QImage grabReadout(const std::string& moreSections) {
         testsupport::writeFile(home.configDir() / "Kronodex.ini",
                                apptest::SettingsText(dir.path(), "", moreSections));
-        meter::MeterProgram program;
+        meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
         program.Start();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->inherits("platform::ReadoutWidget") && w->isVisible()) {

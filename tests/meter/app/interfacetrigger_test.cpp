@@ -36,7 +36,7 @@ TEST(InterfaceTriggerBlackBox, SessionFollowsTheInterfaceAndCarriesItsAddress) {
               0);
     testsupport::TempDir dir;
     testsupport::IsolatedHome home{dir.path()};
-    const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
+    const auto log = [&] { return testsupport::readFile(apptest::StateLog(dir.path())); };
     testsupport::writeFile(home.configDir() / "Kronodex.ini",
                            apptest::SettingsText(dir.path(),
                                                  "Trigger=<interface kxa>\n"

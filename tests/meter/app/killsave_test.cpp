@@ -48,7 +48,7 @@ protected:
     testsupport::IsolatedHome home{dir.path()};
 
     std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
-    std::string log() const { return testsupport::readFile(dir.path() / "Kronodex.DAT"); }
+    std::string log() const { return testsupport::readFile(apptest::StateLog(dir.path())); }
 
     // A session without signs, logged on at once, of a one-hour allowance with
     // half a minute left: it runs into debit before the first backup.
@@ -59,7 +59,7 @@ protected:
                 dir.path(), "CarrierDetect=0\nTrigger=" + trigger + "\nSeekAddress=0\nBackup=1\n",
                 "[CumulTime]\nnOrgMinutes=59\nnOrgSeconds=30\n"
                 "[LeftTime]\nnLeftHours=0\nnLeftSeconds=30\n"));
-        std::filesystem::remove(dir.path() / "Kronodex.DAT");
+        std::filesystem::remove(apptest::StateLog(dir.path()));
     }
 
     // The program sped up, and killed by the preloaded library after the given
@@ -269,7 +269,7 @@ TEST_F(KillSaveOnX11, AKillAfterEachWriteOfTheRecoveryLogOffLeavesNothingToRecov
         interrupted.write("LastLogON", "Time", std::to_string(logOn).c_str());
         interrupted.write("LastLogON", "BackupTime", std::to_string(logOn + 300).c_str());
         ASSERT_TRUE(interrupted.commit());
-        testsupport::writeFile(dir.path() / "Kronodex.DAT",
+        testsupport::writeFile(apptest::StateLog(dir.path()),
                                meter::FormatLogOnEntry(logOn, nullptr));
         const std::string when =
             "killed " + std::to_string(renames) + " rename(s) after the recovery's LOGOFF";

@@ -37,8 +37,8 @@ TEST(LogViewerOnX11, ReadLogSavesTheTypedTextAndKeepsTheLogOffWrittenMeanwhile) 
         home.configDir() / "Kronodex.ini",
         apptest::SettingsText(dir.path(), std::string("CarrierDetect=0\nSeekAddress=0\nTrigger=") +
                                               kDialerTitle + "\n"));
-    testsupport::writeFile(dir.path() / "Kronodex.DAT", kLog);
-    const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
+    testsupport::writeFile(apptest::StateLog(dir.path()), kLog);
+    const auto log = [&] { return testsupport::readFile(apptest::StateLog(dir.path())); };
 
     const pid_t dialer =
         testsupport::OpenWindowInAnotherProcess(server.displayName(), kDialerTitle);

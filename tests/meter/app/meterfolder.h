@@ -21,7 +21,7 @@ protected:
 
     std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
     std::string settings() const { return testsupport::readFile(settingsPath()); }
-    std::string log() const { return testsupport::readFile(dir.path() / "Kronodex.DAT"); }
+    std::string log() const { return testsupport::readFile(apptest::StateLog(dir.path())); }
     std::string read(const char* section, const char* key) const {
         return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");
     }

@@ -13,7 +13,8 @@ namespace apptest {
 
 MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::string> args,
                            const std::map<std::string, std::string>& env,
-                           std::vector<std::string> prefix) {
+                           std::vector<std::string> prefix,
+                           const std::filesystem::path& workingDir) {
     static int counter = 0;
     outputFile_ = dir / ("stdout" + std::to_string(counter) + ".txt");
     errorFile_ = dir / ("stderr" + std::to_string(counter++) + ".txt");
@@ -22,6 +23,7 @@ MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::st
         {"XDG_CONFIG_HOME", (dir / "config").string()},
         {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
         {"XDG_DATA_HOME", (dir / "data").string()},
+        {"XDG_CACHE_HOME", (dir / "cache").string()},
         {"TZ", "UTC"},
         {"QT_QPA_PLATFORM", "offscreen"},
         {"PATH", "/usr/bin:/bin"},
@@ -37,15 +39,12 @@ MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::st
     }
     std::filesystem::create_directories(dir / "runtime");
     std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
-    // The meter keeps its log in its state folder; unless a test names one of its
-    // own, that folder is the working directory (through a link), so a test finds
-    // the log as dir/Kronodex.DAT beside the settings it wrote.
+    // The meter keeps its log in its state folder, as a user's does: started
+    // from `dir`, which is not that folder.
     if (!env.contains("XDG_STATE_HOME")) {
         environment["XDG_STATE_HOME"] = (dir / "state").string();
-        std::error_code ec;
-        std::filesystem::create_directories(dir / "state", ec);
-        std::filesystem::create_directory_symlink(dir, dir / "state" / "kronodex", ec);
     }
+    const std::filesystem::path cwd = workingDir.empty() ? dir : workingDir;
     pid_ = ::fork();
     if (pid_ == 0) {
         const int err = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -54,7 +53,7 @@ MeterProcess::MeterProcess(const std::filesystem::path& dir, std::vector<std::st
         ::dup2(out, 1);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
-        if (::chdir(dir.c_str()) != 0) {
+        if (::chdir(cwd.c_str()) != 0) {
             ::_exit(126);
         }
         ::clearenv();
@@ -103,6 +102,14 @@ void MeterProcess::signal(int sig) {
     if (status_ < 0 && pid_ > 0) {
         ::kill(pid_, sig);
     }
+}
+
+std::filesystem::path StateFolder(const std::filesystem::path& dir) {
+    return dir / "state" / "kronodex";
+}
+
+std::filesystem::path StateLog(const std::filesystem::path& dir) {
+    return StateFolder(dir) / "Kronodex.DAT";
 }
 
 std::string SettingsText(const std::filesystem::path& dir, const std::string& status,

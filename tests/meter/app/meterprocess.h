@@ -14,15 +14,16 @@ namespace apptest {
 
 class MeterProcess {
 public:
-    // Starts the binary with `args` in `dir` (its working directory), its
-    // settings under dir/config, its session log in dir (dir/state/kronodex is a
-    // link to dir, unless `env` names an XDG_STATE_HOME), and the given extra
-    // environment.
+    // Starts the binary with `args` in `dir` (its working directory unless
+    // `workingDir` names another), its settings under dir/config, its session log
+    // where a user's is, in its state folder dir/state/kronodex (StateLog), unless
+    // `env` names an XDG_STATE_HOME, and the given extra environment.
     // `prefix`, when given, is a program and its words that run the binary (for
     // example nsenter into a network namespace); its first word is a full path.
     MeterProcess(const std::filesystem::path& dir, std::vector<std::string> args,
                  const std::map<std::string, std::string>& env = {},
-                 std::vector<std::string> prefix = {});
+                 std::vector<std::string> prefix = {},
+                 const std::filesystem::path& workingDir = {});
     ~MeterProcess();
     MeterProcess(const MeterProcess&) = delete;
     MeterProcess& operator=(const MeterProcess&) = delete;
@@ -42,6 +43,11 @@ private:
     std::filesystem::path errorFile_;
     std::string errors_;
 };
+
+// The session log of a binary started in `dir`: in its state folder, never in
+// its working directory.
+std::filesystem::path StateFolder(const std::filesystem::path& dir);
+std::filesystem::path StateLog(const std::filesystem::path& dir);
 
 // A settings file for the binary: a billing period that began today, the modem on
 // COM1 with every port pointed at a device that does not exist in `dir`, the

@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(PanelInProcess, StatusAndAboutOpenFromTheReadoutsMenu) {
-    meter::MeterProgram program;
+    meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
     program.Start();
     platform::FixedSystemInfo system;
     system.availableBytes = 512ull * 1048576;

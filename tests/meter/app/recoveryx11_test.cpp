@@ -27,7 +27,7 @@ TEST(RecoveryOnX11, KilledAfterABackupRecoversWithTheEstimatedLogOff) {
     const auto read = [](const char* key) {
         return platform::GetPrivateProfileString("LastLogON", key, "0", 32, "Kronodex.ini");
     };
-    const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
+    const auto log = [&] { return testsupport::readFile(apptest::StateLog(dir.path())); };
 
     {
         // Time runs sixty times faster for the program, so that the first
@@ -47,8 +47,13 @@ TEST(RecoveryOnX11, KilledAfterABackupRecoversWithTheEstimatedLogOff) {
 
     testsupport::Xvfb server;
     ASSERT_TRUE(server.running());
-    apptest::MeterProcess meter(dir.path(), {},
-                                {{"DISPLAY", server.displayName()}, {"QT_QPA_PLATFORM", "xcb"}});
+    // The killed run's clock ran ahead; this one starts five minutes on, so its
+    // estimate (never after the moment recovery runs) is the backup's.
+    auto env = apptest::spedUpClocks(1);
+    env["FAKETIME"] = "+300";
+    env["DISPLAY"] = server.displayName();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    apptest::MeterProcess meter(dir.path(), {}, env);
     testsupport::X11Driver user(server.displayName());
     ASSERT_TRUE(user.connected());
     xcb_window_t dialog = 0;

@@ -32,12 +32,12 @@ struct ReportRun {
 ReportRun report(const std::filesystem::path& dir, const std::string& arguments,
                  const std::string& env = "") {
     const std::filesystem::path errors = testsupport::runRoot() / "report.stderr";
-    const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                "-u QT_QPA_PLATFORM -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME='" +
-                                dir.string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                                "' XDG_RUNTIME_DIR='" + (dir / "runtime").string() + "' TZ=UTC " +
-                                env + " " + KRONODEX_BINARY + " report " + arguments + " 2>'" +
-                                errors.string() + "'";
+    const std::string command =
+        "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+        "-u QT_QPA_PLATFORM -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME='" +
+        dir.string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_RUNTIME_DIR='" +
+        (dir / "runtime").string() + "' TZ=UTC " + env + " " + KRONODEX_BINARY + " report " +
+        arguments + " 2>'" + errors.string() + "'";
     ReportRun run;
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(TrayToolTip, ShowsTheTitleTheSessionOrNotActiveAndTheBalance) {
     writeSettings("nLeftHours=1\nnLeftMinutes=0\nnLeftSeconds=5\n");
-    meter::MeterProgram program;
+    meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
     program.Start();
     EXPECT_EQ(toolTip(program),
               QString::fromUtf8("Internet Tickwise\u00A9\nNot Active\nBalance 01:00:05"));
@@ -55,7 +55,7 @@ TEST_F(TrayToolTip, ShowsTheTitleTheSessionOrNotActiveAndTheBalance) {
 
 TEST_F(TrayToolTip, InDebitTellsTheTimeBeyondTheAllowance) {
     writeSettings("nLeftHours=0\nnLeftMinutes=5\nnLeftSeconds=0\nDebitMode=1\n");
-    meter::MeterProgram program;
+    meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
     program.Start();
     EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nDebit 00:05:00")))
         << toolTip(program).toStdString();
@@ -64,7 +64,7 @@ TEST_F(TrayToolTip, InDebitTellsTheTimeBeyondTheAllowance) {
 // The figures are written as the engine tells of the counters and of a refresh.
 TEST_F(TrayToolTip, FollowsTheCountersAndARefreshAsTheEngineTellsThem) {
     writeSettings("nLeftHours=1\nnLeftMinutes=0\nnLeftSeconds=5\n");
-    meter::MeterProgram program;
+    meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
     program.Start();
     auto& meter = program.meter();
     metertest::Edit(meter).counters().monthlyBalance = {0, 59, 50};

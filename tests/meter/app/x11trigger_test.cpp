@@ -29,7 +29,7 @@ TEST(X11Trigger, DialerWindowStartsAndEndsTheSession) {
         home.configDir() / "Kronodex.ini",
         apptest::SettingsText(dir.path(), std::string("CarrierDetect=0\nSeekAddress=0\nTrigger=") +
                                               kDialerTitle + "\n"));
-    const auto log = [&] { return testsupport::readFile(dir.path() / "Kronodex.DAT"); };
+    const auto log = [&] { return testsupport::readFile(apptest::StateLog(dir.path())); };
 
     apptest::MeterProcess meter(dir.path(), {}, {{"DISPLAY", server.displayName()}});
     ASSERT_TRUE(apptest::waitFor(20, [&] {

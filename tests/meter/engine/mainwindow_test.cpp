@@ -68,8 +68,8 @@ TEST_F(MeterTest, TimersThatCannotBeHadAreReportedAndStartUpGoesOn) {
         for (const unsigned id : c.failing) {
             run.setTimerFails(id);
         }
-        meter = std::make_unique<Meter>(
-            meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
+        meter = std::make_unique<Meter>(withLog(meter::MeterServices{
+            clock, run, window, boxes, dialogs, serial, windows, hosts, 4242}));
         run.setTarget(meter.get());
         meter->dispatch(WM_CREATE, 0, 0);
         ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
@@ -181,7 +181,7 @@ TEST_F(MeterTest, DecliningTheCloseChangesNothing) {
 TEST_F(MeterTest, ConfirmedCloseLogsOffSavesEverythingAndQuits) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
-    scheduler.advanceSeconds(76);  // LOGON at 1 s; the clock counts to its tick at 75 s
+    scheduler.advanceSeconds(76);  // LOGON at 1 s; the close counts the last second too
     boxes.queueAnswer(IDYES);
     EXPECT_EQ(meter->dispatch(WM_CLOSE, 0, 0), 0);
     EXPECT_EQ(scheduler.quitCode(), 0);
@@ -209,7 +209,7 @@ TEST_F(MeterTest, ConfirmedCloseLogsOffSavesEverythingAndQuits) {
         EXPECT_NE(read(section, key), "<absent>") << section << "/" << key;
     }
     EXPECT_EQ(read("CumulTime", "nMinutes"), "1");
-    EXPECT_EQ(read("CumulTime", "nSeconds"), "14");
+    EXPECT_EQ(read("CumulTime", "nSeconds"), "15");  // the 75 s the LOGOFF records
     EXPECT_EQ(read("Status", "nRecentDay"), "10");
     // A second close request (say, a signal during the save) does nothing more.
     const std::string saved = settings();
@@ -291,8 +291,8 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
             }
         });
         VirtualScheduler run{clock};  // each start a run of its own, with its own quit
-        meter = std::make_unique<Meter>(
-            meter::MeterServices{clock, run, window, boxes, dialogs, serial, windows, hosts, 4242});
+        meter = std::make_unique<Meter>(withLog(meter::MeterServices{
+            clock, run, window, boxes, dialogs, serial, windows, hosts, 4242}));
         run.setTarget(meter.get());
         // The prompt, as a dialog would, hears that it is to end unanswered.
         int prompts = 0;

@@ -104,8 +104,14 @@ protected:
         meter::MeterServices s{clock,  scheduler, window, boxes, dialogs,
                                serial, windows,   hosts,  4242,  false};
         s.notifications = &notifications;
+        return withLog(s);
+    }
+    // The services with this test's session log, as the program decides it once.
+    meter::MeterServices withLog(meter::MeterServices s) const {
+        s.sessionLog = logPath().string();
         return s;
     }
+    std::filesystem::path logPath() const { return dir.path() / "Kronodex.DAT"; }
     std::filesystem::path settingsPath() const { return home.configDir() / "Kronodex.ini"; }
     std::string settings() const { return testsupport::readFile(settingsPath()); }
     std::string log() const { return testsupport::readFile(dir.path() / "Kronodex.DAT"); }

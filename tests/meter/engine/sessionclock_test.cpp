@@ -43,18 +43,19 @@ protected:
     metertest::HeardState heard;
 };
 
-TEST_F(ClockTest, HundredSecondSessionCountsUpToTheLastTick) {
+// The LOGOFF counts the seconds since the last 15-second tick as a last tick:
+// the counters charge the 100 s the log records.
+TEST_F(ClockTest, HundredSecondSessionCountsUpToItsLogOff) {
     startSession();
     scheduler.advanceSeconds(99);
     setCarrier(false);
     scheduler.advanceSeconds(1);
     ASSERT_FALSE(meter->model().connected());
     const int counted = meter::TotalSeconds(meter->model().counters().dailySession);
-    EXPECT_GE(counted, 85);
-    EXPECT_LE(counted, 100);
+    EXPECT_EQ(counted, 100);
     EXPECT_NE(log().find("(00:01:40)"), std::string::npos);
     EXPECT_EQ(meter::TotalSeconds(meter->model().counters().cumulativeTime), counted);
-    EXPECT_EQ(meter->model().counters().monthlyBalance, (HmsTime{34, 58, 31}));  // 35 h less 89 s
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (HmsTime{34, 58, 20}));  // 35 h less 100 s
 }
 
 TEST_F(ClockTest, BackupsFallOnMultiplesOfTheInterval) {
@@ -351,7 +352,7 @@ TEST_F(ClockTest, TitleShowsTheChosenCounterInTaskBarMode) {
 TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
     startSession();
     scheduler.advanceSeconds(29);  // ticks at 15 and 30 s: 29 s counted
-    setCarrier(false);
+    setCarrier(false);             // the LOGOFF a second later counts that second too
     scheduler.advanceSeconds(1);
     ASSERT_FALSE(meter->model().connected());
     setCarrier(true);
@@ -359,7 +360,7 @@ TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
     ASSERT_TRUE(meter->model().connected());
     scheduler.advanceSeconds(13);  // the tick at 45 s
     EXPECT_EQ(meter->model().counters().presentSession, (HmsTime{0, 0, 13}));
-    EXPECT_EQ(meter->model().counters().dailySession, (HmsTime{0, 0, 42}));
+    EXPECT_EQ(meter->model().counters().dailySession, (HmsTime{0, 0, 43}));
 }
 
 // A session across midnight: the first tick of the new local day starts the

@@ -323,7 +323,7 @@ TEST_F(SettingsFileTest, AShortWriteToTheLogIsUndoneAndTheSessionStaysRecoverabl
     }
     const std::string errors = capture.finish();
     EXPECT_EQ(log(), logged);  // no "LOGO" left to run into the next entry
-    EXPECT_NE(errors.find("cannot write the session log Kronodex.DAT"), std::string::npos)
+    EXPECT_NE(errors.find("cannot write the session log " + logPath().string()), std::string::npos)
         << errors;
     // An end of session is told without a box that would hold the close up.
     EXPECT_TRUE(boxes.shown().empty());
@@ -437,7 +437,9 @@ TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
     scheduler.advanceSeconds(99);
     setCarrier(false);
     scheduler.advanceSeconds(1);  // LOGOFF at 12:01:53
-    EXPECT_EQ(log(), first + "LOGOFF -> Tue Mar 10 12:01:53 2026      (00:01:40)\r\n\r\r\n");
+    // Its LOGON, which the log could not take then, goes before its LOGOFF.
+    EXPECT_EQ(log(), first + "LOGON  -> Tue Mar 10 12:00:13 2026\r\r\n" +
+                         "LOGOFF -> Tue Mar 10 12:01:53 2026      (00:01:40)\r\n\r\r\n");
 }
 
 // Each setting's default is written once, in its row: a key missing from the file

@@ -61,6 +61,58 @@ TEST(Report, ForecastAtTheEdges) {
     }
 }
 
+// A session that overlaps the one logged before it (a recovered LOGOFF estimated
+// past the next LOGON) counts from that one's end; what is left out is said.
+TEST(Report, OverlappingTimeIsCountedOnce) {
+    struct Case {
+        const char* what;
+        std::vector<LoggedSession> sessions;
+        std::optional<LocalTime> running;  // the meter's session, logged on at
+        std::int64_t connected;            // of 16 March, up to noon
+        std::int64_t overlapping;
+    };
+    const LocalTime nine = date(2026, 3, 16, 9);
+    const Case cases[] = {
+        {"apart", {session(nine, 600), session(nine + 900, 600)}, {}, 1200, 0},
+        {"the next begins 150 s before the end",
+         {session(nine, 600), session(nine + 450, 600)},
+         {},
+         1050,
+         150},
+        {"the next lies wholly inside", {session(nine, 600), session(nine + 60, 60)}, {}, 600, 60},
+        {"an entry out of order, wholly earlier",
+         {session(nine, 600), session(nine - 3600, 600)},
+         {},
+         1200,
+         0},
+        {"the running session begins inside the one before",
+         {session(nine, 600)},
+         nine + 500,
+         600 + (date(2026, 3, 16, 12) - (nine + 600)),
+         100},
+    };
+    for (const Case& c : cases) {
+        history::ReportSettings s = march();
+        history::LogReading log;
+        log.sessions = c.sessions;
+        if (c.running) {
+            s.meterLogOn = *c.running;
+            s.countersSaved = *c.running;
+            log.openLogOn = *c.running;
+        }
+        const history::Report r = history::BuildReport(s, log, date(2026, 3, 16, 12), 0);
+        EXPECT_EQ(r.days[1].seconds, c.connected) << c.what;
+        EXPECT_EQ(r.overlappingSeconds, c.overlapping) << c.what;
+        const std::string json = history::FormatReportJson(r);
+        EXPECT_NE(json.find("\"overlapping_seconds\": " + std::to_string(c.overlapping)),
+                  std::string::npos)
+            << c.what;
+        EXPECT_EQ(history::FormatReportText(r).find("overlap the one before") != std::string::npos,
+                  c.overlapping > 0)
+            << c.what;
+    }
+}
+
 TEST(Report, DaysAndPeriodsHonourTheFreeTimeInForce) {
     history::ReportSettings s = march();
     history::LogReading log;
@@ -127,7 +179,7 @@ TEST(Report, JsonCarriesTheFiguresScriptsNeed) {
     EXPECT_NE(csv.find("\nperiod,2026-03-15,2026-04-14,3600,3600,1,108000,3600,104400,false,,2,"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\nday,2026-03-15,2026-03-15,3600,3600,1,,,,,,,,,,,,,,,,,\n"),
+    EXPECT_NE(csv.find("\nday,2026-03-15,2026-03-15,3600,3600,1,,,,,,,,,,,,,,,,,,\n"),
               std::string::npos)
         << csv;
 }

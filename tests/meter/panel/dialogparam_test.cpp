@@ -542,6 +542,13 @@ TEST_F(DialogParamTest, ApplySetsTheBalanceAgainstTheAllowance) {
             d.type(setup::kUsedMinutes, c.minutes);
             d.type(setup::kUsedSeconds, c.seconds);
             ASSERT_TRUE(d.click(setup::kApply));
+            // Saved at once, for every reader of the file (the report, its alert).
+            EXPECT_EQ(read("CumulTime", "nOrgHours"), std::to_string(c.used.hours)) << c.name;
+            EXPECT_EQ(read("CumulTime", "nOrgSeconds"), std::to_string(c.used.seconds)) << c.name;
+            EXPECT_EQ(read("LeftTime", "nLeftHours"), std::to_string(c.balance.hours)) << c.name;
+            EXPECT_EQ(read("LeftTime", "nLeftSeconds"), std::to_string(c.balance.seconds))
+                << c.name;
+            EXPECT_EQ(read("LeftTime", "DebitMode"), std::to_string(c.debit)) << c.name;
             EXPECT_FALSE(d.control(setup::kApply)->enabled);
             EXPECT_FALSE(d.control(setup::kUsedHours)->enabled);
             EXPECT_TRUE(d.control(setup::kPreset)->enabled);

@@ -17,6 +17,8 @@ namespace {
 
 const platform::CalendarTime kLogOn = Local(1995, 12, 3, 19, 59, 12);
 const platform::CalendarTime kBackup = Local(1995, 12, 3, 20, 54, 12);
+// The interrupted session's LOGON as recovery writes it where the log lacks it.
+constexpr const char* kLogOnEntry = "LOGON  -> Sun Dec 03 19:59:12 1995\r\r\n";
 
 class RecoveryTest : public metertest::MeterTest {
 protected:
@@ -55,7 +57,9 @@ TEST_F(RecoveryTest, OkLogsTheSessionOffAtTheEstimatedEnd) {
     EXPECT_EQ(shown(kLogOnControl), "Sun Dec 03 19:59:12 1995\n");
     EXPECT_EQ(shown(kEstimatedEndControl), "Sun Dec 03 20:56:42 1995\n");
     EXPECT_EQ(shown(kBackupIntervalControl), "5 minute(s)");
-    EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
+    // The log never got the session's LOGON (no log at all here): it goes first.
+    EXPECT_EQ(log(), std::string(kLogOnEntry) +
+                         "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
     EXPECT_EQ(read("LastLogON", "Time"), "0");
 }
@@ -65,7 +69,8 @@ TEST_F(RecoveryTest, BackupZeroEstimatesTheLogOnTimeItself) {
     answerDialog(platform::IDOK);
     start();
     EXPECT_EQ(shown(kBackupIntervalControl), "0 minute(s)");
-    EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 19:59:12 1995      (00:00:00)\r\n\r\r\n");
+    EXPECT_EQ(log(), std::string(kLogOnEntry) +
+                         "LOGOFF -> Sun Dec 03 19:59:12 1995      (00:00:00)\r\n\r\r\n");
 }
 
 TEST_F(RecoveryTest, ClosingTheDialogWritesNothing) {
@@ -95,7 +100,8 @@ TEST_F(RecoveryTest, TheEndOfTheSessionEndsTheDialogAndLogsOffAtTheEstimate) {
     ASSERT_NE(dialogs.lastRun("DialogUpdate"), nullptr);
     EXPECT_FALSE(dialogs.lastRun("DialogUpdate")->closedByHost);
     EXPECT_TRUE(meter->closed());
-    EXPECT_EQ(log(), "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
+    EXPECT_EQ(log(), std::string(kLogOnEntry) +
+                         "LOGOFF -> Sun Dec 03 20:56:42 1995      (00:57:30)\r\n\r\r\n");
     EXPECT_EQ(read("LastLogON", "BackupTime"), "0");
 }
 

@@ -101,8 +101,8 @@ protected:
     platform::QtDialogHost qtDialogs;
 
     void startOnQt() {
-        meter = std::make_unique<meter::Meter>(meter::MeterServices{
-            clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false});
+        meter = std::make_unique<meter::Meter>(withLog(meter::MeterServices{
+            clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false}));
         scheduler.setTarget(meter.get());
         meter->dispatch(platform::WM_CREATE, 0, 0);
     }

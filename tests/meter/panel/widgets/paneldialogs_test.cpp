@@ -240,8 +240,8 @@ protected:
 
     void SetUp() override {
         writeCurrentSettings();
-        meter = std::make_unique<meter::Meter>(meter::MeterServices{
-            clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false});
+        meter = std::make_unique<meter::Meter>(withLog(meter::MeterServices{
+            clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false}));
         scheduler.setTarget(meter.get());
         meter->dispatch(platform::WM_CREATE, 0, 0);
         meter->services().help = &help;
@@ -460,8 +460,8 @@ TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
 TEST_F(PanelOnQt, BadSettingsOpenEveryDialogWithoutHarm) {
     writeCurrentSettings("[Status]\nBackup=1000\nStayOnTop=7\nTrigger=" + std::string(300, 'T') +
                          "\n[Service]\niHourPerMonth=9999\niMonthIndex=40\n");
-    meter = std::make_unique<meter::Meter>(meter::MeterServices{
-        clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false});
+    meter = std::make_unique<meter::Meter>(withLog(meter::MeterServices{
+        clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false}));
     scheduler.setTarget(meter.get());
     meter->dispatch(platform::WM_CREATE, 0, 0);
     meter->services().systemInfo = &system;
