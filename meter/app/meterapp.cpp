@@ -342,9 +342,11 @@ int QuitRunningMeter() {
     return 1;
 }
 
-int RunMeter(int argc, char** argv) {
-    // Nothing is started and no file is touched before the command line is read.
-    const CommandLine line = ParseCommandLine(argc, argv);
+namespace {
+
+// What the command line asks that needs no display: the usage, the version, the
+// report. Nullopt for the commands that do.
+std::optional<int> RunWithoutDisplay(const CommandLine& line) {
     switch (line.command) {
         case CommandLine::Command::Invalid:
             std::fprintf(stderr, "kronodex: %s\n%s", line.error.c_str(), UsageText());
@@ -359,38 +361,48 @@ int RunMeter(int argc, char** argv) {
             // The report reads files and prints: no display, no instance lock, no Qt.
             return RunReportCommand(line.arguments, stdout, stderr);
         default:
-            break;
+            return std::nullopt;
     }
-    // A write to a closed pipe or socket (the X server gone, a closed standard
-    // error) fails with EPIPE instead of ending a meter that runs for months.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (line.command == CommandLine::Command::Quit) {
-        return QuitRunningMeter();
-    }
-    // Qt sees only the program's name, and the session it restores.
-    std::vector<char*> qtArguments = {argv[0]};
-    std::string sessionOption = "-session";
-    std::string sessionId = line.sessionId;
-    if (!sessionId.empty()) {
-        qtArguments.push_back(sessionOption.data());
-        qtArguments.push_back(sessionId.data());
-    }
-    int qtArgc = static_cast<int>(qtArguments.size());
-    qtArguments.push_back(nullptr);
-    // `kronodex history`: the history window alone, beside a running meter or not.
-    if (line.command == CommandLine::Command::History) {
-        if (!DisplayNamed()) {
-            platform::ReportFailure(
-                "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
-            return 1;
+}
+
+// The arguments Qt sees: only the program's name, and the session it restores.
+struct QtArguments {
+    QtArguments(char* program, const std::string& sessionId) : sessionId_(sessionId) {
+        words.push_back(program);
+        if (!sessionId_.empty()) {
+            words.push_back(sessionOption_.data());
+            words.push_back(sessionId_.data());
         }
-        qInstallMessageHandler(FailWithoutDisplay);
-        QApplication app(qtArgc, qtArguments.data());
-        qInstallMessageHandler(nullptr);
-        HistoryWindow window(DefaultLogPath(), platform::settingsDirectory().string());
-        window.show();
-        return QApplication::exec();
+        count = static_cast<int>(words.size());
+        words.push_back(nullptr);
     }
+    QtArguments(const QtArguments&) = delete;  // the words point into it
+    QtArguments& operator=(const QtArguments&) = delete;
+    std::vector<char*> words;
+    int count = 0;
+
+private:
+    std::string sessionOption_ = "-session";
+    std::string sessionId_;
+};
+
+// `kronodex history`: the history window alone, beside a running meter or not.
+int RunHistoryWindow(QtArguments& qt) {
+    if (!DisplayNamed()) {
+        platform::ReportFailure(
+            "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return 1;
+    }
+    qInstallMessageHandler(FailWithoutDisplay);
+    QApplication app(qt.count, qt.words.data());
+    qInstallMessageHandler(nullptr);
+    HistoryWindow window(DefaultLogPath(), platform::settingsDirectory().string());
+    window.show();
+    return QApplication::exec();
+}
+
+// The meter itself, until it is closed; at once 0 when another one runs.
+int RunTheMeter(QtArguments& qt) {
     // From the moment the lock is held a `kronodex quit` finds this process
     // through it. Its request (and a logout's) waits, blocked, until the meter can
     // handle it, and is carried out once start-up has finished. Blocked before the
@@ -418,7 +430,7 @@ int RunMeter(int argc, char** argv) {
     // meter draws anything: Qt's own font code then finds it loaded.
     std::thread fontConfiguration([] { FcInit(); });
     qInstallMessageHandler(FailWithoutDisplay);
-    QApplication app(qtArgc, qtArguments.data());
+    QApplication app(qt.count, qt.words.data());
     qInstallMessageHandler(nullptr);
     QApplication::setQuitOnLastWindowClosed(false);
     fontConfiguration.join();
@@ -439,6 +451,27 @@ int RunMeter(int argc, char** argv) {
     const int status = QApplication::exec();
     programToClose = nullptr;
     return status;
+}
+
+}  // namespace
+
+int RunMeter(int argc, char** argv) {
+    // Nothing is started and no file is touched before the command line is read.
+    const CommandLine line = ParseCommandLine(argc, argv);
+    if (const auto status = RunWithoutDisplay(line)) {
+        return *status;
+    }
+    // A write to a closed pipe or socket (the X server gone, a closed standard
+    // error) fails with EPIPE instead of ending a meter that runs for months.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (line.command == CommandLine::Command::Quit) {
+        return QuitRunningMeter();
+    }
+    QtArguments qt(argv[0], line.sessionId);
+    if (line.command == CommandLine::Command::History) {
+        return RunHistoryWindow(qt);
+    }
+    return RunTheMeter(qt);
 }
 
 }  // namespace meter
