@@ -14,8 +14,8 @@ AssembledMeter AssembleMeter(const MeterFaces& faces) {
     for (MeterListener* listener : faces.listeners) {
         a.meter->model().addListener(*listener);
     }
-    if (faces.linkDialogs) {
-        faces.linkDialogs(*a.meter);
+    if (faces.linkIn) {
+        faces.linkIn(*a.meter);
     }
     return a;
 }

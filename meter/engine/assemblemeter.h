@@ -15,9 +15,9 @@ namespace meter {
 struct MeterFaces {
     MeterServices services;
     std::vector<MeterListener*> listeners;
-    // What links the dialogs in before the window is created (the control panel
-    // and the history window); none: the meter runs without them.
-    std::function<void(Meter&)> linkDialogs;
+    // What the program links in before the window is created (the control panel,
+    // the history window, the tray's figures); none: the meter runs without them.
+    std::function<void(Meter&)> linkIn;
 };
 
 // The meter as the program runs it: its window's events and its timers'

@@ -3,6 +3,7 @@
 // clipped, and the pictures show. With KRONODEX_PICTURES_DIR set, the dialogs
 // are also written there as PNG files (docs/pictures).
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include "meter/resources/dialogparam.h"
 #include "meter/resources/dialogparamids.h"
 #include "meter/resources/dialogstatus.h"
+#include "platform/simulated/simulatednetworkconnections.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/picturebutton.h"
 #include "platform/widgets/qtdialoghost.h"
@@ -349,6 +351,51 @@ TEST(PanelTemplatesOnQt, ControlsLieWhereTheBlackBoxTestsClickThem) {
                 }
             });
             EXPECT_GT(checked, 0);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The trigger list offers NetworkManager's connections while it answers, and says
+// in its last line when it does not; the open list shows every line whole. The
+// pictures are dialogparam-connections.png and dialogparam-nomanager.png.
+TEST_F(PanelOnQt, TriggerListOffersTheConnectionsOrSaysTheManagerDoesNotAnswer) {
+    writeCurrentSettings("[Status]\nTrigger=<connection Hotel Wi-Fi>\n");
+    platform::SimulatedNetworkConnections connections;
+    connections.known = {"Hotel Wi-Fi", "Airport Free Wi-Fi"};
+    startOnQt();
+    meter->services().connections = &connections;
+    for (const bool answering : {true, false}) {
+        connections.answering = answering;
+        QStringList lines;
+        whenOpen("DialogParam", [&](QWidget& setup) {
+            auto* trigger = Control<QComboBox>(setup, ids::dialogparam::kTrigger);
+            for (int i = 0; i < trigger->count(); ++i) {
+                lines << trigger->itemText(i);
+            }
+            trigger->showPopup();
+            QWidget* popup = trigger->view()->window();
+            const QFontMetrics metrics(trigger->view()->font());
+            for (const QString& line : lines) {
+                EXPECT_LE(metrics.horizontalAdvance(line), trigger->view()->viewport()->width())
+                    << line.toStdString();
+            }
+            SavePicture(*popup,
+                        answering ? "dialogparam-connections.png" : "dialogparam-nomanager.png");
+            trigger->hidePopup();
+            setup.close();
+        });
+        meter::RunDialogParam(meter->model());
+        if (answering) {
+            EXPECT_TRUE(lines.contains("<connection Hotel Wi-Fi>"));
+            EXPECT_TRUE(lines.contains("<connection Airport Free Wi-Fi>"));
+        } else {
+            EXPECT_FALSE(lines.contains("<connection Airport Free Wi-Fi>"));
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.back(), meter::kNoConnectionManager);
         }
     }
 }
