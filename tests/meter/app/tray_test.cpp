@@ -12,6 +12,7 @@
 #include "meter/engine/meter.h"
 #include "platform/widgets/qtappwindow.h"
 #include "tests/meter/app/meterprocess.h"
+#include "tests/support/child.h"
 #include "tests/support/modeledit.h"
 #include "tests/support/sessionbus.h"
 #include "tests/support/tempdir.h"
@@ -97,9 +98,12 @@ void SavePicture(const std::string& display, const std::string& name, int x, int
     }
     const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
                              std::to_string(x) + "+" + std::to_string(y);
-    const std::string command = "DISPLAY=" + display + " " + kImport + " -window root -crop " +
-                                crop + " +repage '" + folder + "/" + name + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string file = std::string(folder) + "/" + name;
+    EXPECT_EQ(testsupport::Run(kImport, {"-window", "root", "-crop", crop, "+repage", file},
+                               {{"DISPLAY", display}})
+                  .status,
+              0)
+        << file;
 }
 
 TEST(TrayOnX11, TheTrayIconShowsItsMenuAndItsTooltip) {
@@ -212,10 +216,7 @@ TEST(NotificationOnX11, TheDesktopsDaemonShowsTheAlertWithTheMetersIcon) {
                               "nLeftSeconds=5\n"));
     const auto icons = dir.path() / "icons";
     std::filesystem::create_directories(icons);
-    ASSERT_EQ(
-        std::system((std::string(KX_METERICON) + " '" + (icons / "kronodex.png").string() + "' 32")
-                        .c_str()),
-        0);
+    ASSERT_EQ(testsupport::Run(KX_METERICON, {(icons / "kronodex.png").string(), "32"}).status, 0);
     testsupport::writeFile(
         dir.path() / "dunstrc",
         std::string(kDunstConfig) + "[global]\n    icon_path = " + icons.string() + "\n");
