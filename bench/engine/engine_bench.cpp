@@ -45,7 +45,7 @@ struct Bench {
     platform::RecordingDialogHost dialogs;
     platform::ScriptedSerialPorts ports{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
-    platform::ScriptedHostLookup hosts{clock, scheduler};
+    platform::ScriptedHostLookup hosts{clock};
     meter::AssembledMeter assembled = meter::AssembleMeter({Services(), {}, {}});
     meter::Meter& meter = *assembled.meter;
 };

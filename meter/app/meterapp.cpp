@@ -208,7 +208,7 @@ struct MeterProgram::Faces {
     platform::X11Windows topWindows;
     LazyNetworkInterfaces interfaces;
     platform::NmConnections connections;  // reaches the system bus only when asked
-    platform::QtHostLookup hosts{timers, interfaces};
+    platform::QtHostLookup hosts{interfaces};
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;

@@ -22,16 +22,16 @@ std::string DottedAddress(const std::array<std::uint8_t, 4>& a) {
 
 }  // namespace
 
-int AddressLookup::LookUpLocalHost(bool makeRequest) {
+int AddressLookup::LookUpLocalHost(platform::LookupReplyHandler onReply) {
     auto& hosts = model_.services().hosts;
     if (!started_) {
         started_ = true;
         model_.setHostName(hosts.localHostName());
     }
-    if (!makeRequest) {
+    if (!onReply) {
         return 0;
     }
-    return hosts.startLookup(model_.hostName(), kLookupReply);
+    return hosts.startLookup(model_.hostName(), std::move(onReply));
 }
 
 void AddressLookup::Stop() {
@@ -59,7 +59,7 @@ void Detection::ShowNotConnected() {
 
 void Detection::StartSeek() {
     model_.services().hosts.preferInterface(Methods().addressInterface);
-    lookup_.LookUpLocalHost(false);
+    lookup_.LookUpLocalHost();
     model_.announceAddressSought(model_.hostName());
     model_.services().timers.setTimer(kSeekTimer, 1000);
 }
@@ -120,7 +120,8 @@ void Detection::OnSeekTick() {
     if (Methods().line->present()) {
         timers.killTimer(kSeekTimer);
         if (!lookup_.pending()) {
-            lookup_.setHandle(lookup_.LookUpLocalHost(true));
+            lookup_.setHandle(lookup_.LookUpLocalHost(
+                [this](const platform::LookupReply& reply) { OnLookupReply(reply); }));
             lookup_.setPending(true);
             timers.setTimer(kSeekTimer, 5000);
         } else {

@@ -18,9 +18,14 @@ class SessionClock;
 class AddressLookup {
 public:
     explicit AddressLookup(MeterModel& model) : model_(model) {}
+    // Nothing answers once the seek is gone.
+    ~AddressLookup() { Stop(); }
+    AddressLookup(const AddressLookup&) = delete;
+    AddressLookup& operator=(const AddressLookup&) = delete;
     // Starts the lookup service and fetches the host name when it is not started
-    // yet; then, if asked, starts a lookup of the host name and returns its handle.
-    int LookUpLocalHost(bool makeRequest);
+    // yet; then, given where its answer goes, starts a lookup of the host name and
+    // returns its handle.
+    int LookUpLocalHost(platform::LookupReplyHandler onReply = {});
     // Ends the use of the lookup service; outstanding requests are dropped.
     void Stop();
     bool pending() const { return pending_; }
@@ -39,7 +44,7 @@ private:
 // the modem's carrier or what stands in for it; the trigger: the dialer's
 // window or what stands in for it) every second and logs sessions on and off;
 // timer 3 seeks the host's address while a connection waits for it; the
-// lookup's reply logs the session on with its address. The methods are built
+// lookup's answer logs the session on with its address. The methods are built
 // from the settings once, and again only when the settings they come from change.
 class Detection {
 public:

@@ -39,7 +39,7 @@ bool Meter::WriteOwedEntries(platform::CalendarTime now) {
     return meter::WriteOwedEntries(*this, now);
 }
 
-long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
+long Meter::MeterWndProc(unsigned message, WParam wParam, LParam) {
     switch (message) {
         case WM_CREATE:
             OnCreate();
@@ -56,9 +56,6 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             } else if (wParam == kSeekTimer) {
                 detection_.OnSeekTick();
             }
-            break;
-        case kLookupReply:
-            detection_.OnLookupReply(platform::LookupReplyOf(wParam, lParam));
             break;
         case kOpenMainDisplay:
             OpenMainDisplay();

@@ -23,7 +23,6 @@ struct InterruptedSession;
 
 // Private messages of the main window.
 enum MeterMessage : unsigned {
-    kLookupReply = platform::WM_USER + 1,      // 1025: reply of the host lookup
     kOpenMainDisplay = platform::WM_USER + 2,  // 1026: open the main display dialog
 };
 

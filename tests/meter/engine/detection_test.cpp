@@ -218,9 +218,9 @@ TEST_F(DetectionTest, ReplyToAnAbandonedAttemptIsIgnored) {
     startWith("CarrierDetect=0\n");
     scheduler.advanceSeconds(2);
     ASSERT_EQ(hosts.outstanding(), 1u);
-    const int firstHandle = hosts.requests().front().handle;
+    const auto first = hosts.requests().front();
     scheduler.advanceSeconds(6);  // abandoned; a new attempt runs
-    scheduler.postMessage(meter::kLookupReply, static_cast<platform::WParam>(firstHandle), 0);
+    first.onReply({first.handle, 0});
     scheduler.runPending();
     EXPECT_FALSE(meter->model().connected());
 }

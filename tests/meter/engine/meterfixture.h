@@ -83,7 +83,7 @@ protected:
     // Probing blocks the meter's thread: time passes with no timer served.
     platform::ScriptedSerialPorts serial{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
-    platform::ScriptedHostLookup hosts{clock, scheduler};
+    platform::ScriptedHostLookup hosts{clock};
     platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
     std::unique_ptr<meter::MeterWindowEvents> windowEvents;  // the window reaches the meter here

@@ -34,7 +34,7 @@ std::string TestModemOn(const std::string& device) {
     platform::RecordingDialogHost dialogs;
     platform::PosixSerialPorts serial({device, "", "", ""}, dir.path());
     platform::WindowList windows;
-    platform::ScriptedHostLookup hosts{virtualClock, scheduler};
+    platform::ScriptedHostLookup hosts{virtualClock};
     meter::Meter meter(
         {clock, scheduler, window, boxes, dialogs, serial, windows, hosts, 1, false});
     metertest::Edit(meter).settings().nComPort = 1;
