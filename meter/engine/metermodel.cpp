@@ -279,12 +279,8 @@ void MeterModel::chooseTrigger(const std::string& trigger, const std::string& tr
     settings_.Trigger2 = trigger2;
 }
 
-void MeterModel::setSeekAddress(bool seek) {
-    settings_.SeekAddress = seek ? 1 : 0;
-}
-
-void MeterModel::setCarrierDetect(bool detect) {
-    settings_.CarrierDetect = detect ? 1 : 0;
+void MeterModel::chooseOption(const NumberField<MeterSettings>& row, bool on) {
+    settings_.*row.field = on ? 1 : 0;
 }
 
 void MeterModel::setFreeTimeModes(const FreeTimeModes& modes) {

@@ -13,6 +13,7 @@
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/monthtable.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
 
@@ -172,8 +173,10 @@ public:
     void setShowPresent(bool present);
     // The trigger titles; detection builds its methods anew from them.
     void chooseTrigger(const std::string& trigger, const std::string& trigger2);
-    void setSeekAddress(bool seek);
-    void setCarrierDetect(bool detect);
+    // An option of Parameter Setup's that only the close saves, named by its row
+    // of the settings table (settingkeys::SeekAddress, settingkeys::CarrierDetect):
+    // a new option of that kind needs no command of its own.
+    void chooseOption(const NumberField<MeterSettings>& row, bool on);
     void setFreeTimeModes(const FreeTimeModes& modes);
     void setFreeTimeOptions(const FreeTimeOptions& options);
     void setBackupInterval(std::int16_t minutes);

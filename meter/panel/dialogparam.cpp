@@ -476,29 +476,29 @@ bool DialogParamProc::RiskyCombinationAccepted(DialogWindow& dialog) {
 void DialogParamProc::OnSeekAddress(DialogWindow& dialog) {
     const auto& s = meter_.settings();
     if (!dialog.isChecked(kSeekAddress)) {
-        meter_.setSeekAddress(false);
+        meter_.chooseOption(settingkeys::SeekAddress, false);
         return;
     }
     if (s.Trigger == kNoTrigger && !s.CarrierDetect && !RiskyCombinationAccepted(dialog)) {
         dialog.setChecked(kSeekAddress, false);
-        meter_.setSeekAddress(false);
+        meter_.chooseOption(settingkeys::SeekAddress, false);
         return;
     }
-    meter_.setSeekAddress(true);
+    meter_.chooseOption(settingkeys::SeekAddress, true);
 }
 
 void DialogParamProc::OnCarrierDetect(DialogWindow& dialog) {
     const auto& s = meter_.settings();
     if (dialog.isChecked(kCarrierDetect)) {
-        meter_.setCarrierDetect(true);
+        meter_.chooseOption(settingkeys::CarrierDetect, true);
         return;
     }
     if (s.Trigger == kNoTrigger && s.SeekAddress && !RiskyCombinationAccepted(dialog)) {
         dialog.setChecked(kCarrierDetect, true);
-        meter_.setCarrierDetect(true);
+        meter_.chooseOption(settingkeys::CarrierDetect, true);
         return;
     }
-    meter_.setCarrierDetect(false);
+    meter_.chooseOption(settingkeys::CarrierDetect, false);
 }
 
 void DialogParamProc::Leave(DialogWindow& dialog) {
