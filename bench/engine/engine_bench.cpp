@@ -77,7 +77,7 @@ void BM_LogSessionEvent(benchmark::State& state) {
     Bench b;
     bool logOn = true;
     for (auto _ : state) {
-        meter::LogSessionEvent(b.meter, b.clock.now(), logOn);
+        meter::LogSessionEvent(b.meter.model(), b.clock.now(), logOn);
         logOn = !logOn;
     }
 }

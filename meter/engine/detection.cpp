@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "meter/engine/meter.h"
 #include "meter/engine/metermodel.h"
+#include "meter/engine/meterwindow.h"
 #include "meter/engine/sessionclock.h"
 #include "platform/hostlookup.h"
 #include "platform/networkinterfaces.h"

@@ -32,11 +32,11 @@ constexpr Rgb kRed{255, 0, 0};
 Meter::Meter(MeterServices services) : model_(services) {}
 
 bool Meter::WriteSessionEvent(platform::CalendarTime when, bool isLogOn) {
-    return LogSessionEvent(*this, when, isLogOn);
+    return LogSessionEvent(model_, when, isLogOn);
 }
 
 bool Meter::WriteOwedEntries(platform::CalendarTime now) {
-    return meter::WriteOwedEntries(*this, now);
+    return meter::WriteOwedEntries(model_, now);
 }
 
 long Meter::MeterWndProc(unsigned message, WParam wParam, LParam) {
@@ -198,11 +198,11 @@ long Meter::OnClose() {
     closed_ = true;
     bool sessionLoggedOff = true;
     if (model_.connected()) {
-        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.CountLastTick(), false);
+        sessionLoggedOff = LogSessionEvent(model_, sessionClock_.CountLastTick(), false);
         model_.sessionLoggedOff();
     } else {
         sessionLoggedOff =
-            meter::WriteOwedEntries(*this, services().clock.now());  // an earlier LOGOFF
+            meter::WriteOwedEntries(model_, services().clock.now());  // an earlier LOGOFF
     }
     auto& timers = services().timers;
     timers.killTimer(kClockTimer);

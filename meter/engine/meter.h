@@ -7,6 +7,7 @@
 #include "meter/engine/clockperiods.h"
 #include "meter/engine/detection.h"
 #include "meter/engine/metermodel.h"
+#include "meter/engine/meterwindow.h"
 #include "meter/engine/sessionclock.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/systemmenucommands.h"
@@ -20,15 +21,6 @@ class PaintCanvas;
 namespace meter {
 
 struct InterruptedSession;
-
-// Private messages of the main window.
-enum MeterMessage : unsigned {
-    kOpenMainDisplay = platform::WM_USER + 2,  // 1026: open the main display dialog
-};
-
-enum MeterTimer : unsigned { kClockTimer = 1, kDetectTimer = 2, kSeekTimer = 3 };
-
-inline constexpr const char* kMeterTitle = "Internet Tickwise\xC2\xA9";
 
 // The meter's window and its start and close sequences. One instance lives for
 // the whole run. Its state is the model's (MeterModel), which detection, the

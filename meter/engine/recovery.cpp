@@ -180,7 +180,7 @@ void CheckInterruptedSession(Meter& meter) {
         loggedOff = meter.runRecovery(meter, session);
     }
     if (meter.closeRequested() && !loggedOff) {
-        LogSessionEvent(meter, EstimatedEnd(meter), false);
+        LogSessionEvent(meter.model(), EstimatedEnd(meter), false);
     }
     record.logOn.reset();
     record.owedLogOn.clear();

@@ -7,7 +7,7 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // The session log's file name. Where it lives is decided once, when the meter
 // starts (MeterServices::sessionLog), and every reader and writer is given it.
@@ -53,11 +53,11 @@ struct SessionRecord {
 // its LOGOFF. A LOGOFF is kept pending with its own time (BackupTime stays set,
 // LogOffTime records it) until it is on disk. Returns whether the entry was
 // written.
-bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn);
+bool LogSessionEvent(MeterModel& meter, platform::CalendarTime when, bool isLogOn);
 
 // Writes what the log still owes (see SessionRecord), quietly: the failure was
 // said when the entry was first due. Returns whether nothing is owed any more.
-bool WriteOwedEntries(Meter& meter, platform::CalendarTime now);
+bool WriteOwedEntries(MeterModel& meter, platform::CalendarTime now);
 
 // Appends `entries` (whole entries) to the log at `path` as one write and syncs
 // it; a failure is reported on standard error unless `quiet`. Returns whether

@@ -37,7 +37,7 @@ public:
         if (id != kOk) {
             return;  // Escape and the rest do nothing: only "&Ok" or Close end it
         }
-        LogSessionEvent(meter_, session_.estimatedEnd, false);
+        LogSessionEvent(meter_.model(), session_.estimatedEnd, false);
         loggedOff_ = true;
         dialog.close();
     }

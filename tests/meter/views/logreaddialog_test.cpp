@@ -299,8 +299,8 @@ TEST_F(LogViewer, TypingIntoTheEmptyMessageAndSavingCreatesTheLog) {
 
 TEST_F(LogViewer, RoundTripOfARealLogIsByteForByte) {
     // Entries as the engine writes them, then a Latin-1 line of an older file.
-    meter::LogSessionEvent(*meter, metertest::Local(1995, 12, 3, 19, 59, 12), true);
-    meter::LogSessionEvent(*meter, metertest::Local(1995, 12, 3, 20, 59, 12), false);
+    meter::LogSessionEvent(meter->model(), metertest::Local(1995, 12, 3, 19, 59, 12), true);
+    meter::LogSessionEvent(meter->model(), metertest::Local(1995, 12, 3, 20, 59, 12), false);
     testsupport::writeFile(logPath(), testsupport::readFile(logPath()) + "Tickwise \xA9\r\n");
     const std::string before = testsupport::readFile(logPath());
     view([&](RecordingDialog& d) {
