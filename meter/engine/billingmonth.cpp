@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/sessionclock.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
@@ -69,10 +69,10 @@ void ResetPeriod(MeterSettings& s, UsageCounters& c, const MonthTable& months,
 
 }  // namespace
 
-void CheckBillingPeriod(Meter& meter) {
-    const platform::CalendarTime now = meter.services().clock.now();
-    meter.model().checkBillingPeriod(now);
-    meter.sessionClock().CountDayOf(now);  // the clock turns the daily counter over from here
+void CheckBillingPeriod(MeterModel& model, SessionClock& clock) {
+    const platform::CalendarTime now = model.services().clock.now();
+    model.checkBillingPeriod(now);
+    clock.CountDayOf(now);  // the clock turns the daily counter over from here
 }
 
 void CheckBillingPeriod(MeterSettings& s, UsageCounters& c, MonthTable& months,

@@ -7,7 +7,8 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
+class SessionClock;
 struct MeterSettings;
 struct UsageCounters;
 struct MonthTable;
@@ -15,7 +16,7 @@ struct MonthTable;
 // The billing-period check of every start: loads the counters of a period still
 // running, or renews the allowance (with its notice) when the period is over.
 // Also decides whether the daily counter carries on, and reads DebitMode.
-void CheckBillingPeriod(Meter& meter);
+void CheckBillingPeriod(MeterModel& model, SessionClock& clock);
 
 // The same on the state it changes, with `notice` showing the renewal's message.
 // The meter's model runs it.

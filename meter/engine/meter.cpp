@@ -118,12 +118,12 @@ void Meter::OnCreate() {
     WriteProfileLong(settingkeys::hwnd, services().processId);
 
     model_.loadStartupOptions();
-    CheckBillingPeriod(*this);
+    CheckBillingPeriod(model_, sessionClock_);
     model_.findModemPort(!closeRequested_);
     model_.loadStayOnTop();
     ChangeSystemMenu();
 
-    CheckInterruptedSession(*this);
+    CheckInterruptedSession(model_, closeRequested_, runRecovery);
 
     sessionClock_.Reset();
     model_.sessionLoggedOff();

@@ -74,7 +74,7 @@ public:
     std::function<void(MeterModel&)> runHistory;
     // The start-up's question about a session the last run left logged on: true
     // when it logged the session off at the estimated end.
-    std::function<bool(Meter&, const InterruptedSession&)> runRecovery;
+    std::function<bool(MeterModel&, const InterruptedSession&)> runRecovery;
 
     // Logs the detected session off, as the carrier's end does.
     void LogOff() { detection_.LogOff(); }

@@ -12,7 +12,7 @@
 #include "meter/engine/metersettings.h"
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/monthtable.h"
-#include "meter/engine/sessionlog.h"
+#include "meter/engine/sessionrecord.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/usagecounters.h"
 #include "platform/clock.h"

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <iterator>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
@@ -110,7 +110,7 @@ void ClearMarks() {
 // The last run could not write its session's LOGOFF (LogOffTime): it is written
 // now at its own time, after the session's LOGON where the log lacks it, without
 // asking. When the log still cannot take it, the marks stay for the next start.
-void WritePendingLogOff(Meter& meter, std::optional<platform::CalendarTime> logOn,
+void WritePendingLogOff(MeterModel& meter, std::optional<platform::CalendarTime> logOn,
                         LogOnInLog found) {
     const platform::CalendarTime logOff =
         platform::parseProfileNumber(ReadProfileText(settingkeys::LogOffTime));
@@ -144,8 +144,9 @@ LogOnInLog FindLogOnInLog(const std::string& logPath, platform::CalendarTime log
     return LogOnInLog::Open;
 }
 
-void CheckInterruptedSession(Meter& meter) {
-    meter.model().loadBackupInterval();
+void CheckInterruptedSession(MeterModel& meter, const bool& closeRequested,
+                             const RecoveryPrompt& prompt) {
+    meter.loadBackupInterval();
     if (ReadProfileText(settingkeys::BackupTime).size() <= 2) {
         WriteProfileLong(settingkeys::LastLogOnTime, 0);
         return;
@@ -166,21 +167,21 @@ void CheckInterruptedSession(Meter& meter) {
     }
     // A LOGON whose keys were saved and whose entry never reached the log (a kill
     // between them, a full disk): the LOGOFF writes it first.
-    SessionRecord& record = meter.model().sessionRecord();
+    SessionRecord& record = meter.sessionRecord();
     if (logOn && found == LogOnInLog::Absent) {
         record.logOn = logOn;
         record.owedLogOn = FormatLogOnEntry(*logOn, nullptr);
     }
     bool loggedOff = false;
-    if (!meter.closeRequested() && meter.runRecovery) {
+    if (!closeRequested && prompt) {
         InterruptedSession session;
         session.logOn = logOn;
         session.estimatedEnd = EstimatedEnd(meter);
-        session.backupMinutes = meter.model().settings().Backup;
-        loggedOff = meter.runRecovery(meter, session);
+        session.backupMinutes = meter.settings().Backup;
+        loggedOff = prompt(meter, session);
     }
-    if (meter.closeRequested() && !loggedOff) {
-        LogSessionEvent(meter.model(), EstimatedEnd(meter), false);
+    if (closeRequested && !loggedOff) {
+        LogSessionEvent(meter, EstimatedEnd(meter), false);
     }
     record.logOn.reset();
     record.owedLogOn.clear();
@@ -189,14 +190,14 @@ void CheckInterruptedSession(Meter& meter) {
     }
 }
 
-platform::CalendarTime EstimatedEnd(const Meter& meter) {
+platform::CalendarTime EstimatedEnd(const MeterModel& meter) {
     const std::string backup = ReadProfileText(settingkeys::BackupTime);
     if (backup.size() <= 2) {
         return 0;
     }
     // A damaged value saturates rather than overflowing past the largest time.
     const platform::CalendarTime halfInterval =
-        static_cast<platform::CalendarTime>(meter.model().settings().Backup) * 30;
+        static_cast<platform::CalendarTime>(meter.settings().Backup) * 30;
     platform::CalendarTime end = 0;
     if (__builtin_add_overflow(platform::parseProfileNumber(backup), halfInterval, &end)) {
         end = halfInterval > 0 ? INT64_MAX : INT64_MIN;

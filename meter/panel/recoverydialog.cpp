@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/recovery.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/resources/dialogupdate.h"
@@ -17,12 +17,12 @@ namespace {
 
 class RecoveryDialogProc final : public platform::DialogBehaviour, public MeterListener {
 public:
-    RecoveryDialogProc(Meter& meter, const InterruptedSession& session)
+    RecoveryDialogProc(MeterModel& meter, const InterruptedSession& session)
         : meter_(meter), session_(session) {}
 
     void onInit(platform::DialogWindow& dialog) override {
         dialog_ = &dialog;
-        meter_.model().addListener(*this);
+        meter_.addListener(*this);
         dialog.setText(kLogOnControl, session_.logOn ? FormatDateText(*session_.logOn) + "\n"
                                                      : std::string("Invalid Log ON!"));
         if (session_.estimatedEnd != 0) {
@@ -37,13 +37,13 @@ public:
         if (id != kOk) {
             return;  // Escape and the rest do nothing: only "&Ok" or Close end it
         }
-        LogSessionEvent(meter_.model(), session_.estimatedEnd, false);
+        LogSessionEvent(meter_, session_.estimatedEnd, false);
         loggedOff_ = true;
         dialog.close();
     }
 
     void onDestroy(platform::DialogWindow&) override {
-        meter_.model().removeListener(*this);
+        meter_.removeListener(*this);
         dialog_ = nullptr;
     }
 
@@ -52,7 +52,7 @@ public:
     bool loggedOff() const { return loggedOff_; }
 
 private:
-    Meter& meter_;
+    MeterModel& meter_;
     const InterruptedSession& session_;
     platform::DialogWindow* dialog_ = nullptr;  // while open
     bool loggedOff_ = false;
@@ -60,7 +60,7 @@ private:
 
 }  // namespace
 
-bool RunRecoveryDialog(Meter& meter, const InterruptedSession& session) {
+bool RunRecoveryDialog(MeterModel& meter, const InterruptedSession& session) {
     RecoveryDialogProc behaviour(meter, session);
     meter.services().dialogs.runModal(resources::DialogUpdate(), behaviour);
     return behaviour.loggedOff();

@@ -296,12 +296,12 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
         run.setTarget(meter.get());
         // The prompt, as a dialog would, hears that it is to end unanswered.
         int prompts = 0;
-        meter->runRecovery = [&](Meter& m, const meter::InterruptedSession&) {
+        meter->runRecovery = [&](meter::MeterModel& m, const meter::InterruptedSession&) {
             ++prompts;
             metertest::HeardState prompt;
-            m.model().addListener(prompt);
+            m.addListener(prompt);
             endTheSession();
-            m.model().removeListener(prompt);
+            m.removeListener(prompt);
             EXPECT_TRUE(prompt.sessionEnded) << c.name;
             return false;
         };

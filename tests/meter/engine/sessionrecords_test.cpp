@@ -81,7 +81,7 @@ TEST_P(UnwrittenLogOff, IsWrittenAtItsOwnTimeOnceTheLogTakesIt) {
             mendLog();
             int prompts = 0;
             beforeCreate = [&prompts](meter::Meter& m) {
-                m.runRecovery = [&prompts](meter::Meter&, const meter::InterruptedSession&) {
+                m.runRecovery = [&prompts](meter::MeterModel&, const meter::InterruptedSession&) {
                     ++prompts;
                     return false;
                 };
@@ -142,7 +142,7 @@ TEST_F(SessionRecords, TheEstimatedEndNeverLiesInTheFutureOrBeforeTheLogsEnd) {
         testsupport::writeFile(logPath(), c.log);
         meter = std::make_unique<meter::Meter>(services());
         metertest::Edit(*meter).settings().Backup = 5;
-        EXPECT_EQ(meter::EstimatedEnd(*meter), c.expected) << c.name;
+        EXPECT_EQ(meter::EstimatedEnd(meter->model()), c.expected) << c.name;
     }
 }
 
