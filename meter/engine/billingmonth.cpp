@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "meter/engine/metermodel.h"
-#include "meter/engine/sessionclock.h"
+#include "meter/engine/metersettings.h"
+#include "meter/engine/monthtable.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 
@@ -68,12 +69,6 @@ void ResetPeriod(MeterSettings& s, UsageCounters& c, const MonthTable& months,
 }
 
 }  // namespace
-
-void CheckBillingPeriod(MeterModel& model, SessionClock& clock) {
-    const platform::CalendarTime now = model.services().clock.now();
-    model.checkBillingPeriod(now);
-    clock.CountDayOf(now);  // the clock turns the daily counter over from here
-}
 
 void CheckBillingPeriod(MeterSettings& s, UsageCounters& c, MonthTable& months,
                         platform::CalendarTime now, const NoticeShower& notice) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "meter/engine/billingmonth.h"
 #include "meter/engine/detection.h"
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/recovery.h"
@@ -118,7 +117,9 @@ void Meter::OnCreate() {
     WriteProfileLong(settingkeys::hwnd, services().processId);
 
     model_.loadStartupOptions();
-    CheckBillingPeriod(model_, sessionClock_);
+    const platform::CalendarTime now = services().clock.now();
+    model_.checkBillingPeriod(now);
+    sessionClock_.CountDayOf(now);  // the clock turns the daily counter over from here
     model_.findModemPort(!closeRequested_);
     model_.loadStayOnTop();
     ChangeSystemMenu();

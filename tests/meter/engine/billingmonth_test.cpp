@@ -17,7 +17,7 @@ protected:
         writeSettings(settingsText);
         meter = std::make_unique<meter::Meter>(services());
         boxes.clear();
-        meter::CheckBillingPeriod(meter->model(), meter->sessionClock());
+        meter->model().checkBillingPeriod(clock.now());
     }
     bool reset() const { return !boxes.shown().empty(); }
     std::string period() const {
@@ -105,7 +105,7 @@ TEST_F(BillingTest, ResetCountersSurviveACrashBeforeTheFirstSave) {
     // Killed before any backup or close: the next start of the day reads the file alone.
     clock.setCalendar(Local(2026, 4, 15, 1));
     meter = std::make_unique<meter::Meter>(services());
-    meter::CheckBillingPeriod(meter->model(), meter->sessionClock());
+    meter->model().checkBillingPeriod(clock.now());
     EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{40, 0, 0}));
     EXPECT_EQ(meter->model().counters().cumulativeTime, meter::HmsTime{});
     EXPECT_EQ(meter->model().counters().dailySession, meter::HmsTime{});
