@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,20 +26,21 @@ namespace {
 // How much of the log's end is searched for the interrupted session's entries.
 constexpr off_t kLogTailBytes = 64 * 1024;
 
-// The last kLogTailBytes of the log; empty when it cannot be read. Opened
-// without blocking and only as a regular file, as the writer does.
-std::string ReadLogTail(const std::string& path) {
+// The last kLogTailBytes of the log: empty when there is no log yet, none when
+// it cannot be read (no regular file, an error). Opened without blocking and only
+// as a regular file, as the writer does.
+std::optional<std::string> ReadLogTail(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return {};
+        return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
     }
-    std::string tail;
+    std::optional<std::string> tail;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const off_t start = std::max<off_t>(0, st.st_size - kLogTailBytes);
-        tail.resize(static_cast<std::size_t>(st.st_size - start));
+        tail.emplace(static_cast<std::size_t>(st.st_size - start), '\0');
         // What could be read before a failure is judged as it is.
-        tail.resize(platform::preadAll(fd, tail.data(), tail.size(), start).bytes);
+        tail->resize(platform::preadAll(fd, tail->data(), tail->size(), start).bytes);
     }
     ::close(fd);
     return tail;
@@ -107,27 +109,14 @@ void ClearMarks() {
     WriteProfileLong(batch, settingkeys::LastLogOnTime, 0);
 }
 
-// The last run could not write its session's LOGOFF (LogOffTime): it is written
-// now at its own time, after the session's LOGON where the log lacks it, without
-// asking. When the log still cannot take it, the marks stay for the next start.
-void WritePendingLogOff(MeterModel& meter, std::optional<platform::CalendarTime> logOn,
-                        LogOnInLog found) {
-    const platform::CalendarTime logOff =
-        platform::parseProfileNumber(ReadProfileText(settingkeys::LogOffTime));
-    std::string entries;
-    if (logOn && found == LogOnInLog::Absent) {
-        entries = FormatLogOnEntry(*logOn, nullptr);
-    }
-    entries += FormatLogOffEntry(logOff, ReadProfileText(settingkeys::LastLogOnTime));
-    if (AppendEntries(meter.logPath(), entries)) {
-        ClearMarks();
-    }
-}
-
 }  // namespace
 
 LogOnInLog FindLogOnInLog(const std::string& logPath, platform::CalendarTime logOn) {
-    const std::string tail = ReadLogTail(logPath);
+    const std::optional<std::string> read = ReadLogTail(logPath);
+    if (!read) {
+        return LogOnInLog::Unreadable;
+    }
+    const std::string& tail = *read;
     const std::string entry = "LOGON  -> " + FormatDateText(logOn);
     std::size_t at = tail.rfind(entry);
     while (at != std::string::npos && !StartsEntry(tail, at)) {
@@ -142,6 +131,33 @@ LogOnInLog FindLogOnInLog(const std::string& logPath, platform::CalendarTime log
         }
     }
     return LogOnInLog::Open;
+}
+
+bool WriteLastRunsLogOff(MeterModel& meter, bool quiet) {
+    SessionRecord& record = meter.sessionRecord();
+    const std::optional<platform::CalendarTime> logOn = MarkedLogOn();
+    const LogOnInLog found = logOn ? FindLogOnInLog(meter.logPath(), *logOn) : LogOnInLog::Absent;
+    if (found == LogOnInLog::Closed) {
+        ClearMarks();  // it reached the log before the marks were cleared
+        record.lastRunLogOffOwed = false;
+        return true;
+    }
+    std::string entries;
+    if (logOn && found == LogOnInLog::Absent) {
+        entries = FormatLogOnEntry(*logOn, nullptr);
+    }
+    const platform::CalendarTime logOff =
+        platform::parseProfileNumber(ReadProfileText(settingkeys::LogOffTime));
+    entries += FormatLogOffEntry(logOff, ReadProfileText(settingkeys::LastLogOnTime));
+    // A log that cannot be read cannot say whether it holds the LOGON: nothing
+    // is written until it can.
+    if (found == LogOnInLog::Unreadable || !AppendEntries(meter.logPath(), entries, quiet)) {
+        record.lastRunLogOffOwed = true;
+        return false;
+    }
+    ClearMarks();
+    record.lastRunLogOffOwed = false;
+    return true;
 }
 
 void CheckInterruptedSession(MeterModel& meter, const bool& closeRequested,
@@ -162,8 +178,10 @@ void CheckInterruptedSession(MeterModel& meter, const bool& closeRequested,
         return;
     }
     if (ReadProfileText(settingkeys::LogOffTime).size() > 2) {
-        WritePendingLogOff(meter, logOn, found);
-        return;  // LastLogON/Time stays while the LOGOFF is still owed
+        // The last run's LOGOFF that it could not write: its real time is known.
+        // While still owed, LastLogON/Time stays, and this run keeps trying.
+        WriteLastRunsLogOff(meter, false);
+        return;
     }
     // A LOGON whose keys were saved and whose entry never reached the log (a kill
     // between them, a full disk): the LOGOFF writes it first.
@@ -185,9 +203,14 @@ void CheckInterruptedSession(MeterModel& meter, const bool& closeRequested,
     }
     record.logOn.reset();
     record.owedLogOn.clear();
-    if (record.unwritten.empty()) {
-        WriteProfileLong(settingkeys::LastLogOnTime, 0);
+    if (!record.unwritten.empty()) {
+        // The recovered LOGOFF could not be written: its marks (LogOffTime among
+        // them) are in the settings, and each retry looks at the log afresh.
+        record.unwritten.clear();
+        record.lastRunLogOffOwed = true;
+        return;
     }
+    WriteProfileLong(settingkeys::LastLogOnTime, 0);
 }
 
 platform::CalendarTime EstimatedEnd(const MeterModel& meter) {
@@ -206,7 +229,7 @@ platform::CalendarTime EstimatedEnd(const MeterModel& meter) {
     // session's LOGON, or an entry after the backup), so the estimate neither
     // lies nor overlaps another session.
     end = std::min(end, meter.services().clock.now());
-    if (const auto last = LastEntryTime(ReadLogTail(meter.logPath()))) {
+    if (const auto last = LastEntryTime(ReadLogTail(meter.logPath()).value_or(""))) {
         end = std::max(end, *last);
     }
     if (const auto logOn = MarkedLogOn()) {

@@ -38,9 +38,15 @@ void CheckInterruptedSession(MeterModel& model, const bool& closeRequested,
 
 // What the end of the log at `logPath` holds of the session whose LOGON was at
 // `logOn`: no entry of that LOGON, the LOGON as the last entry, or the LOGON with
-// another entry after it (the session is closed).
-enum class LogOnInLog { Absent, Open, Closed };
+// another entry after it (the session is closed); or the log cannot be read.
+enum class LogOnInLog { Absent, Open, Closed, Unreadable };
 LogOnInLog FindLogOnInLog(const std::string& logPath, platform::CalendarTime logOn);
+
+// Writes the LOGOFF the last run could not write (LastLogON/LogOffTime) at its own
+// time, after its LOGON where the log lacks it, and then clears the marks. While
+// the log cannot take it (or cannot be read), it stays owed (SessionRecord).
+// Returns whether nothing is owed any more. `quiet`: no failure is reported.
+bool WriteLastRunsLogOff(MeterModel& model, bool quiet);
 
 // The estimated end of the interrupted session: the last backup plus half the
 // backup interval, but never after now nor before the log's last entry or the

@@ -178,10 +178,12 @@ bool SessionClock::TurnTheDayIfNew(platform::CalendarTime now) {
     return newDay;
 }
 
-void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay) {
+void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay, bool lastOfSession) {
     // Measured on the monotonic clock: a setting of the wall clock, forward or
-    // back, is no connected time and is never counted.
-    std::int64_t elapsed = lastTick_.elapsedSeconds();
+    // back, is no connected time and is never counted. A session's last part is
+    // counted to the nearest second, as the LOGOFF's duration comes out on average.
+    std::int64_t elapsed =
+        lastOfSession ? lastTick_.elapsedSecondsRounded() : lastTick_.elapsedSeconds();
     if (elapsed < 1) {
         return;
     }
@@ -218,7 +220,7 @@ void SessionClock::OnClockTick() {
 
 platform::CalendarTime SessionClock::CountLastTick() {
     const platform::CalendarTime now = model_.services().clock.now();
-    CountSinceLastTick(now, TurnTheDayIfNew(now));
+    CountSinceLastTick(now, TurnTheDayIfNew(now), true);
     lastTick_ = now;
     model_.countedUpTo(lastTick_);
     return now;

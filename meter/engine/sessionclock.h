@@ -65,7 +65,7 @@ private:
     // true when it did.
     bool TurnTheDayIfNew(platform::CalendarTime now);
     // Counts the connected time since the last counted tick, ending at `now`.
-    void CountSinceLastTick(platform::CalendarTime now, bool newDay);
+    void CountSinceLastTick(platform::CalendarTime now, bool newDay, bool lastOfSession = false);
     // Tells the listeners of the counters, and writes them into the title in
     // task-bar mode.
     void RefreshReadouts();

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "meter/engine/metermodel.h"
+#include "meter/engine/recovery.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/diagnostics.h"
@@ -222,6 +223,9 @@ void ClearSessionMark() {
 // Writes the LOGOFF still owed by an earlier session; then its mark goes.
 bool WriteUnwrittenLogOff(MeterModel& meter, bool quiet) {
     SessionRecord& record = meter.sessionRecord();
+    if (record.lastRunLogOffOwed && !WriteLastRunsLogOff(meter, quiet)) {
+        return false;
+    }
     if (record.unwritten.empty()) {
         return true;
     }
@@ -256,7 +260,7 @@ bool LogOn(MeterModel& meter, platform::CalendarTime when) {
 void KeepLogOffPending(MeterModel& meter, platform::CalendarTime when, const std::string& logOnTime,
                        std::string entries) {
     SessionRecord& record = meter.sessionRecord();
-    const bool earlierPending = !record.unwritten.empty();
+    const bool earlierPending = !record.unwritten.empty() || record.lastRunLogOffOwed;
     record.unwritten = std::move(entries);
     if (earlierPending) {
         return;  // the settings already name the earlier session, written first
@@ -280,7 +284,9 @@ bool LogOff(MeterModel& meter, platform::CalendarTime when) {
     // in the same write.
     std::string entries = record.unwritten + record.owedLogOn + FormatLogOffEntry(when, logOnTime);
     record.owedLogOn.clear();
-    if (!AppendEntries(meter.logPath(), entries)) {
+    // The last run's LOGOFF, while still owed, goes before this one.
+    const bool earlierWritten = !record.lastRunLogOffOwed || WriteLastRunsLogOff(meter, false);
+    if (!earlierWritten || !AppendEntries(meter.logPath(), entries)) {
         // Recorded before the message, which may wait for the user.
         KeepLogOffPending(meter, when, logOnTime, std::move(entries));
         ShowLogFailure(meter);

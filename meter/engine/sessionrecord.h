@@ -22,6 +22,9 @@ struct SessionRecord {
     // are written before anything else, at a later tick, at the close, or by the
     // next start (LastLogON/LogOffTime).
     std::string unwritten;
+    // The last run's LOGOFF is still owed (LastLogON/LogOffTime): it is written,
+    // after a look at the log, before anything else.
+    bool lastRunLogOffOwed = false;
 };
 
 }  // namespace meter

@@ -26,6 +26,11 @@ public:
 
     // Whole seconds of the monotonic clock since the mark.
     std::int64_t elapsedSeconds() const { return (clock_->monotonicMs() - monotonicMs_) / 1000; }
+    // The same to the nearest second: a session's last part, which the log
+    // measures in whole seconds of the wall clock.
+    std::int64_t elapsedSecondsRounded() const {
+        return (clock_->monotonicMs() - monotonicMs_ + 500) / 1000;
+    }
     // Moves the mark on by `seconds` counted, to the calendar time `calendar`;
     // the part of a second not yet counted stays for the next tick.
     void advance(std::int64_t seconds, platform::CalendarTime calendar) {

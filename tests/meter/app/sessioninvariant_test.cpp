@@ -93,6 +93,19 @@ protected:
     std::unique_ptr<testsupport::Xvfb> server;
     // Entries the log held before the session (a full disk needs a long log).
     std::string older;
+    // The test's own connection to the server, to see and answer the question;
+    // made when first needed (a busy machine may take a moment to accept it).
+    std::unique_ptr<testsupport::X11Driver> user_;
+    testsupport::X11Driver& driver() {
+        waitFor(10, [&] {
+            if (!user_ || !user_->connected()) {
+                user_ = std::make_unique<testsupport::X11Driver>(server->displayName());
+            }
+            return user_->connected();
+        });
+        EXPECT_TRUE(user_->connected());
+        return *user_;
+    }
 
     std::string log() const { return testsupport::readFile(apptest::StateLog(dir.path())); }
     std::string read(const char* key) const {
@@ -198,6 +211,7 @@ protected:
         }
         if (c.fault == Fault::DisplayDies) {
             server->stop();  // the meter closes as at a logout, and ends
+            user_.reset();
             server = std::make_unique<testsupport::Xvfb>();
         } else if (c.road == Road::Recovery) {
             meter.signal(SIGKILL);
@@ -233,8 +247,7 @@ protected:
             env.insert(kill.begin(), kill.end());
         }
         MeterProcess meter(dir.path(), {}, env, {}, workingDir());
-        testsupport::X11Driver user(server->displayName());
-        EXPECT_TRUE(user.connected());
+        testsupport::X11Driver& user = driver();
         xcb_window_t question = 0;
         const auto startedUp = [&] {
             return platform::GetPrivateProfileString("Special", "hwnd", "", 32, "Kronodex.ini") ==

@@ -46,7 +46,7 @@ constexpr const char* kSession =
     "LOGON  -> Tue Mar 10 12:00:01 2026\r\r\n"
     "LOGOFF -> Tue Mar 10 12:01:41 2026      (00:01:40)\r\n\r\r\n";
 
-enum class Lands { AtATick, AtTheClose, AtTheNextStart };
+enum class Lands { AtATick, AtTheClose, AtTheNextStart, AtATickOfTheNextRun };
 
 class UnwrittenLogOff : public SessionRecords, public testing::WithParamInterface<Lands> {};
 
@@ -56,9 +56,10 @@ class UnwrittenLogOff : public SessionRecords, public testing::WithParamInterfac
 TEST_P(UnwrittenLogOff, IsWrittenAtItsOwnTimeOnceTheLogTakesIt) {
     const Lands lands = GetParam();
     {
-        const std::string name = lands == Lands::AtATick      ? "at a tick"
-                                 : lands == Lands::AtTheClose ? "at the close"
-                                                              : "at the next start";
+        const std::string name = lands == Lands::AtATick          ? "at a tick"
+                                 : lands == Lands::AtTheClose     ? "at the close"
+                                 : lands == Lands::AtTheNextStart ? "at the next start"
+                                                                  : "at a tick of the next run";
         sessionWhoseLogOffFails();
         const std::string logOff = std::to_string(Local(2026, 3, 10, 12, 1, 41));
         EXPECT_NE(read("LastLogON", "BackupTime"), "0") << name;
@@ -74,11 +75,13 @@ TEST_P(UnwrittenLogOff, IsWrittenAtItsOwnTimeOnceTheLogTakesIt) {
             mendLog();
         }
         meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);
-        if (lands == Lands::AtTheNextStart) {
+        if (lands == Lands::AtTheNextStart || lands == Lands::AtATickOfTheNextRun) {
             // The close could not write it either: the mark stays for the next start.
             EXPECT_EQ(read("LastLogON", "LogOffTime"), logOff) << name;
             EXPECT_NE(read("LastLogON", "BackupTime"), "0") << name;
-            mendLog();
+            if (lands == Lands::AtTheNextStart) {
+                mendLog();
+            }
             int prompts = 0;
             beforeCreate = [&prompts](meter::Meter& m) {
                 m.runRecovery = [&prompts](meter::MeterModel&, const meter::InterruptedSession&) {
@@ -87,9 +90,16 @@ TEST_P(UnwrittenLogOff, IsWrittenAtItsOwnTimeOnceTheLogTakesIt) {
                 };
             };
             setCarrier(false);
+            scheduler.startNewRun();
             start();
             beforeCreate = nullptr;
             EXPECT_EQ(prompts, 0) << name << ": its real time is known, nothing to ask";
+            if (lands == Lands::AtATickOfTheNextRun) {
+                // The log still refuses it at the start: the run keeps trying.
+                EXPECT_EQ(read("LastLogON", "LogOffTime"), logOff) << name;
+                mendLog();
+                scheduler.advanceSeconds(15);
+            }
         }
         EXPECT_EQ(log(), kSession) << name;
         EXPECT_EQ(read("LastLogON", "BackupTime"), "0") << name;
@@ -98,7 +108,8 @@ TEST_P(UnwrittenLogOff, IsWrittenAtItsOwnTimeOnceTheLogTakesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lands, UnwrittenLogOff,
-                         testing::Values(Lands::AtATick, Lands::AtTheClose, Lands::AtTheNextStart));
+                         testing::Values(Lands::AtATick, Lands::AtTheClose, Lands::AtTheNextStart,
+                                         Lands::AtATickOfTheNextRun));
 
 // While an earlier LOGOFF is still owed, a new LOGON waits behind it, so the log
 // never holds two LOGONs in a row; both reach it in order once it takes them.
