@@ -159,6 +159,35 @@ inline constexpr NumberKey LowBalanceMinutes{"Alerts", "LowBalanceMinutes", 60};
 inline constexpr NumberKey AlertsDebit{"Alerts", "Debit", 1};
 inline constexpr NumberKey FreeTimeEndingMinutes{"Alerts", "FreeTimeEndingMinutes", 5};
 
+// The detection and display flags read at start-up after the triggers, in order.
+inline constexpr const NumberField<MeterSettings>* kStartupFlags[] = {
+    &SeekAddress, &NoTimeLimit, &FreeTime, &ShowPresent, &FromTo, &Daily, &CarrierDetect,
+};
+
+// The free-time bounds, read at start-up and saved at close in this order.
+inline constexpr const NumberField<MeterSettings>* kFreeTimeBounds[] = {
+    &FromHour, &FromMinute, &ToHour, &ToMinute, &DailyHour, &DailyMinute,
+};
+
+// One key the close saves after the counters: an option, a text option, or a
+// counter's flag.
+struct SavedAtClose {
+    const NumberField<MeterSettings>* option = nullptr;
+    const TextField* text = nullptr;
+    const NumberField<UsageCounters>* counter = nullptr;
+};
+// What the close saves after the counters and before its own marks, in order.
+// A new option the close saves is a row here (and in kStartupFlags, to be read).
+inline constexpr SavedAtClose kSavedAtClose[] = {
+    {&StayOnTop},     {&SeekAddress},      {nullptr, nullptr, &DebitMode},
+    {&NoTimeLimit},   {&FromTo},           {&Daily},
+    {&ShowPresent},   {nullptr, &Trigger}, {nullptr, &Trigger2},
+    {&CarrierDetect}, {&FreeTime},         {&nRecentDay},
+    {&Backup},        {&FromHour},         {&FromMinute},
+    {&ToHour},        {&ToMinute},         {&DailyHour},
+    {&DailyMinute},
+};
+
 }  // namespace settingkeys
 
 }  // namespace meter
