@@ -1,5 +1,7 @@
 #pragma once
 
+// The meter's state, and the typed commands that alone change it.
+
 #include <array>
 #include <cstdint>
 #include <optional>
