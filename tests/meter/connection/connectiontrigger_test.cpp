@@ -45,13 +45,16 @@ protected:
             GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
         }
         ASSERT_TRUE(bus.running());
+        if (const char* before = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) {
+            systemBusBefore = before;
+        }
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
         control = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             QString::fromStdString(bus.address()), QStringLiteral("kronodex-test-control")));
         ASSERT_TRUE(control->isConnected());
     }
     void TearDown() override {
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBusBefore.c_str(), 1);
         if (control) {
             QDBusConnection::disconnectFromBus(QStringLiteral("kronodex-test-control"));
         }
@@ -113,6 +116,7 @@ protected:
     }
 
     testsupport::SessionBus bus;
+    std::string systemBusBefore;  // the test main's private one
     std::unique_ptr<QDBusConnection> control;
     testsupport::Child manager;
     QString device;
