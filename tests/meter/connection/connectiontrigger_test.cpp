@@ -49,12 +49,15 @@ protected:
             systemBusBefore = before;
         }
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+        systemBusGiven = true;
         control = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             QString::fromStdString(bus.address()), QStringLiteral("kronodex-test-control")));
         ASSERT_TRUE(control->isConnected());
     }
     void TearDown() override {
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBusBefore.c_str(), 1);
+        if (systemBusGiven) {
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBusBefore.c_str(), 1);
+        }
         if (control) {
             QDBusConnection::disconnectFromBus(QStringLiteral("kronodex-test-control"));
         }
@@ -117,6 +120,7 @@ protected:
 
     testsupport::SessionBus bus;
     std::string systemBusBefore;  // the test main's private one
+    bool systemBusGiven = false;
     std::unique_ptr<QDBusConnection> control;
     testsupport::Child manager;
     QString device;
