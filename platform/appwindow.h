@@ -46,6 +46,8 @@ public:
 class AppWindow {
 public:
     virtual ~AppWindow() = default;
+    // Where the window's events go (none: they are dropped).
+    virtual void setEvents(WindowEvents* events) = 0;
     virtual void setTitle(std::string_view title) = 0;
     virtual std::string title() const = 0;
     virtual void setTopmost(bool topmost) = 0;

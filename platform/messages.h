@@ -8,7 +8,7 @@ using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 
 // Message numbers of a window procedure. The values are the classic ones so that
-// the private messages (WM_USER + n) keep their documented numbers (1025, 1026).
+// the private messages (WM_USER + n) keep their documented numbers (1026).
 enum Message : unsigned {
     WM_CREATE = 0x0001,
     WM_PAINT = 0x000F,

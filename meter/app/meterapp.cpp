@@ -27,7 +27,8 @@
 #include "meter/app/statusfilewriter.h"
 #include "meter/app/trayfigures.h"
 #include "meter/app/windowsystem.h"
-#include "meter/engine/detection.h"
+#include "meter/engine/assemblemeter.h"
+#include "meter/engine/detectionmethods.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "meter/engine/sessionlog.h"
@@ -50,6 +51,7 @@
 #include "platform/profile.h"
 #include "platform/qt/dbusnotifications.h"
 #include "platform/qt/endsession.h"
+#include "platform/qt/nmconnections.h"
 #include "platform/qt/panelrequest.h"
 #include "platform/qt/qthostlookup.h"
 #include "platform/qt/qttimerhost.h"
@@ -213,7 +215,8 @@ struct MeterProgram::Faces {
     platform::PosixSerialPorts serial{SerialDevices()};
     platform::X11Windows topWindows;
     LazyNetworkInterfaces interfaces;
-    platform::QtHostLookup hosts{timers, interfaces};
+    platform::NmConnections connections;  // reaches the system bus only when asked
+    platform::QtHostLookup hosts{interfaces};
     platform::QtHelpWindow help{QUrl(QStringLiteral("qrc:/help/contents.html")),
                                 QStringLiteral("Kronodex\u00A9 Help")};
     platform::LinuxSystemInfo systemInfo;
@@ -225,17 +228,16 @@ struct MeterProgram::Faces {
     // The one notice of a start on Wayland without X: a notification, else the
     // tray icon's message, else a window of its own.
     platform::DBusNotifications waylandNotice{Sender()};
-    Meter meter{{clock, timers, window, boxes, dialogs, serial, topWindows, hosts,
-                 static_cast<long>(::getpid()), false}};
-    MeterWindowEvents windowEvents{meter};  // also repaints the readout as the meter tells
-    TrayFigures trayFigures{meter, window};
-    StatusFileWriter statusFile{meter, StatusFilePath(), static_cast<long>(::getpid())};
+    std::unique_ptr<TrayFigures> trayFigures;      // made as the meter is assembled
+    std::unique_ptr<StatusFileWriter> statusFile;  // made as the meter is assembled
+    AssembledMeter assembled;
+    Meter& meter() { return *assembled.meter; }
     std::unique_ptr<HistoryWindow> history;  // made when first asked for
     // While the meter waits for the carrier no one searches for windows; what the
     // X server tells meanwhile is read every few seconds so it cannot pile up.
     QTimer xEvents;
     std::function<void()> endSession = [this] {
-        meter.dispatch(platform::WM_QUERYENDSESSION, 0, 0);
+        meter().dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     };
     platform::EndSessionNotifier endOfSession{endSession};
     // `kronodex panel`: the control panel, as a double-click on the readout opens it;
@@ -244,8 +246,8 @@ struct MeterProgram::Faces {
         if (QWidget* open = QApplication::activeModalWidget()) {
             open->raise();
             open->activateWindow();
-        } else if (!meter.closed()) {
-            meter.OnQueryOpen();
+        } else if (!meter().closed()) {
+            meter().OnQueryOpen();
         }
     }};
 };
@@ -253,17 +255,9 @@ struct MeterProgram::Faces {
 MeterProgram::MeterProgram(std::string sessionLog)
     : faces_((NameTheSessionBus(), std::make_unique<Faces>())) {
     auto& f = *faces_;
-    f.meter.sys.sessionLog = std::move(sessionLog);
-    f.timers.setTarget(&f.meter);
-    f.window.setEvents(&f.windowEvents);
     f.window.setTitle(kMeterTitle);
-    f.meter.sys.help = &f.help;
-    f.meter.sys.systemInfo = &f.systemInfo;
-    f.meter.sys.versions = &f.versions;
-    f.meter.sys.notifications = &f.notifications;
     QObject::connect(&f.xEvents, &QTimer::timeout, [&f] { f.topWindows.takePendingEvents(); });
     f.xEvents.start(10000);
-    f.meter.sys.interfaces = &f.interfaces;
     f.alertNotifications.setFallback([this](std::string_view summary, std::string_view body) {
         auto& window = faces_->window;
         const QString title =
@@ -273,7 +267,6 @@ MeterProgram::MeterProgram(std::string sessionLog)
             platform::ReportFailure(std::string(summary) + ": " + std::string(body));
         }
     });
-    f.meter.sys.alerts = &f.alertNotifications;
     f.waylandNotice.setFallback([this](std::string_view summary, std::string_view body) {
         const QString title =
             QString::fromUtf8(summary.data(), static_cast<qsizetype>(summary.size()));
@@ -287,15 +280,34 @@ MeterProgram::MeterProgram(std::string sessionLog)
         }
     });
     f.window.setTrayActions([this] { openHistory(); });
-    f.meter.runHistory = [this](Meter&) { openHistory(); };
-    f.meter.addListener(f.windowEvents);
-    f.meter.addListener(f.trayFigures);
-    f.meter.addListener(f.statusFile);
+
+    MeterServices services{f.clock,      f.timers,  f.window,
+                           f.boxes,      f.dialogs, f.serial,
+                           f.topWindows, f.hosts,   static_cast<long>(::getpid()),
+                           false};
+    services.help = &f.help;
+    services.systemInfo = &f.systemInfo;
+    services.versions = &f.versions;
+    services.notifications = &f.notifications;
+    services.interfaces = &f.interfaces;
+    services.connections = &f.connections;
+    services.alerts = &f.alertNotifications;
+    services.sessionLog = std::move(sessionLog);
+    f.assembled =
+        AssembleMeter({services, {}, [this, &f](Meter& meter) {
+                           // The tray's figures listen for the whole run.
+                           f.trayFigures = std::make_unique<TrayFigures>(meter.model(), f.window);
+                           meter.model().addListener(*f.trayFigures);
+                           f.statusFile = std::make_unique<StatusFileWriter>(
+                               meter.model(), StatusFilePath(), static_cast<long>(::getpid()));
+                           meter.model().addListener(*f.statusFile);
+                           InstallControlPanel(meter);
+                           meter.runHistory = [this](MeterModel&) { openHistory(); };
+                       }});
     // Named as the package installs it: the desktop matches the readout with the
     // menu entry, and the tray shows the theme's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kronodex"));
     f.window.setTrayIconName(QStringLiteral("kronodex"));
-    InstallControlPanel(f.meter);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { faces_->endSession(); });
 }
@@ -305,7 +317,7 @@ MeterProgram::~MeterProgram() = default;
 void MeterProgram::openHistory() {
     auto& history = faces_->history;
     if (!history) {
-        history = std::make_unique<HistoryWindow>(faces_->meter.logPath(),
+        history = std::make_unique<HistoryWindow>(faces_->meter().logPath(),
                                                   platform::settingsDirectory().string());
     }
     history->reload();
@@ -319,7 +331,7 @@ void MeterProgram::EndSession() {
 }
 
 Meter& MeterProgram::meter() {
-    return faces_->meter;
+    return faces_->meter();
 }
 
 platform::QtAppWindow& MeterProgram::window() {
@@ -328,17 +340,17 @@ platform::QtAppWindow& MeterProgram::window() {
 
 void MeterProgram::Start() {
     auto& f = *faces_;
-    f.meter.dispatch(platform::WM_CREATE, 0, 0);
-    f.trayFigures.show();
-    if (!f.meter.closed()) {
-        f.statusFile.write();
+    f.meter().dispatch(platform::WM_CREATE, 0, 0);
+    f.trayFigures->show();
+    if (!f.meter().closed()) {
+        f.statusFile->write();
         f.window.showMinimizedNoActivate();
     }
     // Once the readout is on its way: the search for trigger windows opens its own
     // X connection, which tells whether there is a display to search.
     QTimer::singleShot(0, &f.xEvents, [&f] {
-        const auto& trigger = f.meter.settings.Trigger;
-        const bool windowTrigger = trigger != "<None>" && !InterfaceTriggerName(trigger);
+        const auto& trigger = f.meter().model().settings().Trigger;
+        const bool windowTrigger = trigger != "<None>" && !ParseLinkTrigger(trigger);
         if (!f.topWindows.available() && trigger != "<None>") {
             std::fprintf(stderr, "kronodex: %s\n", f.topWindows.statusText().c_str());
         }
@@ -389,9 +401,11 @@ int OpenRunningPanel() {
     return 0;
 }
 
-int RunMeter(int argc, char** argv) {
-    // Nothing is started and no file is touched before the command line is read.
-    const CommandLine line = ParseCommandLine(argc, argv);
+namespace {
+
+// What the command line asks that needs no display: the usage, the version, the
+// report. Nullopt for the commands that do.
+std::optional<int> RunWithoutDisplay(const CommandLine& line) {
     switch (line.command) {
         case CommandLine::Command::Invalid:
             std::fprintf(stderr, "kronodex: %s\n%s", line.error.c_str(), TryHelpText());
@@ -410,48 +424,56 @@ int RunMeter(int argc, char** argv) {
         case CommandLine::Command::Panel:
             return OpenRunningPanel();
         default:
-            break;
+            return std::nullopt;
     }
-    // A write to a closed pipe or socket (the X server gone, a closed standard
-    // error) fails with EPIPE instead of ending a meter that runs for months.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (line.command == CommandLine::Command::Quit) {
-        return QuitRunningMeter();
-    }
-    // Qt sees only the program's name, and the session it restores.
-    std::vector<char*> qtArguments = {argv[0]};
-    std::string sessionOption = "-session";
-    std::string sessionId = line.sessionId;
-    if (!sessionId.empty()) {
-        qtArguments.push_back(sessionOption.data());
-        qtArguments.push_back(sessionId.data());
-    }
-    // The windows' platform: the user's, else X where a Wayland desktop has it.
-    std::string platformOption = "-platform";
-    std::string platformName = !line.platform.empty()
-                                   ? line.platform
-                                   : PlatformForWindows(DesktopDisplays::FromEnvironment(false),
-                                                        platform::X11DisplayAnswers);
-    if (!platformName.empty()) {
-        qtArguments.push_back(platformOption.data());
-        qtArguments.push_back(platformName.data());
-    }
-    int qtArgc = static_cast<int>(qtArguments.size());
-    qtArguments.push_back(nullptr);
-    // `kronodex history`: the history window alone, beside a running meter or not.
-    if (line.command == CommandLine::Command::History) {
-        if (!DisplayNamed()) {
-            platform::ReportFailure(
-                "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
-            return 1;
+}
+
+// The arguments Qt sees: only the program's name, the session it restores and
+// the windows' platform.
+struct QtArguments {
+    QtArguments(char* program, const std::string& sessionId, const std::string& platformName)
+        : sessionId_(sessionId), platformName_(platformName) {
+        words.push_back(program);
+        if (!sessionId_.empty()) {
+            words.push_back(sessionOption_.data());
+            words.push_back(sessionId_.data());
         }
-        qInstallMessageHandler(FailWithoutDisplay);
-        QApplication app(qtArgc, qtArguments.data());
-        qInstallMessageHandler(nullptr);
-        HistoryWindow window(DefaultLogPath(), platform::settingsDirectory().string());
-        window.show();
-        return QApplication::exec();
+        if (!platformName_.empty()) {
+            words.push_back(platformOption_.data());
+            words.push_back(platformName_.data());
+        }
+        count = static_cast<int>(words.size());
+        words.push_back(nullptr);
     }
+    QtArguments(const QtArguments&) = delete;  // the words point into it
+    QtArguments& operator=(const QtArguments&) = delete;
+    std::vector<char*> words;
+    int count = 0;
+
+private:
+    std::string sessionOption_ = "-session";
+    std::string sessionId_;
+    std::string platformOption_ = "-platform";
+    std::string platformName_;
+};
+
+// `kronodex history`: the history window alone, beside a running meter or not.
+int RunHistoryWindow(QtArguments& qt) {
+    if (!DisplayNamed()) {
+        platform::ReportFailure(
+            "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return 1;
+    }
+    qInstallMessageHandler(FailWithoutDisplay);
+    QApplication app(qt.count, qt.words.data());
+    qInstallMessageHandler(nullptr);
+    HistoryWindow window(DefaultLogPath(), platform::settingsDirectory().string());
+    window.show();
+    return QApplication::exec();
+}
+
+// The meter itself, until it is closed; at once 0 when another one runs.
+int RunTheMeter(QtArguments& qt) {
     // From the moment the lock is held a `kronodex quit` finds this process
     // through it. Its request (and a logout's) waits, blocked, until the meter can
     // handle it, and is carried out once start-up has finished. Blocked before the
@@ -479,7 +501,7 @@ int RunMeter(int argc, char** argv) {
     // meter draws anything: Qt's own font code then finds it loaded.
     std::thread fontConfiguration([] { FcInit(); });
     qInstallMessageHandler(FailWithoutDisplay);
-    QApplication app(qtArgc, qtArguments.data());
+    QApplication app(qt.count, qt.words.data());
     qInstallMessageHandler(nullptr);
     QApplication::setQuitOnLastWindowClosed(false);
     fontConfiguration.join();
@@ -500,6 +522,32 @@ int RunMeter(int argc, char** argv) {
     const int status = QApplication::exec();
     programToClose = nullptr;
     return status;
+}
+
+}  // namespace
+
+int RunMeter(int argc, char** argv) {
+    // Nothing is started and no file is touched before the command line is read.
+    const CommandLine line = ParseCommandLine(argc, argv);
+    if (const auto status = RunWithoutDisplay(line)) {
+        return *status;
+    }
+    // A write to a closed pipe or socket (the X server gone, a closed standard
+    // error) fails with EPIPE instead of ending a meter that runs for months.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (line.command == CommandLine::Command::Quit) {
+        return QuitRunningMeter();
+    }
+    // The windows' platform: the user's, else X where a Wayland desktop has it.
+    const std::string platformName =
+        !line.platform.empty() ? line.platform
+                               : PlatformForWindows(DesktopDisplays::FromEnvironment(false),
+                                                    platform::X11DisplayAnswers);
+    QtArguments qt(argv[0], line.sessionId, platformName);
+    if (line.command == CommandLine::Command::History) {
+        return RunHistoryWindow(qt);
+    }
+    return RunTheMeter(qt);
 }
 
 }  // namespace meter

@@ -5,7 +5,7 @@
 
 #include "meter/engine/alerts.h"
 #include "meter/engine/hmstime.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/report/statusline.h"
 #include "platform/atomicfile.h"
 #include "platform/diagnostics.h"
@@ -20,16 +20,16 @@ StatusFileWriter::~StatusFileWriter() {
 }
 
 void StatusFileWriter::write() {
-    const UsageCounters& c = meter_.counters;
+    const UsageCounters& c = model_.counters();
     StatusFigures f;
     f.live = true;
-    f.connected = meter_.connected();
+    f.connected = model_.connected();
     f.sessionSeconds = f.connected ? TotalSeconds(c.presentSession) : 0;
     f.dailySeconds = TotalSeconds(c.dailySession);
     f.usedSeconds = TotalSeconds(c.cumulativeTime);
     f.debit = c.DebitMode == 1;
     f.balanceSeconds = f.debit ? -TotalSeconds(c.monthlyBalance) : TotalSeconds(c.monthlyBalance);
-    f.allowanceSeconds = std::int64_t{meter_.settings.iHourPerMonth} * 3600;
+    f.allowanceSeconds = std::int64_t{model_.settings().iHourPerMonth} * 3600;
     f.lowBalanceMinutes = ReadAlertSettings().lowBalanceMinutes;
     const std::string text = StatusFileText(f, pid_);
     if (text == written_) {

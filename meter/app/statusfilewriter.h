@@ -7,7 +7,7 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // Keeps the status file that `kronodex status` reads: the meter's figures (the
 // present session, the counters, the allowance, the low-balance threshold) with
@@ -16,8 +16,8 @@ class Meter;
 // whole run; the file goes when the writer does.
 class StatusFileWriter final : public MeterListener {
 public:
-    StatusFileWriter(const Meter& meter, std::filesystem::path path, long pid)
-        : meter_(meter), path_(std::move(path)), pid_(pid) {}
+    StatusFileWriter(const MeterModel& model, std::filesystem::path path, long pid)
+        : model_(model), path_(std::move(path)), pid_(pid) {}
     ~StatusFileWriter();
     StatusFileWriter(const StatusFileWriter&) = delete;
     StatusFileWriter& operator=(const StatusFileWriter&) = delete;
@@ -31,7 +31,7 @@ public:
     void clockTicked(platform::CalendarTime) override { write(); }
 
 private:
-    const Meter& meter_;
+    const MeterModel& model_;
     std::filesystem::path path_;
     long pid_;
     std::string written_;  // what the file holds; a write that changes nothing is left out

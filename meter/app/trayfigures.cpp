@@ -4,13 +4,13 @@
 #include <string>
 
 #include "meter/engine/hmstime.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "platform/widgets/qtappwindow.h"
 
 namespace meter {
 
 void TrayFigures::show() {
-    write(meter_.counters);
+    write(meter_.counters());
 }
 
 void TrayFigures::countersChanged(const UsageCounters& counters) {
@@ -18,15 +18,15 @@ void TrayFigures::countersChanged(const UsageCounters& counters) {
 }
 
 void TrayFigures::connectionChanged(ConnectionShown) {
-    write(meter_.counters);
+    write(meter_.counters());
 }
 
 void TrayFigures::refreshRequested() {
-    write(meter_.counters);
+    write(meter_.counters());
 }
 
 void TrayFigures::clockTicked(platform::CalendarTime) {
-    write(meter_.counters);
+    write(meter_.counters());
 }
 
 void TrayFigures::write(const UsageCounters& c) {

@@ -8,14 +8,14 @@ class QtAppWindow;
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // The tray tooltip's figures under the title, written as the engine tells of
 // them: the present session while one runs ("Not Active" otherwise) and the
 // balance, or the time beyond it in debit. Registered for the whole run.
 class TrayFigures final : public MeterListener {
 public:
-    TrayFigures(const Meter& meter, platform::QtAppWindow& window)
+    TrayFigures(const MeterModel& meter, platform::QtAppWindow& window)
         : meter_(meter), window_(window) {}
 
     // Writes the figures of the meter as it is now (after start-up, before the
@@ -32,7 +32,7 @@ public:
 private:
     void write(const UsageCounters& counters);
 
-    const Meter& meter_;
+    const MeterModel& meter_;
     platform::QtAppWindow& window_;
 };
 

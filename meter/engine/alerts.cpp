@@ -2,8 +2,9 @@
 
 #include <ctime>
 
+#include "meter/engine/freetime.h"
 #include "meter/engine/hmstime.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/history/report.h"
@@ -16,26 +17,23 @@ namespace {
 
 std::int64_t minutesUntilWindowEnds(const MeterSettings& s, const std::tm& local) {
     const int minute = local.tm_hour * 60 + local.tm_min;
-    const bool across = s.freeFromMinute > s.freeToMinute;
-    const bool inside = across ? (minute >= s.freeFromMinute || minute < s.freeToMinute)
-                               : (s.freeFromMinute <= minute && minute < s.freeToMinute);
-    if (!inside) {
+    if (!InFreeWindow(FreeTimeRulesOf(s), std::int64_t{minute} * 60)) {
         return -1;
     }
     const int untilEnd = (s.freeToMinute - minute + 24 * 60) % (24 * 60);
     return untilEnd;
 }
 
-void send(Meter& meter, const std::string& summary, const std::string& body,
+void send(const MeterModel& model, const std::string& summary, const std::string& body,
           platform::Urgency urgency = platform::Urgency::Normal) {
-    if (meter.sys.alerts != nullptr) {
-        meter.sys.alerts->notify(summary, body, urgency);
+    if (model.services().alerts != nullptr) {
+        model.services().alerts->notify(summary, body, urgency);
     }
 }
 
 // The report's forecast from the meter's own counters and billing period.
-std::optional<history::LocalTime> paceRunOut(const Meter& meter, history::LocalTime now) {
-    const MeterSettings& s = meter.settings;
+std::optional<history::LocalTime> paceRunOut(const MeterModel& model, history::LocalTime now) {
+    const MeterSettings& s = model.settings();
     history::ReportSettings period;
     period.iDayOfMonth = s.iDayOfMonth;
     period.iMonthIndex = s.iMonthIndex;
@@ -43,12 +41,12 @@ std::optional<history::LocalTime> paceRunOut(const Meter& meter, history::LocalT
     period.iDaysInMonth = s.iDaysInMonth;
     return history::ForecastRunOut(history::PeriodBounds(period, 0),
                                    std::int64_t{s.iHourPerMonth} * 3600,
-                                   TotalSeconds(meter.counters.cumulativeTime), s.NoTimeLimit == 1,
-                                   meter.counters.DebitMode == 1, now);
+                                   TotalSeconds(model.counters().cumulativeTime),
+                                   s.NoTimeLimit == 1, model.counters().DebitMode == 1, now);
 }
 
 // At most once a local day, also across restarts (the day is kept in [Alerts]).
-void checkPace(Meter& meter, AlertState& state, platform::CalendarTime now) {
+void checkPace(const MeterModel& model, AlertState& state, platform::CalendarTime now) {
     std::tm local{};
     if (!platform::toLocalTime(now, local)) {
         return;
@@ -59,7 +57,7 @@ void checkPace(Meter& meter, AlertState& state, platform::CalendarTime now) {
         state.paceWarnedDay = today;
         return;
     }
-    const auto runOut = paceRunOut(meter, localNow);
+    const auto runOut = paceRunOut(model, localNow);
     if (!runOut) {
         return;
     }
@@ -67,7 +65,7 @@ void checkPace(Meter& meter, AlertState& state, platform::CalendarTime now) {
     platform::WritePrivateProfileString(settingkeys::PaceAlertDay.section,
                                         settingkeys::PaceAlertDay.key, today.c_str(),
                                         kSettingsFile);
-    send(meter, "Kronodex\xC2\xA9: allowance runs out early",
+    send(model, "Kronodex\xC2\xA9: allowance runs out early",
          "At this pace the allowance runs out on " + history::IsoDate(*runOut) + ".");
 }
 
@@ -83,8 +81,8 @@ AlertSettings ReadAlertSettings() {
     return a;
 }
 
-void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
-    const auto& c = meter.counters;
+void CheckAlerts(const MeterModel& model, AlertState& state, platform::CalendarTime now) {
+    const auto& c = model.counters();
     const std::int64_t balance =
         c.DebitMode == 1 ? -TotalSeconds(c.monthlyBalance) : TotalSeconds(c.monthlyBalance);
     // Read at every check: the alerts dialog, or an edit by hand, changes them
@@ -100,7 +98,7 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
         return;
     }
     if (state.settings.pace) {
-        checkPace(meter, state, now);
+        checkPace(model, state, now);
     }
 
     if (state.settings.lowBalanceMinutes > 0) {
@@ -110,7 +108,7 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
             // In debit, also at a balance run out to exactly 00:00:00, the debit
             // alert speaks instead: "Only 00:00:00 left" beside it would say it twice.
             state.lowBalanceArmed = false;
-            send(meter, "Kronodex\xC2\xA9: balance low",
+            send(model, "Kronodex\xC2\xA9: balance low",
                  "Only " + FormatHms(c.monthlyBalance) + " of your allowance is left.");
         }
     }
@@ -120,12 +118,12 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
         } else if (state.debitArmed) {
             state.debitArmed = false;
             state.lowBalanceArmed = false;
-            send(meter, "Kronodex\xC2\xA9: allowance used up",
+            send(model, "Kronodex\xC2\xA9: allowance used up",
                  "Your allowance is used up: the meter now counts the time beyond it.",
                  platform::Urgency::Critical);
         }
     }
-    const auto& s = meter.settings;
+    const auto& s = model.settings();
     if (state.settings.freeTimeEndingMinutes > 0 && s.FreeTime == 1 && s.FromTo == 1 &&
         s.freeFromMinute != s.freeToMinute) {
         std::tm local{};
@@ -136,7 +134,7 @@ void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now) {
             if (left >= 0 && left <= state.settings.freeTimeEndingMinutes &&
                 state.freeEndWarned < endKey - 1) {
                 state.freeEndWarned = endKey;
-                send(meter, "Kronodex\xC2\xA9: free time ends soon",
+                send(model, "Kronodex\xC2\xA9: free time ends soon",
                      "Free time ends in " + std::to_string(left) +
                          " minute(s); from then on the time is charged.");
             }

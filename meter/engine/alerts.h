@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "meter/engine/settingkeys.h"
 #include "platform/clock.h"
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // What the alerts watch, from [Alerts]: Enabled (1; 0 turns every alert off),
 // LowBalanceMinutes (60: the balance falling below this many minutes; 0 off),
@@ -16,11 +17,11 @@ class Meter;
 // once a day, the day the allowance runs out at this pace, when that is before
 // the period ends).
 struct AlertSettings {
-    bool enabled = true;
-    int lowBalanceMinutes = 60;
-    bool debit = true;
-    int freeTimeEndingMinutes = 5;
-    bool pace = false;
+    bool enabled = settingkeys::AlertsEnabled.defaultValue != 0;
+    int lowBalanceMinutes = settingkeys::LowBalanceMinutes.defaultValue;
+    bool debit = settingkeys::AlertsDebit.defaultValue != 0;
+    int freeTimeEndingMinutes = settingkeys::FreeTimeEndingMinutes.defaultValue;
+    bool pace = settingkeys::PaceAlert.defaultValue != 0;
 };
 
 // [Alerts] as the settings file has it now (the file is parsed again only when it
@@ -39,10 +40,10 @@ struct AlertState {
     std::string paceWarnedDay;        // the local day the pace alert was given
 };
 
-// Checks the alerts standing at `state` after the meter's counters moved at `now`
+// Checks the alerts standing at `state` after the model's counters moved at `now`
 // (during a session), with [Alerts] as it is now. A condition that already holds
 // at the first check is no crossing: a meter started in debit does not announce
 // it again. The pace alert is no crossing but a forecast, given once a day.
-void CheckAlerts(Meter& meter, AlertState& state, platform::CalendarTime now);
+void CheckAlerts(const MeterModel& model, AlertState& state, platform::CalendarTime now);
 
 }  // namespace meter

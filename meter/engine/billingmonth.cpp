@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "meter/engine/meter.h"
-#include "meter/engine/sessionclock.h"
+#include "meter/engine/metersettings.h"
+#include "meter/engine/monthtable.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
+#include "meter/engine/usagecounters.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 
@@ -21,9 +22,7 @@ std::int16_t DaysBetween(platform::CalendarTime now, platform::CalendarTime star
     return static_cast<std::int16_t>(std::fmax(-32768.0, std::fmin(32767.0, days)));
 }
 
-void LoadRunningPeriod(Meter& meter, int today) {
-    auto& s = meter.settings;
-    auto& c = meter.counters;
+void LoadRunningPeriod(MeterSettings& s, UsageCounters& c, int today) {
     s.iMonthIndex = ReadProfileInt16(settingkeys::iMonthIndex);
     s.iDayOfMonth = ReadProfileInt16(settingkeys::iDayOfMonth);
     s.iYear = ReadProfileInt16(settingkeys::iYear);
@@ -32,15 +31,15 @@ void LoadRunningPeriod(Meter& meter, int today) {
     c.monthlyBalance = ReadProfileTime(settingkeys::monthlyBalance);
 }
 
-void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDefaulted) {
-    auto& s = meter.settings;
-    auto& c = meter.counters;
+void ResetPeriod(MeterSettings& s, UsageCounters& c, const MonthTable& months,
+                 platform::CalendarTime now, int today, bool dayDefaulted,
+                 const NoticeShower& notice) {
     char text[256];
     std::snprintf(text, sizeof text,
                   "Your INTERNET monthly hour log has been reset to a full allowance of %d "
                   "hours.\n\n(Use SETUP to modify if necessary...)",
                   s.iHourPerMonth);
-    meter.ShowMessage("Message from Kronodex\xC2\xA9", text);
+    notice("Message from Kronodex\xC2\xA9", text);
 
     std::tm local{};
     platform::toLocalTime(now, local);
@@ -60,7 +59,7 @@ void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDe
     platform::ProfileBatch batch(kSettingsFile);
     WriteProfileInt16(batch, settingkeys::iDayOfMonth, s.iDayOfMonth);
     WriteProfileInt16(batch, settingkeys::iMonthIndex, s.iMonthIndex);
-    s.iDaysInMonth = meter.months[s.iMonthIndex].days;
+    s.iDaysInMonth = months[s.iMonthIndex].days;
     WriteProfileInt16(batch, settingkeys::iDaysInMonth, s.iDaysInMonth);
     WriteProfileInt16(batch, settingkeys::iYear, s.iYear);
     c.DebitMode = 0;
@@ -71,9 +70,8 @@ void ResetPeriod(Meter& meter, platform::CalendarTime now, int today, bool dayDe
 
 }  // namespace
 
-void CheckBillingPeriod(Meter& meter) {
-    auto& s = meter.settings;
-    const platform::CalendarTime now = meter.sys.clock.now();
+void CheckBillingPeriod(MeterSettings& s, UsageCounters& c, MonthTable& months,
+                        platform::CalendarTime now, const NoticeShower& notice) {
     std::tm local{};
     platform::toLocalTime(now, local);
     const int today = local.tm_mday;
@@ -85,7 +83,7 @@ void CheckBillingPeriod(Meter& meter) {
     s.iMonthIndex = ReadProfileInt16(settingkeys::iMonthIndex);
     start.tm_mday = s.iDayOfMonth;
     start.tm_mon = s.iMonthIndex;
-    meter.months.SetYear(local.tm_year + 1900);
+    months.SetYear(local.tm_year + 1900);
     const bool dayDefaulted = s.iDayOfMonth == 0;
     if (dayDefaulted) {
         start.tm_mday = 1;
@@ -99,13 +97,12 @@ void CheckBillingPeriod(Meter& meter) {
     s.iHourPerMonth = ReadProfileInt16(settingkeys::iHourPerMonth);
 
     if (s.iDaysInMonth - daysElapsed > 0) {
-        LoadRunningPeriod(meter, today);
+        LoadRunningPeriod(s, c, today);
     } else {
-        ResetPeriod(meter, now, today, dayDefaulted);
+        ResetPeriod(s, c, months, now, today, dayDefaulted, notice);
     }
     s.nRecentDay = static_cast<std::int16_t>(today);
-    meter.sessionClock().CountDayOf(now);  // the clock turns the daily counter over from here
-    meter.counters.DebitMode = ReadProfileInt16(settingkeys::DebitMode);
+    c.DebitMode = ReadProfileInt16(settingkeys::DebitMode);
 }
 
 }  // namespace meter

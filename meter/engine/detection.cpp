@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "meter/engine/meter.h"
-#include "meter/engine/metersettings.h"
-#include "meter/engine/sessionlog.h"
+#include "meter/engine/metermodel.h"
+#include "meter/engine/meterwindow.h"
+#include "meter/engine/sessionclock.h"
 #include "platform/hostlookup.h"
 #include "platform/networkinterfaces.h"
-#include "platform/serial.h"
 #include "platform/timers.h"
-#include "platform/toplevelwindows.h"
 
 namespace meter {
 
@@ -24,159 +22,112 @@ std::string DottedAddress(const std::array<std::uint8_t, 4>& a) {
 
 }  // namespace
 
-std::optional<std::string> InterfaceTriggerName(const std::string& trigger) {
-    constexpr std::string_view kPrefix = "<interface ";
-    if (!trigger.starts_with(kPrefix) || !trigger.ends_with(">")) {
-        return std::nullopt;
+int AddressLookup::LookUpLocalHost(platform::LookupReplyHandler onReply) {
+    auto& hosts = model_.services().hosts;
+    if (!started_) {
+        started_ = true;
+        model_.setHostName(hosts.localHostName());
     }
-    std::string name = trigger.substr(kPrefix.size(), trigger.size() - kPrefix.size() - 1);
-    // A kernel interface name: 1 to 15 characters, no blank or slash.
-    if (name.empty() || name.size() > 15 || name.find_first_of(" /\t") != std::string::npos) {
-        return std::nullopt;
+    if (!onReply) {
+        return 0;
     }
-    return name;
+    return hosts.startLookup(model_.hostName(), std::move(onReply));
 }
 
-bool ReadsCarrierLine(const MeterSettings& settings) {
-    return settings.CarrierDetect == 1 && !InterfaceTriggerName(settings.Trigger);
+void AddressLookup::Stop() {
+    if (started_) {
+        model_.services().hosts.cancelAll();
+        started_ = false;
+    }
 }
 
-std::vector<std::string> InterfaceTriggerTitles(Meter& meter) {
-    std::vector<std::string> titles;
-    if (meter.sys.interfaces != nullptr) {
-        for (const std::string& name : platform::TriggerInterfaceNames(*meter.sys.interfaces)) {
-            titles.push_back("<interface " + name + ">");
-        }
+DetectionMethods& Detection::Methods() {
+    const auto& s = model_.settings();
+    auto from = std::make_tuple(s.Trigger, s.Trigger2, int{s.CarrierDetect}, s.portIndex);
+    if (from != builtFrom_ || !methods_.line) {
+        methods_ = BuildDetectionMethods(s, model_.services());
+        builtFrom_ = std::move(from);
     }
-    return titles;
-}
-
-// Ends the use of the lookup service; outstanding requests are dropped.
-void Detection::StopLookups() {
-    if (winsockStarted_) {
-        meter_.sys.hosts.cancelAll();
-        winsockStarted_ = false;
-    }
+    return methods_;
 }
 
 void Detection::ShowNotConnected() {
-    meter_.announceConnection(ConnectionShown::NotActive);
-    meter_.SetTitle(kMeterTitle);
-    hostName_.clear();
-    ipText_ = "Not Resolved";
-    meter_.announceAddress(hostName_, ipText_);
-}
-
-bool Detection::InterfaceUp(const std::string& name) {
-    return meter_.sys.interfaces != nullptr &&
-           platform::InterfaceRunning(*meter_.sys.interfaces, name);
+    model_.announceConnection(ConnectionShown::NotActive);
+    model_.SetTitle(kMeterTitle);
+    model_.forgetAddress();
 }
 
 void Detection::StartSeek() {
-    // With an interface trigger the address is that interface's.
-    meter_.sys.hosts.preferInterface(InterfaceTriggerName(meter_.settings.Trigger).value_or(""));
-    LookUpLocalHost(false);
-    meter_.announceAddressSought(hostName_);
-    meter_.sys.timers.setTimer(kSeekTimer, 1000);
-}
-
-bool Detection::CarrierPresent() {
-    // The interface being up is the sign of the connection, whatever CarrierDetect says.
-    if (const auto name = InterfaceTriggerName(meter_.settings.Trigger)) {
-        return InterfaceUp(*name);
-    }
-    if (meter_.settings.CarrierDetect != 1) {
-        return true;
-    }
-    return meter_.sys.serial.carrierDetect(meter_.settings.portIndex);
-}
-
-bool Detection::TriggerPresent() {
-    const auto& s = meter_.settings;
-    if (s.Trigger == "<None>") {
-        return true;
-    }
-    if (const auto name = InterfaceTriggerName(s.Trigger)) {
-        return InterfaceUp(*name);
-    }
-    return meter_.sys.topWindows.findWindow(s.Trigger) ||
-           meter_.sys.topWindows.findWindow(s.Trigger2);
-}
-
-int Detection::LookUpLocalHost(bool makeRequest) {
-    if (!winsockStarted_) {
-        winsockStarted_ = true;
-        hostName_ = meter_.sys.hosts.localHostName().substr(0, 127);
-    }
-    if (!makeRequest) {
-        return 0;
-    }
-    return meter_.sys.hosts.startLookup(hostName_, kLookupReply);
+    model_.services().hosts.preferInterface(Methods().addressInterface);
+    lookup_.LookUpLocalHost();
+    model_.announceAddressSought(model_.hostName());
+    model_.services().timers.setTimer(kSeekTimer, 1000);
 }
 
 void Detection::LogOnWithoutAddress() {
-    meter_.connected_ = true;
-    const platform::CalendarTime now = meter_.sessionClock_.MarkTickNow();
-    meter_.announceConnection(ConnectionShown::InternetActive);
-    meter_.SetTitle("<Internet Active>");
-    LogSessionEvent(meter_, now, true);
-    meter_.sessionClock_.CheckAlerts(now);  // arms them with the balance the session starts with
+    model_.sessionLoggedOn();
+    const platform::CalendarTime now = clock_.MarkTickNow();
+    model_.announceConnection(ConnectionShown::InternetActive);
+    model_.SetTitle("<Internet Active>");
+    recorder_.WriteSessionEvent(now, true);
+    clock_.CheckAlerts(now);  // arms them with the balance the session starts with
 }
 
 void Detection::LogOff() {
-    const platform::CalendarTime now = meter_.sessionClock_.CountLastTick();
-    meter_.connected_ = false;
-    LogSessionEvent(meter_, now, false);
+    const platform::CalendarTime now = clock_.CountLastTick();
+    model_.sessionLoggedOff();
+    recorder_.WriteSessionEvent(now, false);
     ShowNotConnected();
-    StopLookups();
+    lookup_.Stop();
 }
 
 void Detection::OnDetectTick() {
-    auto& timers = meter_.sys.timers;
-    if (!CarrierPresent()) {
+    auto& timers = model_.services().timers;
+    DetectionMethods& methods = Methods();
+    if (!methods.line->present()) {
         if (carrierSeen_) {
-            meter_.announceConnection(ConnectionShown::NotActive);
-            meter_.SetTitle(kMeterTitle);
+            model_.announceConnection(ConnectionShown::NotActive);
+            model_.SetTitle(kMeterTitle);
             carrierSeen_ = false;
         }
-        if (meter_.connected_) {
+        if (model_.connected()) {
             LogOff();
         }
         return;
     }
-    if (!meter_.connected_ && !carrierSeen_ && meter_.settings.CarrierDetect == 1 &&
-        !InterfaceTriggerName(meter_.settings.Trigger)) {
+    if (!model_.connected() && !carrierSeen_ && methods.showsCarrier) {
         carrierSeen_ = true;
-        meter_.announceConnection(ConnectionShown::CarrierOn);
-        meter_.SetTitle("Carrier Detected...");
+        model_.announceConnection(ConnectionShown::CarrierOn);
+        model_.SetTitle("Carrier Detected...");
     }
-    const bool trigger = TriggerPresent();
-    if (trigger && !meter_.connected_) {
+    const bool trigger = methods.trigger->present();
+    if (trigger && !model_.connected()) {
         timers.killTimer(kDetectTimer);
         carrierSeen_ = true;
-        if (meter_.settings.SeekAddress == 1) {
+        if (model_.settings().SeekAddress == 1) {
             StartSeek();
         } else {
             LogOnWithoutAddress();
             timers.setTimer(kDetectTimer, 1000);
         }
-    } else if (!trigger && meter_.connected_) {
+    } else if (!trigger && model_.connected()) {
         LogOff();
     }
 }
 
 void Detection::OnSeekTick() {
-    auto& timers = meter_.sys.timers;
-    if (CarrierPresent()) {
+    auto& timers = model_.services().timers;
+    if (Methods().line->present()) {
         timers.killTimer(kSeekTimer);
-        if (!lookupPending_) {
-            lookupHandle_ = LookUpLocalHost(true);
-            lookupPending_ = true;
+        if (!lookup_.pending()) {
+            lookup_.setHandle(lookup_.LookUpLocalHost(
+                [this](const platform::LookupReply& reply) { OnLookupReply(reply); }));
+            lookup_.setPending(true);
             timers.setTimer(kSeekTimer, 5000);
         } else {
             // No reply within 5 s: give this attempt up, try again in a second.
-            meter_.sys.hosts.cancel(lookupHandle_);
-            lookupPending_ = false;
+            model_.services().hosts.cancel(lookup_.handle());
+            lookup_.setPending(false);
             timers.setTimer(kSeekTimer, 1000);
         }
         return;
@@ -184,20 +135,21 @@ void Detection::OnSeekTick() {
     // The carrier went during the seek: no session, nothing logged.
     timers.killTimer(kSeekTimer);
     timers.setTimer(kDetectTimer, 1000);
-    lookupPending_ = false;
+    lookup_.setPending(false);
     ShowNotConnected();
-    StopLookups();  // drops the outstanding lookup: a late reply must not log on
+    lookup_.Stop();  // drops the outstanding lookup: a late reply must not log on
 }
 
-void Detection::OnLookupReply(platform::WParam handle, platform::LParam lParam) {
-    if (platform::highWord(lParam) != 0) {
+void Detection::OnLookupReply(const platform::LookupReply& reply) {
+    if (!reply.succeeded()) {
         return;  // a failed lookup: the seek goes on
     }
     // Only the reply to the attempt still pending can log a session on.
-    if (!lookupPending_ || static_cast<int>(handle) != lookupHandle_ || meter_.connected_) {
+    if (!lookup_.pending() || reply.handle != lookup_.handle() || model_.connected()) {
         return;
     }
-    const platform::HostEntry entry = meter_.sys.hosts.takeReply(static_cast<int>(handle));
+    auto& services = model_.services();
+    const platform::HostEntry entry = services.hosts.takeReply(reply.handle);
     // A loopback address proves no connection (a host name often resolves to
     // 127.0.1.1): such a reply is no answer, and the seek goes on.
     const auto address =
@@ -206,19 +158,18 @@ void Detection::OnLookupReply(platform::WParam handle, platform::LParam lParam) 
     if (address == entry.addresses.end()) {
         return;
     }
-    meter_.sys.timers.killTimer(kSeekTimer);
-    lookupPending_ = false;
-    meter_.connected_ = true;
-    hostName_ = entry.officialName.substr(0, 127);
-    ipText_ = DottedAddress(*address);
-    const platform::CalendarTime now = meter_.sessionClock_.MarkTickNow();
-    meter_.announceConnection(ConnectionShown::InternetActive);
-    meter_.SetTitle(meter_.titleDisplay() ? "IP " + ipText_ : ipText_);
-    meter_.announceAddress(hostName_, ipText_);
-    LogSessionEvent(meter_, now, true);
-    meter_.sessionClock_.CheckAlerts(now);
-    meter_.sys.timers.setTimer(kDetectTimer, 1000);
-    StopLookups();
+    services.timers.killTimer(kSeekTimer);
+    lookup_.setPending(false);
+    const std::string ipText = DottedAddress(*address);
+    model_.sessionLoggedOn(entry.officialName, ipText);
+    const platform::CalendarTime now = clock_.MarkTickNow();
+    model_.announceConnection(ConnectionShown::InternetActive);
+    model_.SetTitle(model_.titleDisplay() ? "IP " + ipText : ipText);
+    model_.announceAddress(model_.hostName(), model_.ipText());
+    recorder_.WriteSessionEvent(now, true);
+    clock_.CheckAlerts(now);
+    services.timers.setTimer(kDetectTimer, 1000);
+    lookup_.Stop();
 }
 
 }  // namespace meter

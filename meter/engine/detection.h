@@ -1,72 +1,79 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
+#include <tuple>
 
-#include "platform/messages.h"
+#include "meter/engine/detectionmethods.h"
+#include "meter/engine/sessionrecorder.h"
+#include "platform/clock.h"
+#include "platform/hostlookup.h"
 
 namespace meter {
 
-class Meter;
-struct MeterSettings;
+class MeterModel;
+class SessionClock;
 
-// Connection detection. Timer 2 watches the carrier and the trigger windows
-// every second and logs sessions on and off; timer 3 seeks the host's address
-// (5-second lookups with 1-second pauses) while a connection waits for it; the
-// lookup reply (message 1025) logs the session on with its address. The seek's
-// state and the host's name and address are its own; the session it logs on or
-// off is the meter's.
+// The address seek: the lookup of the host's name, 5-second attempts with
+// 1-second pauses, while a connection waits for its address.
+class AddressLookup {
+public:
+    explicit AddressLookup(MeterModel& model) : model_(model) {}
+    // Nothing answers once the seek is gone.
+    ~AddressLookup() { Stop(); }
+    AddressLookup(const AddressLookup&) = delete;
+    AddressLookup& operator=(const AddressLookup&) = delete;
+    // Starts the lookup service and fetches the host name when it is not started
+    // yet; then, given where its answer goes, starts a lookup of the host name and
+    // returns its handle.
+    int LookUpLocalHost(platform::LookupReplyHandler onReply = {});
+    // Ends the use of the lookup service; outstanding requests are dropped.
+    void Stop();
+    bool pending() const { return pending_; }
+    void setPending(bool pending) { pending_ = pending; }
+    int handle() const { return handle_; }
+    void setHandle(int handle) { handle_ = handle; }
+
+private:
+    MeterModel& model_;
+    bool pending_ = false;
+    bool started_ = false;
+    int handle_ = 0;
+};
+
+// Connection detection. Timer 2 asks the methods the settings name (the line:
+// the modem's carrier or what stands in for it; the trigger: the dialer's
+// window or what stands in for it) every second and logs sessions on and off;
+// timer 3 seeks the host's address while a connection waits for it; the
+// lookup's answer logs the session on with its address. The methods are built
+// from the settings once, and again only when the settings they come from change.
 class Detection {
 public:
-    explicit Detection(Meter& meter) : meter_(meter) {}
+    Detection(MeterModel& model, SessionClock& clock, SessionRecorder& recorder)
+        : model_(model), clock_(clock), recorder_(recorder), lookup_(model) {}
 
     void OnDetectTick();
     void OnSeekTick();
-    void OnLookupReply(platform::WParam handle, platform::LParam lParam);
+    void OnLookupReply(const platform::LookupReply& reply);
     // The LOGOFF of a detected session.
     void LogOff();
     // Start-up: no carrier seen yet.
     void Reset() { carrierSeen_ = false; }
 
-    // The host's name and address while known ("" and "Not Resolved" otherwise).
-    const std::string& hostName() const { return hostName_; }
-    const std::string& ipText() const { return ipText_; }
-
 private:
-    void StopLookups();
+    // The methods, built anew when the settings they come from changed.
+    DetectionMethods& Methods();
     void ShowNotConnected();
     void StartSeek();
-    // Starts the lookup service and fetches the host name when it is not started
-    // yet; then, if asked, starts a lookup of the host name and returns its handle.
-    int LookUpLocalHost(bool makeRequest);
-    // The carrier and trigger tests.
-    bool CarrierPresent();
-    bool TriggerPresent();
-    bool InterfaceUp(const std::string& name);
     // The LOGON without an address.
     void LogOnWithoutAddress();
 
-    Meter& meter_;
+    MeterModel& model_;
+    SessionClock& clock_;
+    SessionRecorder& recorder_;
+    AddressLookup lookup_;
     bool carrierSeen_ = false;
-    bool lookupPending_ = false;
-    bool winsockStarted_ = false;
-    int lookupHandle_ = 0;
-    std::string hostName_;
-    std::string ipText_ = "Not Resolved";
+    DetectionMethods methods_;
+    std::tuple<std::string, std::string, int, int> builtFrom_{"", "", -1, -1};
 };
-
-// The interface NAME of a trigger "<interface NAME>"; nullopt for any other
-// trigger. Such a trigger means: a session runs while that network interface is
-// up and running. It stands in for the carrier and the window tests both.
-std::optional<std::string> InterfaceTriggerName(const std::string& trigger);
-
-// Whether detection reads the modem's carrier line: CarrierDetect is on and the
-// trigger is no network interface (which stands in for the carrier).
-bool ReadsCarrierLine(const MeterSettings& settings);
-
-// The trigger texts of the network interfaces present now ("<interface ppp0>", ...),
-// for a trigger list to offer after the dialer titles; empty without interfaces.
-std::vector<std::string> InterfaceTriggerTitles(Meter& meter);
 
 }  // namespace meter

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "meter/engine/billingmonth.h"
 #include "meter/engine/detection.h"
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/recovery.h"
@@ -29,84 +28,17 @@ constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kRed{255, 0, 0};
 }  // namespace
 
-Meter::Meter(MeterServices services) : sys(services) {}
+Meter::Meter(MeterServices services) : model_(services) {}
 
-void Meter::ShowMessage(const std::string& caption, const std::string& text) {
-    if (!EndOfSessionRunning()) {
-        meter::ShowMessage(sys.boxes, caption.c_str(), "%s", text.c_str());
-        return;
-    }
-    std::string line;
-    for (const char c : text) {
-        if (c != '\n') {
-            line += c;
-        } else if (!line.empty() && line.back() != ' ') {
-            line += ' ';
-        }
-    }
-    platform::ReportFailure(line);
-    if (sys.notifications) {
-        sys.notifications->notify(caption, text);
-    }
+bool Meter::WriteSessionEvent(platform::CalendarTime when, bool isLogOn) {
+    return LogSessionEvent(model_, when, isLogOn);
 }
 
-void Meter::addListener(MeterListener& listener) {
-    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) {
-        listeners_.push_back(&listener);
-    }
+bool Meter::WriteOwedEntries(platform::CalendarTime now) {
+    return meter::WriteOwedEntries(model_, now);
 }
 
-void Meter::removeListener(MeterListener& listener) {
-    std::erase(listeners_, &listener);
-}
-
-// Each listener hears the event in the order of registration. A copy is walked,
-// so that a listener may leave while it hears.
-template <typename Event>
-void Meter::tellListeners(Event&& event) {
-    const std::vector<MeterListener*> listening = listeners_;
-    for (MeterListener* listener : listening) {
-        event(*listener);
-    }
-}
-
-void Meter::announceCounters() {
-    tellListeners([this](MeterListener& l) { l.countersChanged(counters); });
-}
-
-void Meter::announceConnection(ConnectionShown state) {
-    tellListeners([state](MeterListener& l) { l.connectionChanged(state); });
-}
-
-void Meter::announceAddressSought(const std::string& hostName) {
-    tellListeners([&hostName](MeterListener& l) { l.addressSought(hostName); });
-}
-
-void Meter::announceAddress(const std::string& hostName, const std::string& address) {
-    tellListeners([&](MeterListener& l) { l.addressChanged(hostName, address); });
-}
-
-void Meter::announceCharging(bool charged) {
-    tellListeners([charged](MeterListener& l) { l.chargingChanged(charged); });
-}
-
-void Meter::announceClockTick(platform::CalendarTime now) {
-    tellListeners([now](MeterListener& l) { l.clockTicked(now); });
-}
-
-void Meter::announceRefresh() {
-    tellListeners([](MeterListener& l) { l.refreshRequested(); });
-}
-
-void Meter::announceSessionEnding() {
-    tellListeners([](MeterListener& l) { l.sessionEnding(); });
-}
-
-void Meter::SetTitle(const std::string& title) {
-    sys.window.setTitle(title);
-}
-
-long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
+long Meter::MeterWndProc(unsigned message, WParam wParam, LParam) {
     switch (message) {
         case WM_CREATE:
             OnCreate();
@@ -123,9 +55,6 @@ long Meter::MeterWndProc(unsigned message, WParam wParam, LParam lParam) {
             } else if (wParam == kSeekTimer) {
                 detection_.OnSeekTick();
             }
-            break;
-        case kLookupReply:
-            detection_.OnLookupReply(wParam, lParam);
             break;
         case kOpenMainDisplay:
             OpenMainDisplay();
@@ -149,31 +78,31 @@ long Meter::OnQueryEndSession() {
         DeferClose(true);
         return 1;
     }
-    endingSession_ = true;
+    model_.beginEndOfSession(true);
     OnCloseRequest();
     return 1;
 }
 
 void Meter::OnQueryOpen() {
-    sys.timers.postMessage(kOpenMainDisplay, 0, 0);
+    services().timers.postMessage(kOpenMainDisplay, 0, 0);
 }
 
 bool Meter::OnSystemCommand(unsigned command) {
     if (command == kCommandAbout) {
         if (runAbout) {
-            runAbout(*this);
+            runAbout(model_);
         }
         return true;
     }
     if (command == kCommandStatus) {
         if (runStatus) {
-            runStatus(*this);
+            runStatus(model_);
         }
         return true;
     }
     if (command == kCommandHistory) {
         if (runHistory) {
-            runHistory(*this);
+            runHistory(model_);
         }
         return true;
     }
@@ -185,42 +114,25 @@ bool Meter::OnSystemCommand(unsigned command) {
 
 void Meter::OnCreate() {
     starting_ = true;
-    WriteProfileLong(settingkeys::hwnd, sys.processId);
-    titleDisplay_ = sys.titleDisplay;
+    WriteProfileLong(settingkeys::hwnd, services().processId);
 
-    LoadStartupOptions(settings);
-    CheckBillingPeriod(*this);
-
-    if (closeRequested_) {
-        // Closing: the port stays as stored, the search is left to the next start.
-        settings.nComPort = ReadProfileInt16(settingkeys::nComPort);
-    } else if (!ReadsCarrierLine(settings)) {
-        // The search serves the carrier test alone: without it nothing is probed
-        // and nothing asked; the port stays as stored for when it is turned on.
-        SweepComPorts(sys.serial, portStatus);
-        settings.nComPort = ReadProfileInt16(settingkeys::nComPort);
-    } else {
-        settings.nComPort = static_cast<std::int16_t>(
-            StartupModemSearch(sys.serial, sys.clock, sys.boxes, portStatus));
-    }
-
-    settings.StayOnTop = ReadProfileInt16(settingkeys::StayOnTop);
-    if (settings.StayOnTop) {
-        topmostNow = 1;
-        sys.window.setTopmost(true);
-    }
-    settings.portIndex = settings.nComPort - 1;
+    model_.loadStartupOptions();
+    const platform::CalendarTime now = services().clock.now();
+    model_.checkBillingPeriod(now);
+    sessionClock_.CountDayOf(now);  // the clock turns the daily counter over from here
+    model_.findModemPort(!closeRequested_);
+    model_.loadStayOnTop();
     ChangeSystemMenu();
 
-    CheckInterruptedSession(*this);
+    CheckInterruptedSession(model_, closeRequested_, runRecovery);
 
     sessionClock_.Reset();
-    connected_ = false;
-    endingSession_ = false;
+    model_.sessionLoggedOff();
+    model_.beginEndOfSession(false);
     detection_.Reset();
     starting_ = false;
     if (closeRequested_) {
-        endingSession_ = closeEndsSession_;
+        model_.beginEndOfSession(closeEndsSession_);
         OnClose();
         if (!closed_) {
             closeRequested_ = false;  // the user declined: run on
@@ -242,21 +154,22 @@ void Meter::DeferClose(bool endOfSession) {
         return;  // the user's own close asks its question once start-up is done
     }
     closeEndsSession_ = true;
-    sys.boxes.dismissAll();
-    announceSessionEnding();
+    model_.beginEndOfSession(true);
+    services().boxes.dismissAll();
+    model_.announceSessionEnding();
 }
 
 void Meter::StartTimers() {
-    const bool clock = sys.timers.setTimer(kClockTimer, kClockPeriodMs);
-    const bool detect = sys.timers.setTimer(kDetectTimer, 1000);
+    const bool clock = services().timers.setTimer(kClockTimer, kClockPeriodMs);
+    const bool detect = services().timers.setTimer(kDetectTimer, 1000);
     if (!clock || !detect) {
-        sys.boxes.show(true, "No More Timers Left!", "Message Internet Tickwork",
-                       MB_OK | MB_ICONEXCLAMATION);
+        services().boxes.show(true, "No More Timers Left!", "Message Internet Tickwork",
+                              MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
 void Meter::ChangeSystemMenu() {
-    SystemMenu& menu = sys.window.systemMenu();
+    SystemMenu& menu = services().window.systemMenu();
     menu.removeCommand(SC_MINIMIZE);
     menu.setText(SC_RESTORE, "&Restore (Main Screen)");
     menu.setText(SC_MAXIMIZE, "&Open (Maximize)");
@@ -275,34 +188,35 @@ long Meter::OnClose() {
     if (closed_) {
         return 0;
     }
-    if (!endingSession_) {
-        const int answer =
-            sys.boxes.show(true, "Your Internet Sessions will no longer be logged!\nClose anyway?",
-                           "Warning", MB_YESNO | MB_ICONEXCLAMATION);
+    if (!model_.endOfSessionRunning()) {
+        const int answer = services().boxes.show(
+            true, "Your Internet Sessions will no longer be logged!\nClose anyway?", "Warning",
+            MB_YESNO | MB_ICONEXCLAMATION);
         if (answer == IDNO || closed_) {
             return closed_ ? 0 : 1;
         }
     }
     closed_ = true;
     bool sessionLoggedOff = true;
-    if (connected_) {
-        sessionLoggedOff = LogSessionEvent(*this, sessionClock_.CountLastTick(), false);
-        connected_ = false;
+    if (model_.connected()) {
+        sessionLoggedOff = LogSessionEvent(model_, sessionClock_.CountLastTick(), false);
+        model_.sessionLoggedOff();
     } else {
-        sessionLoggedOff = WriteOwedEntries(*this, sys.clock.now());  // an earlier LOGOFF
+        sessionLoggedOff =
+            meter::WriteOwedEntries(model_, services().clock.now());  // an earlier LOGOFF
     }
-    sys.timers.killTimer(kClockTimer);
-    sys.timers.killTimer(kDetectTimer);
-    sys.timers.killTimer(kSeekTimer);
-    if (suspendedStayOnTop >= 0) {
-        settings.StayOnTop = suspendedStayOnTop;
-    }
-    SaveAtClose(settings, counters, sessionLoggedOff);
-    sys.timers.postQuit(0);
+    auto& timers = services().timers;
+    timers.killTimer(kClockTimer);
+    timers.killTimer(kDetectTimer);
+    timers.killTimer(kSeekTimer);
+    model_.saveAtClose(sessionLoggedOff);
+    timers.postQuit(0);
     return 0;
 }
 
 void Meter::OnPaint(PaintCanvas& canvas) {
+    const auto& settings = model_.settings();
+    const auto& counters = model_.counters();
     const HmsTime& first =
         settings.ShowPresent == 1 ? counters.presentSession : counters.dailySession;
     canvas.setBackgroundColor(kBlack);
@@ -316,25 +230,16 @@ void Meter::OnPaint(PaintCanvas& canvas) {
 }
 
 void Meter::OnInitMenu() {
-    SystemMenu& menu = sys.window.systemMenu();
-    const bool sessionOnly = topmostNow && !settings.StayOnTop;
+    SystemMenu& menu = services().window.systemMenu();
+    const bool sessionOnly = model_.topmostNow() && !model_.settings().StayOnTop;
     menu.setText(kCommandStayOnTop, sessionOnly ? "&Stay On Top (Session Only)" : "&Stay On Top");
-    menu.setChecked(kCommandStayOnTop, topmostNow != 0);
+    menu.setChecked(kCommandStayOnTop, model_.topmostNow());
 }
 
 void Meter::ToggleStayOnTop() {
-    SystemMenu& menu = sys.window.systemMenu();
-    if (!topmostNow) {
-        topmostNow = 1;
-        settings.StayOnTop = 1;
-        sys.window.setTopmost(true);
-        menu.setChecked(kCommandStayOnTop, true);
-    } else {
-        topmostNow = 0;
-        settings.StayOnTop = 0;
-        menu.setChecked(kCommandStayOnTop, false);
-        sys.window.setTopmost(false);
-    }
+    model_.toggleStayOnTop();
+    SystemMenu& menu = services().window.systemMenu();
+    menu.setChecked(kCommandStayOnTop, model_.topmostNow());
     menu.setText(kCommandStayOnTop, "&Stay On Top");
 }
 
@@ -344,16 +249,17 @@ void Meter::OpenMainDisplay() {
     }
     mainDisplayOpen_ = true;
     sessionClock_.TellChargingAgain();
-    sys.timers.killTimer(kClockTimer);
-    sys.timers.setTimer(kClockTimer, kClockPeriodOpenMs);
-    sys.window.setEnabled(false);
+    auto& timers = services().timers;
+    timers.killTimer(kClockTimer);
+    timers.setTimer(kClockTimer, kClockPeriodOpenMs);
+    services().window.setEnabled(false);
     if (runMainDisplay) {
-        runMainDisplay(*this);
+        runMainDisplay(model_);
     }
-    sys.window.setEnabled(true);
+    services().window.setEnabled(true);
     if (!closed_) {
-        sys.timers.killTimer(kClockTimer);
-        sys.timers.setTimer(kClockTimer, kClockPeriodMs);
+        timers.killTimer(kClockTimer);
+        timers.setTimer(kClockTimer, kClockPeriodMs);
     }
     mainDisplayOpen_ = false;
 }

@@ -16,6 +16,7 @@ class SystemInfo;
 class VersionReader;
 class Notifications;
 class NetworkInterfaces;
+class NetworkConnections;
 }  // namespace platform
 
 namespace meter {
@@ -49,6 +50,9 @@ struct MeterServices {
     // The network interfaces a trigger "<interface NAME>" watches; null: none is
     // ever up.
     platform::NetworkInterfaces* interfaces = nullptr;
+    // The connections a trigger "<connection NAME>" watches (NetworkManager's);
+    // null: none is ever active.
+    platform::NetworkConnections* connections = nullptr;
     // Desktop alerts (low balance, debit, free time ending), through a face that
     // falls back to what the desktop has; null: none are shown.
     platform::Notifications* alerts = nullptr;

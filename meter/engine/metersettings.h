@@ -24,38 +24,42 @@ inline std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {
     return std::string(text.substr(0, cut));
 }
 
-// The options, each named after its key in the settings file.
+// The options, each named after its key in the settings file. A new one starts
+// with the defaults of its keys' rows (meter/engine/settingkeys.h): what a missing
+// key reads as.
 struct MeterSettings {
-    std::string Trigger = "<None>";   // at most kTriggerSize - 1 bytes
-    std::string Trigger2 = "<None>";  // at most kTriggerSize - 1 bytes
-    std::int16_t SeekAddress = 1;
-    std::int16_t NoTimeLimit = 0;
-    std::int16_t FreeTime = 0;
-    std::int16_t ShowPresent = 0;
-    std::int16_t FromTo = 0;
-    std::int16_t Daily = 0;
-    std::int16_t CarrierDetect = 1;
-    std::int16_t StayOnTop = 1;
-    std::int16_t Backup = 5;
-    std::int16_t FromHour = 0;
-    std::int16_t FromMinute = 0;
-    std::int16_t ToHour = 0;
-    std::int16_t ToMinute = 0;
-    std::int16_t DailyHour = 0;
-    std::int16_t DailyMinute = 0;
-    std::int16_t nRecentDay = 0;
-    std::int16_t iMonthIndex = 0;
-    std::int16_t iDayOfMonth = 1;
-    std::int16_t iYear = 1995;
-    std::int16_t iDaysInMonth = 31;
-    std::int16_t iHourPerMonth = 50;
-    std::int16_t nComPort = 99;
+    MeterSettings();
+
+    std::string Trigger;   // at most kTriggerSize - 1 bytes
+    std::string Trigger2;  // at most kTriggerSize - 1 bytes
+    std::int16_t SeekAddress;
+    std::int16_t NoTimeLimit;
+    std::int16_t FreeTime;
+    std::int16_t ShowPresent;
+    std::int16_t FromTo;
+    std::int16_t Daily;
+    std::int16_t CarrierDetect;
+    std::int16_t StayOnTop;
+    std::int16_t Backup;
+    std::int16_t FromHour;
+    std::int16_t FromMinute;
+    std::int16_t ToHour;
+    std::int16_t ToMinute;
+    std::int16_t DailyHour;
+    std::int16_t DailyMinute;
+    std::int16_t nRecentDay;
+    std::int16_t iMonthIndex;
+    std::int16_t iDayOfMonth;
+    std::int16_t iYear;
+    std::int16_t iDaysInMonth;
+    std::int16_t iHourPerMonth;
+    std::int16_t nComPort;
 
     // Derived values; whoever changes the fields above recomputes them.
     int freeFromMinute = 0;
     int freeToMinute = 0;
     int dailyFreeMinutes = 0;
-    int portIndex = 98;
+    int portIndex = 0;
 
     void ComputeFreeMinutes() {
         freeFromMinute = FromHour * 60 + FromMinute;

@@ -33,28 +33,10 @@ void MeterWindowEvents::systemCommand(unsigned command) {
             requestOpen();
             break;
         case SC_MOVE:
-            meter_.sys.window.beginMove();
+            meter_.services().window.beginMove();
             break;
         default:
             break;
-    }
-}
-
-void MeterWindowEvents::countersChanged(const UsageCounters&) {
-    repaintReadout();
-}
-
-void MeterWindowEvents::refreshRequested() {
-    repaintReadout();
-}
-
-void MeterWindowEvents::clockTicked(platform::CalendarTime) {
-    repaintReadout();
-}
-
-void MeterWindowEvents::repaintReadout() {
-    if (!meter_.titleDisplay()) {
-        meter_.sys.window.invalidate();
     }
 }
 

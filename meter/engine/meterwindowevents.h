@@ -1,6 +1,5 @@
 #pragma once
 
-#include "meter/engine/meterlistener.h"
 #include "platform/appwindow.h"
 
 namespace meter {
@@ -9,9 +8,9 @@ class Meter;
 
 // The meter's side of its window: each event of the window reaches the meter's
 // handler of it, and a system command the meter leaves alone gets what a window
-// system does with it by default. Registered as the meter's listener (as the
-// program does), it repaints the readout when what it paints may have moved.
-class MeterWindowEvents final : public platform::WindowEvents, public MeterListener {
+// system does with it by default. (The readout is repainted by the model's
+// announcements: see MeterModel.)
+class MeterWindowEvents final : public platform::WindowEvents {
 public:
     explicit MeterWindowEvents(Meter& meter) : meter_(meter) {}
 
@@ -23,18 +22,7 @@ public:
     // Maximize ask to open, Move lets the user move the window; the rest do nothing.
     void systemCommand(unsigned command) override;
 
-    // The readout is repainted at every tick of the clock, connected or not (a
-    // repaint shows what changed without an event of its own, such as the present
-    // counter a LOGON starts again), when the counters move and after a refresh;
-    // in title display mode the counters are in the title and nothing is repainted.
-    // A change of connection waits for the next tick, as it always has.
-    void countersChanged(const UsageCounters& counters) override;
-    void refreshRequested() override;
-    void clockTicked(platform::CalendarTime now) override;
-
 private:
-    void repaintReadout();
-
     Meter& meter_;
 };
 

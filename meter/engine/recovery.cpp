@@ -11,7 +11,7 @@
 #include <ctime>
 #include <iterator>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
@@ -133,8 +133,8 @@ LogOnInLog FindLogOnInLog(const std::string& logPath, platform::CalendarTime log
     return LogOnInLog::Open;
 }
 
-bool WriteLastRunsLogOff(Meter& meter, bool quiet) {
-    SessionRecord& record = meter.sessionRecord;
+bool WriteLastRunsLogOff(MeterModel& meter, bool quiet) {
+    SessionRecord& record = meter.sessionRecord();
     const std::optional<platform::CalendarTime> logOn = MarkedLogOn();
     const LogOnInLog found = logOn ? FindLogOnInLog(meter.logPath(), *logOn) : LogOnInLog::Absent;
     if (found == LogOnInLog::Closed) {
@@ -160,8 +160,9 @@ bool WriteLastRunsLogOff(Meter& meter, bool quiet) {
     return true;
 }
 
-void CheckInterruptedSession(Meter& meter) {
-    meter.settings.Backup = ReadProfileInt16(settingkeys::Backup);
+void CheckInterruptedSession(MeterModel& meter, const bool& closeRequested,
+                             const RecoveryPrompt& prompt) {
+    meter.loadBackupInterval();
     if (ReadProfileText(settingkeys::BackupTime).size() <= 2) {
         WriteProfileLong(settingkeys::LastLogOnTime, 0);
         return;
@@ -184,20 +185,20 @@ void CheckInterruptedSession(Meter& meter) {
     }
     // A LOGON whose keys were saved and whose entry never reached the log (a kill
     // between them, a full disk): the LOGOFF writes it first.
-    SessionRecord& record = meter.sessionRecord;
+    SessionRecord& record = meter.sessionRecord();
     if (logOn && found == LogOnInLog::Absent) {
         record.logOn = logOn;
         record.owedLogOn = FormatLogOnEntry(*logOn, nullptr);
     }
     bool loggedOff = false;
-    if (!meter.closeRequested() && meter.runRecovery) {
+    if (!closeRequested && prompt) {
         InterruptedSession session;
         session.logOn = logOn;
         session.estimatedEnd = EstimatedEnd(meter);
-        session.backupMinutes = meter.settings.Backup;
-        loggedOff = meter.runRecovery(meter, session);
+        session.backupMinutes = meter.settings().Backup;
+        loggedOff = prompt(meter, session);
     }
-    if (meter.closeRequested() && !loggedOff) {
+    if (closeRequested && !loggedOff) {
         LogSessionEvent(meter, EstimatedEnd(meter), false);
     }
     record.logOn.reset();
@@ -212,14 +213,14 @@ void CheckInterruptedSession(Meter& meter) {
     WriteProfileLong(settingkeys::LastLogOnTime, 0);
 }
 
-platform::CalendarTime EstimatedEnd(const Meter& meter) {
+platform::CalendarTime EstimatedEnd(const MeterModel& meter) {
     const std::string backup = ReadProfileText(settingkeys::BackupTime);
     if (backup.size() <= 2) {
         return 0;
     }
     // A damaged value saturates rather than overflowing past the largest time.
     const platform::CalendarTime halfInterval =
-        static_cast<platform::CalendarTime>(meter.settings.Backup) * 30;
+        static_cast<platform::CalendarTime>(meter.settings().Backup) * 30;
     platform::CalendarTime end = 0;
     if (__builtin_add_overflow(platform::parseProfileNumber(backup), halfInterval, &end)) {
         end = halfInterval > 0 ? INT64_MAX : INT64_MIN;
@@ -227,7 +228,7 @@ platform::CalendarTime EstimatedEnd(const Meter& meter) {
     // Never in the future, and never before what the log already holds (the
     // session's LOGON, or an entry after the backup), so the estimate neither
     // lies nor overlaps another session.
-    end = std::min(end, meter.sys.clock.now());
+    end = std::min(end, meter.services().clock.now());
     if (const auto last = LastEntryTime(ReadLogTail(meter.logPath()).value_or(""))) {
         end = std::max(end, *last);
     }

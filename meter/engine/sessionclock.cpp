@@ -5,8 +5,9 @@
 #include <ctime>
 
 #include "meter/engine/alerts.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/sessionrecorder.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/diagnostics.h"
 
@@ -36,7 +37,8 @@ std::int64_t SecondsIntoDay(platform::CalendarTime previous, platform::CalendarT
 
 }  // namespace
 
-SessionClock::SessionClock(Meter& meter) : meter_(meter), lastTick_(meter.sys.clock) {}
+SessionClock::SessionClock(MeterModel& model, SessionRecorder& recorder)
+    : model_(model), recorder_(recorder), lastTick_(model.services().clock) {}
 
 void SessionClock::Reset() {
     lastTick_ = 0;
@@ -45,7 +47,8 @@ void SessionClock::Reset() {
 }
 
 platform::CalendarTime SessionClock::MarkTickNow() {
-    lastTick_ = meter_.sys.clock.now();
+    lastTick_ = model_.services().clock.now();
+    model_.countedUpTo(lastTick_);
     return lastTick_;
 }
 
@@ -54,48 +57,19 @@ void SessionClock::CountDayOf(platform::CalendarTime now) {
 }
 
 void SessionClock::CheckAlerts(platform::CalendarTime now) {
-    meter::CheckAlerts(meter_, alerts_, now);
+    meter::CheckAlerts(model_, alerts_, now);
 }
 
 bool SessionClock::IsFreeTick(platform::CalendarTime now) const {
-    const auto& s = meter_.settings;
+    // The whole tick is judged at its end, with the daily counter as it includes it.
+    const FreeTimeRules rules = FreeTimeRulesOf(model_.settings());
     std::tm local{};
     platform::toLocalTime(now, local);
-    const int minuteOfDay = local.tm_hour * 60 + local.tm_min;
-    if (s.FromTo == 1) {
-        const bool inWindow =
-            s.freeFromMinute > s.freeToMinute
-                ? (minuteOfDay >= s.freeFromMinute || minuteOfDay < s.freeToMinute)
-                : (s.freeFromMinute <= minuteOfDay && minuteOfDay < s.freeToMinute);
-        if (inWindow) {
-            return true;
-        }
-    }
-    const auto& daily = meter_.counters.dailySession;
-    return s.Daily == 1 && daily.hours * 60 + daily.minutes < s.dailyFreeMinutes;
-}
-
-void SessionClock::CountBalanceDown(std::int16_t elapsed) {
-    auto& balance = meter_.counters.monthlyBalance;
-    const std::int32_t left = TotalSeconds(balance);
-    if (left <= elapsed) {
-        balance = FromSeconds(elapsed - left);
-        meter_.counters.DebitMode = 1;
-        return;
-    }
-    int seconds = balance.seconds - elapsed;
-    int minutes = balance.minutes;
-    int hours = balance.hours;
-    while (seconds < 0) {
-        seconds += 60;
-        --minutes;
-    }
-    while (minutes < 0) {
-        minutes += 60;
-        --hours;
-    }
-    balance = {static_cast<std::int16_t>(hours), static_cast<std::int16_t>(minutes),
-               static_cast<std::int16_t>(seconds)};
+    const std::int64_t secondOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    // The daily counter's seconds do not count: the quota is judged by the minute.
+    const auto& daily = model_.counters().dailySession;
+    const std::int64_t dailySeconds = (std::int64_t{daily.hours} * 60 + daily.minutes) * 60;
+    return InFreeWindow(rules, secondOfDay) || DailyQuotaLeft(rules, dailySeconds) > 0;
 }
 
 void SessionClock::UpdateGreying() {
@@ -103,7 +77,7 @@ void SessionClock::UpdateGreying() {
         return;
     }
     greyingChanged_ = 0;
-    meter_.announceCharging(!freeNow_);
+    model_.announceCharging(!freeNow_);
 }
 
 // Says once a run that a counter has stopped at its largest value, so that the
@@ -112,7 +86,7 @@ void SessionClock::CheckCounterLimits() {
     if (counterLimitReported_) {
         return;
     }
-    const auto& c = meter_.counters;
+    const auto& c = model_.counters();
     const std::pair<const HmsTime*, const char*> counters[] = {
         {&c.presentSession, "present session"},
         {&c.dailySession, "daily"},
@@ -134,9 +108,7 @@ void SessionClock::TurnTheDay(platform::CalendarTime now, int today) {
     std::tm local{};
     platform::toLocalTime(now, local);
     countingDay_ = today;
-    meter_.settings.nRecentDay = static_cast<std::int16_t>(local.tm_mday);
-    meter_.counters.dailySession = {};
-    meter_.announceCounters();
+    model_.turnTheDay(static_cast<std::int16_t>(local.tm_mday));
 }
 
 int LocalDayOf(platform::CalendarTime t) {
@@ -153,16 +125,12 @@ void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime 
 
 void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime now,
                                    std::int16_t dailyElapsed) {
-    auto& c = meter_.counters;
-    auto& s = meter_.settings;
-    UpCount(c.dailySession, dailyElapsed);
-
+    const auto& s = model_.settings();
     // The backup test looks at the minute count before the hour carry, so a
     // present session reaching 60 minutes counts as a multiple of the interval.
-    int minutesReached = 0;
-    const int carried = UpCount(c.presentSession, elapsed, &minutesReached);
-    if (carried > 0 && s.Backup != 0 && minutesReached % s.Backup == 0) {
-        WritePeriodicBackup(c, now, meter_.sessionRecord.owedLogOn.empty());
+    const PresentMinutes present = model_.countConnectedTime(elapsed, dailyElapsed);
+    if (present.carried > 0 && s.Backup != 0 && present.reached % s.Backup == 0) {
+        WritePeriodicBackup(model_.counters(), now, model_.sessionRecord().owedLogOn.empty());
     }
 
     if (s.FreeTime == 1 && IsFreeTick(now)) {
@@ -177,26 +145,22 @@ void SessionClock::AdvanceCounters(std::int16_t elapsed, platform::CalendarTime 
         freeNow_ = 0;
         greyingChanged_ = 1;
     }
-    UpCount(c.cumulativeTime, elapsed);
-    if (c.DebitMode == 1) {
-        UpCount(c.monthlyBalance, elapsed);
-    } else {
-        CountBalanceDown(elapsed);
-    }
+    model_.chargeTime(elapsed);
     CheckCounterLimits();
 }
 
 void SessionClock::RefreshReadouts() {
-    const auto& c = meter_.counters;
-    meter_.announceCounters();
-    if (meter_.titleDisplay()) {
-        const HmsTime& shown = meter_.settings.ShowPresent == 1 ? c.presentSession : c.dailySession;
+    const auto& c = model_.counters();
+    model_.announceCounters();
+    if (model_.titleDisplay()) {
+        const HmsTime& shown =
+            model_.settings().ShowPresent == 1 ? c.presentSession : c.dailySession;
         char title[128];
         std::snprintf(title, sizeof title,
                       c.DebitMode == 1 ? "%.2d:%.2d / - %.2d:%.2d <Internet Active>"
                                        : "%.2d:%.2d / %.2d:%.2d <Internet Active>",
                       shown.hours, shown.minutes, c.monthlyBalance.hours, c.monthlyBalance.minutes);
-        meter_.SetTitle(title);
+        model_.SetTitle(title);
     }
 }
 
@@ -225,6 +189,7 @@ void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay, b
     }
     const platform::CalendarTime previous = lastTick_;
     lastTick_.advance(elapsed, now);
+    model_.countedUpTo(lastTick_);
     // Of a tick across midnight only the part after it is the new day's.
     std::int64_t beforeToday =
         newDay ? elapsed - std::min(elapsed, SecondsIntoDay(previous, now, LocalDayOf(now))) : 0;
@@ -243,22 +208,21 @@ void SessionClock::CountSinceLastTick(platform::CalendarTime now, bool newDay, b
 }
 
 void SessionClock::OnClockTick() {
-    const platform::CalendarTime now = meter_.sys.clock.now();
+    const platform::CalendarTime now = model_.services().clock.now();
     const bool newDay = TurnTheDayIfNew(now);
     // An entry the log could not take when it was due is tried again.
-    WriteOwedEntries(meter_, now);
-    if (meter_.connected()) {
+    recorder_.WriteOwedEntries(now);
+    if (model_.connected()) {
         CountSinceLastTick(now, newDay);
     }
-    if (meter_.listenerCount() > 0) {
-        meter_.announceClockTick(meter_.sys.clock.now());
-    }
+    model_.announceClockTick(model_.services().clock.now());
 }
 
 platform::CalendarTime SessionClock::CountLastTick() {
-    const platform::CalendarTime now = meter_.sys.clock.now();
+    const platform::CalendarTime now = model_.services().clock.now();
     CountSinceLastTick(now, TurnTheDayIfNew(now), true);
     lastTick_ = now;
+    model_.countedUpTo(lastTick_);
     return now;
 }
 

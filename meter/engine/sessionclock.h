@@ -9,17 +9,19 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
+class SessionRecorder;
 
 // The session clock. Timer 1: while a session is logged on, adds the time since
 // the last counted tick to the counters and refreshes every readout; then tells
 // the listeners that the clock ticked. At its first tick on a new local day,
 // connected or not, the daily counter starts again from zero. What it has
 // counted up to, the day it counts, whether the time is free and the desktop
-// alerts' state are its own; the counters it moves are the meter's.
+// alerts' state are its own; the counters it moves are the model's, through its
+// commands.
 class SessionClock {
 public:
-    explicit SessionClock(Meter& meter);
+    SessionClock(MeterModel& model, SessionRecorder& recorder);
 
     void OnClockTick();
 
@@ -56,7 +58,6 @@ public:
 
 private:
     bool IsFreeTick(platform::CalendarTime now) const;
-    void CountBalanceDown(std::int16_t elapsed);
     void UpdateGreying();
     void CheckCounterLimits();
     void TurnTheDay(platform::CalendarTime now, int today);
@@ -69,7 +70,8 @@ private:
     // task-bar mode.
     void RefreshReadouts();
 
-    Meter& meter_;
+    MeterModel& model_;
+    SessionRecorder& recorder_;
     TickMark lastTick_;
     // The local day (year and day of the year) the daily counter counts.
     int countingDay_ = -1;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/recovery.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
@@ -125,7 +125,7 @@ bool AppendToLog(int fd, const std::string& entry, const std::string& path, bool
     return error == 0;
 }
 
-void ShowLogFailure(Meter& meter) {
+void ShowLogFailure(MeterModel& meter) {
     meter.ShowMessage("Message from Kronodex\xC2\xA9",
                       "Cannot open data log file!\nEntries won't be logged. :-(");
 }
@@ -184,7 +184,7 @@ namespace {
 // them and before the entry still leaves a session that the next start
 // recovers (and whose LOGON it writes). When the entry cannot be written, the
 // keys are put back: the files hold no trace of the LOGON, which is owed.
-bool WriteLogOn(Meter& meter, platform::CalendarTime logOn, platform::CalendarTime backup,
+bool WriteLogOn(MeterModel& meter, platform::CalendarTime logOn, platform::CalendarTime backup,
                 bool quiet) {
     const int fd = OpenLog(meter.logPath());
     if (fd < 0) {
@@ -202,9 +202,9 @@ bool WriteLogOn(Meter& meter, platform::CalendarTime logOn, platform::CalendarTi
         platform::ProfileBatch batch(kSettingsFile);
         WriteProfileLong(batch, settingkeys::LastLogOnTime, logOn);
         WriteProfileLong(batch, settingkeys::BackupTime, backup);
-        WriteCounterGroup(batch, meter.counters);
+        WriteCounterGroup(batch, meter.counters());
     }
-    const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText() : nullptr;
+    const std::string* ip = meter.settings().SeekAddress == 1 ? &meter.ipText() : nullptr;
     if (!AppendToLog(fd, FormatLogOnEntry(logOn, ip), meter.logPath(), quiet)) {
         platform::ProfileBatch undo(kSettingsFile);
         WriteProfileText(undo, settingkeys::LastLogOnTime, oldTime.c_str());
@@ -212,7 +212,7 @@ bool WriteLogOn(Meter& meter, platform::CalendarTime logOn, platform::CalendarTi
         undo.commit();
         return false;
     }
-    meter.sessionRecord.owedLogOn.clear();
+    meter.sessionRecord().owedLogOn.clear();
     return true;
 }
 
@@ -226,8 +226,8 @@ void ClearSessionMark() {
 }
 
 // Writes the LOGOFF still owed by an earlier session; then its mark goes.
-bool WriteUnwrittenLogOff(Meter& meter, bool quiet) {
-    SessionRecord& record = meter.sessionRecord;
+bool WriteUnwrittenLogOff(MeterModel& meter, bool quiet) {
+    SessionRecord& record = meter.sessionRecord();
     if (record.lastRunLogOffOwed && !WriteLastRunsLogOff(meter, quiet)) {
         return false;
     }
@@ -242,12 +242,12 @@ bool WriteUnwrittenLogOff(Meter& meter, bool quiet) {
     return true;
 }
 
-bool LogOn(Meter& meter, platform::CalendarTime when) {
-    SessionRecord& record = meter.sessionRecord;
+bool LogOn(MeterModel& meter, platform::CalendarTime when) {
+    SessionRecord& record = meter.sessionRecord();
     // Held even when the entry cannot be written: the session's LOGOFF is
     // measured from its own start, never from an earlier session's.
     record.logOn = when;
-    const std::string* ip = meter.settings.SeekAddress == 1 ? &meter.ipText() : nullptr;
+    const std::string* ip = meter.settings().SeekAddress == 1 ? &meter.ipText() : nullptr;
     record.owedLogOn = FormatLogOnEntry(when, ip);
     // An earlier session's LOGOFF comes first; while it cannot be written, this
     // LOGON is not written either, so the log never holds two LOGONs in a row.
@@ -255,16 +255,16 @@ bool LogOn(Meter& meter, platform::CalendarTime when) {
         ShowLogFailure(meter);
         return false;
     }
-    meter.counters.presentSession = {};
+    meter.startPresentSession();
     return true;
 }
 
 // A LOGOFF that cannot be written stays pending: in memory, to be written at a
 // later tick or at the close, and in the settings (the session's LOGON time,
 // BackupTime kept, LogOffTime its own time) for the next start.
-void KeepLogOffPending(Meter& meter, platform::CalendarTime when, const std::string& logOnTime,
+void KeepLogOffPending(MeterModel& meter, platform::CalendarTime when, const std::string& logOnTime,
                        std::string entries) {
-    SessionRecord& record = meter.sessionRecord;
+    SessionRecord& record = meter.sessionRecord();
     const bool earlierPending = !record.unwritten.empty() || record.lastRunLogOffOwed;
     record.unwritten = std::move(entries);
     if (earlierPending) {
@@ -278,8 +278,8 @@ void KeepLogOffPending(Meter& meter, platform::CalendarTime when, const std::str
     WriteProfileLong(batch, settingkeys::LogOffTime, when);
 }
 
-bool LogOff(Meter& meter, platform::CalendarTime when) {
-    SessionRecord& record = meter.sessionRecord;
+bool LogOff(MeterModel& meter, platform::CalendarTime when) {
+    SessionRecord& record = meter.sessionRecord();
     // The LOGON of this run's session is the time the meter holds: the file's
     // copy is missing when its write failed (a read-only file, a full disk). Only
     // a session of an earlier run, recovered at start-up, is known from the file.
@@ -306,12 +306,12 @@ bool LogOff(Meter& meter, platform::CalendarTime when) {
 
 }  // namespace
 
-bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn) {
+bool LogSessionEvent(MeterModel& meter, platform::CalendarTime when, bool isLogOn) {
     return isLogOn ? LogOn(meter, when) : LogOff(meter, when);
 }
 
-bool WriteOwedEntries(Meter& meter, platform::CalendarTime now) {
-    SessionRecord& record = meter.sessionRecord;
+bool WriteOwedEntries(MeterModel& meter, platform::CalendarTime now) {
+    SessionRecord& record = meter.sessionRecord();
     if (!WriteUnwrittenLogOff(meter, true)) {
         return false;
     }

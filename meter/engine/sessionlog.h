@@ -3,11 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "meter/engine/sessionrecord.h"
 #include "platform/clock.h"
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // The session log's file name. Where it lives is decided once, when the meter
 // starts (MeterServices::sessionLog), and every reader and writer is given it.
@@ -23,26 +24,6 @@ std::string FormatDateText(platform::CalendarTime t);
 std::string FormatLogOnEntry(platform::CalendarTime when, const std::string* ipText);
 std::string FormatLogOffEntry(platform::CalendarTime when, const std::string& logOnTime);
 
-// What the meter knows of its session's two records, the log and the LastLogON
-// mark in the settings, beyond what the files hold: a session has one truth, and
-// every LOGOFF in the log follows its own LOGON.
-struct SessionRecord {
-    // The time of this run's last LOGON, also of one whose entry could not be
-    // written; a LOGOFF measures its session from it.
-    std::optional<platform::CalendarTime> logOn;
-    // That LOGON's entry while it is not in the log (nor its keys in the
-    // settings); written before anything else of its session.
-    std::string owedLogOn;
-    // Entries the log still owes, in their order: a LOGOFF that could not be
-    // written (with its session's LOGON when that was not written either). They
-    // are written before anything else, at a later tick, at the close, or by the
-    // next start (LastLogON/LogOffTime).
-    std::string unwritten;
-    // The last run's LOGOFF is still owed (LastLogON/LogOffTime): it is written,
-    // after a look at the log, before anything else.
-    bool lastRunLogOffOwed = false;
-};
-
 // Appends a LOGON or LOGOFF entry to the log as one write, and keeps the
 // LastLogON keys: a LOGON stores its time in Time and BackupTime with the
 // counter group (one rewrite, before the entry) and zeroes the present session;
@@ -56,11 +37,11 @@ struct SessionRecord {
 // its LOGOFF. A LOGOFF is kept pending with its own time (BackupTime stays set,
 // LogOffTime records it) until it is on disk. Returns whether the entry was
 // written.
-bool LogSessionEvent(Meter& meter, platform::CalendarTime when, bool isLogOn);
+bool LogSessionEvent(MeterModel& meter, platform::CalendarTime when, bool isLogOn);
 
 // Writes what the log still owes (see SessionRecord), quietly: the failure was
 // said when the entry was first due. Returns whether nothing is owed any more.
-bool WriteOwedEntries(Meter& meter, platform::CalendarTime now);
+bool WriteOwedEntries(MeterModel& meter, platform::CalendarTime now);
 
 // Appends `entries` (whole entries) to the log at `path` as one write and syncs
 // it; a failure is reported on standard error unless `quiet`. Returns whether

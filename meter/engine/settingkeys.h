@@ -124,6 +124,16 @@ inline constexpr NumberField<UsageCounters> DebitMode{{"LeftTime", "DebitMode", 
 // [Comm Port]
 inline constexpr NumberField<MeterSettings> nComPort{{"Comm Port", "nComPort", 99},
                                                      &MeterSettings::nComPort};
+
+// Every row that fills a field of MeterSettings: a new MeterSettings holds their
+// defaults.
+inline constexpr const TextField* kSettingsTextRows[] = {&Trigger, &Trigger2};
+inline constexpr const NumberField<MeterSettings>* kSettingsNumberRows[] = {
+    &SeekAddress,   &NoTimeLimit,  &FreeTime,      &ShowPresent, &FromTo,      &Daily,
+    &CarrierDetect, &StayOnTop,    &Backup,        &nRecentDay,  &FromHour,    &FromMinute,
+    &ToHour,        &ToMinute,     &DailyHour,     &DailyMinute, &iMonthIndex, &iDayOfMonth,
+    &iYear,         &iDaysInMonth, &iHourPerMonth, &nComPort,
+};
 // The devices COM1..COM4 stand for; without a key, the serial face's own (so no
 // default here: the reader gives it).
 inline constexpr TextKey Device[] = {{"Comm Port", "Device1", "", 256},
@@ -151,6 +161,35 @@ inline constexpr NumberKey FreeTimeEndingMinutes{"Alerts", "FreeTimeEndingMinute
 inline constexpr NumberKey PaceAlert{"Alerts", "Pace", 0};
 // The local day ("2026-03-15") the pace alert was last given: at most once a day.
 inline constexpr TextKey PaceAlertDay{"Alerts", "PaceAlertDay", "", 16};
+
+// The detection and display flags read at start-up after the triggers, in order.
+inline constexpr const NumberField<MeterSettings>* kStartupFlags[] = {
+    &SeekAddress, &NoTimeLimit, &FreeTime, &ShowPresent, &FromTo, &Daily, &CarrierDetect,
+};
+
+// The free-time bounds, read at start-up and saved at close in this order.
+inline constexpr const NumberField<MeterSettings>* kFreeTimeBounds[] = {
+    &FromHour, &FromMinute, &ToHour, &ToMinute, &DailyHour, &DailyMinute,
+};
+
+// One key the close saves after the counters: an option, a text option, or a
+// counter's flag.
+struct SavedAtClose {
+    const NumberField<MeterSettings>* option = nullptr;
+    const TextField* text = nullptr;
+    const NumberField<UsageCounters>* counter = nullptr;
+};
+// What the close saves after the counters and before its own marks, in order.
+// A new option the close saves is a row here (and in kStartupFlags, to be read).
+inline constexpr SavedAtClose kSavedAtClose[] = {
+    {&StayOnTop},     {&SeekAddress},      {nullptr, nullptr, &DebitMode},
+    {&NoTimeLimit},   {&FromTo},           {&Daily},
+    {&ShowPresent},   {nullptr, &Trigger}, {nullptr, &Trigger2},
+    {&CarrierDetect}, {&FreeTime},         {&nRecentDay},
+    {&Backup},        {&FromHour},         {&FromMinute},
+    {&ToHour},        {&ToMinute},         {&DailyHour},
+    {&DailyMinute},
+};
 
 }  // namespace settingkeys
 

@@ -15,19 +15,6 @@ using platform::ProfileBatch;
 
 namespace {
 
-// The detection and display flags read at start-up.
-constexpr const NumberField<MeterSettings>* kStartupFlags[] = {
-    &settingkeys::SeekAddress,   &settingkeys::NoTimeLimit, &settingkeys::FreeTime,
-    &settingkeys::ShowPresent,   &settingkeys::FromTo,      &settingkeys::Daily,
-    &settingkeys::CarrierDetect,
-};
-
-// The free-time bounds, read at start-up and saved at close in this order.
-constexpr const NumberField<MeterSettings>* kFreeTimeBounds[] = {
-    &settingkeys::FromHour, &settingkeys::FromMinute, &settingkeys::ToHour,
-    &settingkeys::ToMinute, &settingkeys::DailyHour,  &settingkeys::DailyMinute,
-};
-
 // The saved counters in the order they are written.
 constexpr const TimeKeys* kCounterKeys[] = {
     &settingkeys::dailySession,
@@ -41,6 +28,17 @@ void WriteField(ProfileBatch& batch, const NumberField<MeterSettings>& key,
 }
 
 }  // namespace
+
+MeterSettings::MeterSettings() {
+    for (const TextField* row : settingkeys::kSettingsTextRows) {
+        this->*row->field = row->defaultText;
+    }
+    for (const auto* row : settingkeys::kSettingsNumberRows) {
+        this->*row->field = static_cast<std::int16_t>(row->defaultValue);
+    }
+    ComputeFreeMinutes();
+    portIndex = nComPort - 1;
+}
 
 bool WriteProfileInt16(std::string_view section, std::string_view key, std::int16_t value,
                        std::string_view file) {
@@ -111,10 +109,10 @@ void ReadStartupOptions(MeterSettings& s) {
     for (const TextField* key : {&settingkeys::Trigger2, &settingkeys::Trigger}) {
         s.*key->field = CutAtCharacter(ReadProfileText(*key), kTriggerSize - 1);
     }
-    for (const auto* key : kStartupFlags) {
+    for (const auto* key : settingkeys::kStartupFlags) {
         s.*key->field = ReadProfileInt16(*key);
     }
-    for (const auto* key : kFreeTimeBounds) {
+    for (const auto* key : settingkeys::kFreeTimeBounds) {
         s.*key->field = ReadProfileInt16(*key);
     }
     s.ComputeFreeMinutes();
@@ -144,21 +142,14 @@ bool WritePeriodicBackup(const UsageCounters& counters, platform::CalendarTime n
 bool SaveAtClose(const MeterSettings& s, const UsageCounters& c, bool sessionLoggedOff) {
     ProfileBatch batch(kSettingsFile);
     WriteCounters(batch, c);
-    WriteField(batch, settingkeys::StayOnTop, s);
-    WriteField(batch, settingkeys::SeekAddress, s);
-    WriteProfileInt16(batch, settingkeys::DebitMode, c.DebitMode);
-    WriteField(batch, settingkeys::NoTimeLimit, s);
-    WriteField(batch, settingkeys::FromTo, s);
-    WriteField(batch, settingkeys::Daily, s);
-    WriteField(batch, settingkeys::ShowPresent, s);
-    WriteProfileText(batch, settingkeys::Trigger, s.Trigger.c_str());
-    WriteProfileText(batch, settingkeys::Trigger2, s.Trigger2.c_str());
-    WriteField(batch, settingkeys::CarrierDetect, s);
-    WriteField(batch, settingkeys::FreeTime, s);
-    WriteField(batch, settingkeys::nRecentDay, s);
-    WriteField(batch, settingkeys::Backup, s);
-    for (const auto* key : kFreeTimeBounds) {
-        WriteField(batch, *key, s);
+    for (const settingkeys::SavedAtClose& key : settingkeys::kSavedAtClose) {
+        if (key.option) {
+            WriteField(batch, *key.option, s);
+        } else if (key.text) {
+            WriteProfileText(batch, *key.text, (s.*key.text->field).c_str());
+        } else {
+            WriteProfileInt16(batch, *key.counter, c.*key.counter->field);
+        }
     }
     WriteProfileLong(batch, settingkeys::hwnd, 0);
     if (sessionLoggedOff) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "meter/engine/settingkeys.h"
 #include "meter/history/localclock.h"
 #include "meter/history/logreader.h"
 #include "meter/history/usage.h"
@@ -13,11 +14,12 @@ namespace history {
 
 // What the report takes from the settings file.
 struct ReportSettings {
-    int iDayOfMonth = 1;
-    int iMonthIndex = 0;  // 0..11
-    int iYear = 1995;
-    int iDaysInMonth = 31;
-    int iHourPerMonth = 50;
+    // The keys' defaults: what the report reads for a missing key.
+    int iDayOfMonth = meter::settingkeys::iDayOfMonth.defaultValue;
+    int iMonthIndex = meter::settingkeys::iMonthIndex.defaultValue;  // 0..11
+    int iYear = meter::settingkeys::iYear.defaultValue;
+    int iDaysInMonth = meter::settingkeys::iDaysInMonth.defaultValue;
+    int iHourPerMonth = meter::settingkeys::iHourPerMonth.defaultValue;
     bool unlimited = false;  // NoTimeLimit
     FreeTimeRules rules;
     // The counters of the period the file records, as the meter keeps them.

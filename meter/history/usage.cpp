@@ -7,18 +7,6 @@ namespace history {
 
 namespace {
 
-bool inWindow(const FreeTimeRules& rules, std::int64_t secondOfDay) {
-    if (!rules.window) {
-        return false;
-    }
-    const std::int64_t from = std::int64_t{rules.fromMinute} * 60;
-    const std::int64_t to = std::int64_t{rules.toMinute} * 60;
-    if (from > to) {
-        return secondOfDay >= from || secondOfDay < to;
-    }
-    return from <= secondOfDay && secondOfDay < to;
-}
-
 // One day's account: the connected time so far feeds the daily quota.
 struct DayAccount {
     DayUsage& usage;
@@ -40,7 +28,7 @@ struct DayAccount {
             const LocalTime from = std::max(a, usage.day + cuts[i]);
             const LocalTime to = std::min(b, usage.day + cuts[i + 1]);
             if (from < to) {
-                addUniform(from, to, inWindow(rules, from - usage.day));
+                addUniform(from, to, meter::InFreeWindow(rules, from - usage.day));
             }
         }
         return usage.charged - chargedBefore;
@@ -49,9 +37,8 @@ struct DayAccount {
     void addUniform(LocalTime a, LocalTime b, bool window) {
         const std::int64_t length = b - a;
         if (!window) {
-            const std::int64_t quota = rules.daily ? std::int64_t{rules.dailyMinutes} * 60 : 0;
             const std::int64_t freeByQuota =
-                std::clamp<std::int64_t>(quota - usage.seconds, 0, length);
+                std::min(meter::DailyQuotaLeft(rules, usage.seconds), length);
             usage.charged += length - freeByQuota;
         }
         usage.seconds += length;

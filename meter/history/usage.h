@@ -5,23 +5,14 @@
 #include <deque>
 #include <vector>
 
+#include "meter/engine/freetime.h"
 #include "meter/history/localclock.h"
 #include "meter/history/logreader.h"
 
 namespace history {
 
-// The free-time settings in force, as the meter applies them: with FreeTime on,
-// time inside the From/To window of the day (a window across midnight when From
-// is later than To; equal bounds give none) is free, and so is time while the
-// day's connected total is below the daily quota. All other time is charged.
-struct FreeTimeRules {
-    bool freeTime = false;
-    bool window = false;  // FromTo
-    int fromMinute = 0;
-    int toMinute = 0;
-    bool daily = false;  // Daily
-    int dailyMinutes = 0;
-};
+// The free-time settings in force, as the meter applies them (one rule for both).
+using FreeTimeRules = meter::FreeTimeRules;
 
 struct DayUsage {
     LocalTime day = 0;         // the day's midnight

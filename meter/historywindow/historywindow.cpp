@@ -3,13 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeySequence>
 #include <QPixmap>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "meter/history/report.h"
 #include "meter/report/historychart.h"
 #include "meter/report/reportinput.h"
-#include "platform/widgets/closekeys.h"
 
 namespace meter {
 
@@ -26,7 +27,13 @@ HistoryWindow::HistoryWindow(std::string logPath, std::string settingsDirectory,
       chart_(new QLabel(this)),
       text_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Kronodex\u00A9 History"));
-    platform::CloseOnEscapeOrCtrlW(*this);
+    // The keys that close a window of its own on the desktop: Escape and Ctrl+W.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chart_);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/panel/readonlydialog.h"
 #include "meter/resources/aboutdialog.h"
 #include "meter/resources/aboutdialogids.h"
@@ -23,8 +23,8 @@ public:
     void onInit(platform::DialogWindow& dialog) override {
         SuspendStayOnTop(dialog);
         // Without system or version information the fields keep their template texts.
-        if (const platform::SystemInfo* system = meter().sys.systemInfo) {
-            if (const platform::VersionReader* versions = meter().sys.versions) {
+        if (const platform::SystemInfo* system = meter().services().systemInfo) {
+            if (const platform::VersionReader* versions = meter().services().versions) {
                 ShowVersion(dialog, versions->read(system->programFile()));
             }
             for (const auto& [id, text] : AboutSystemTexts(*system)) {
@@ -73,9 +73,9 @@ std::vector<std::pair<int, std::string>> AboutSystemTexts(const platform::System
     return {{ids::kFreeResources, resources}, {ids::kFreeMemory, memory}, {ids::kSystem, line}};
 }
 
-int RunAboutDialog(Meter& meter) {
+int RunAboutDialog(MeterModel& meter) {
     AboutDialogBehaviour behaviour(meter);
-    return meter.sys.dialogs.runModal(resources::AboutDialog(), behaviour);
+    return meter.services().dialogs.runModal(resources::AboutDialog(), behaviour);
 }
 
 }  // namespace meter

@@ -10,12 +10,12 @@ class SystemInfo;
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // The about box, "AboutDialog".
 // Runs modally on top of the dialog that opens it; returns the dialog's result.
 // Stay On Top is suspended while it is open.
-int RunAboutDialog(Meter& meter);
+int RunAboutDialog(MeterModel& meter);
 
 // The system's fields of the About box (control id, text): free memory, the
 // stand-in for free system resources, and the system line.

@@ -9,9 +9,9 @@
 namespace meter {
 
 void InstallControlPanel(Meter& meter) {
-    meter.runMainDisplay = [](Meter& m) { RunDialogMain(m); };
-    meter.runAbout = [](Meter& m) { RunAboutDialog(m); };
-    meter.runStatus = [](Meter& m) { RunDialogStatus(m); };
+    meter.runMainDisplay = [](MeterModel& m) { RunDialogMain(m); };
+    meter.runAbout = [](MeterModel& m) { RunAboutDialog(m); };
+    meter.runStatus = [](MeterModel& m) { RunDialogStatus(m); };
     meter.runRecovery = RunRecoveryDialog;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "meter/engine/alerts.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "meter/resources/dialogalerts.h"
@@ -126,9 +126,9 @@ int StepAlertMinutes(int minutes, bool raise, int step, int most) {
     return std::clamp(minutes + (raise ? step : -step), step, most);
 }
 
-int RunDialogAlerts(Meter& meter) {
+int RunDialogAlerts(MeterModel& meter) {
     DialogAlertsBehaviour behaviour;
-    return meter.sys.dialogs.runModal(resources::DialogAlerts(), behaviour);
+    return meter.services().dialogs.runModal(resources::DialogAlerts(), behaviour);
 }
 
 }  // namespace meter

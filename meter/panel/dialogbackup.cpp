@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/resources/dialogbackup.h"
 #include "meter/resources/dialogbackupids.h"
 #include "platform/dialog.h"
@@ -18,7 +18,7 @@ constexpr std::int16_t kLongestInterval = 60;
 
 class DialogBackupBehaviour final : public platform::DialogBehaviour {
 public:
-    explicit DialogBackupBehaviour(Meter& meter) : s_(meter.settings) {}
+    explicit DialogBackupBehaviour(MeterModel& model) : model_(model) {}
 
     void onInit(DialogWindow& dialog) override {
         Show(dialog);
@@ -30,7 +30,8 @@ public:
             dialog.end(0);
         } else if (id == ids::kArrows) {
             if (notify == platform::NotifyLineUp || notify == platform::NotifyLineDown) {
-                s_.Backup = StepBackupMinutes(s_.Backup, notify == platform::NotifyLineDown);
+                model_.setBackupInterval(StepBackupMinutes(model_.settings().Backup,
+                                                           notify == platform::NotifyLineDown));
             }
             Show(dialog);
         }
@@ -39,11 +40,11 @@ public:
 private:
     void Show(DialogWindow& dialog) {
         char text[16];
-        std::snprintf(text, sizeof text, "%.2d", s_.Backup);
+        std::snprintf(text, sizeof text, "%.2d", model_.settings().Backup);
         dialog.setText(ids::kMinutes, text);
     }
 
-    MeterSettings& s_;
+    MeterModel& model_;
 };
 
 }  // namespace
@@ -55,9 +56,9 @@ std::int16_t StepBackupMinutes(std::int16_t minutes, bool raise) {
     return minutes <= 0 ? kLongestInterval : static_cast<std::int16_t>(minutes - 1);
 }
 
-int RunDialogBackup(Meter& meter) {
+int RunDialogBackup(MeterModel& meter) {
     DialogBackupBehaviour behaviour(meter);
-    return meter.sys.dialogs.runModal(resources::DialogBackup(), behaviour);
+    return meter.services().dialogs.runModal(resources::DialogBackup(), behaviour);
 }
 
 }  // namespace meter

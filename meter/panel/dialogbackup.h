@@ -4,12 +4,12 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // The backup options, "DialogBackup".
 // Runs modally on top of the dialog that opens it; returns the dialog's result.
 // It changes only the Backup setting, in place.
-int RunDialogBackup(Meter& meter);
+int RunDialogBackup(MeterModel& meter);
 
 // One arrow step of the interval: the upper arrow lowers it (0 or less gives 60),
 // the lower arrow raises it (60 or more gives 0).

@@ -1,6 +1,6 @@
 #include "meter/panel/dialogmain.h"
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/panel/aboutdialog.h"
 #include "meter/panel/dialogparam.h"
 #include "meter/panel/dialogstatus.h"
@@ -33,7 +33,7 @@ const char* ConnectionText(ConnectionShown state) {
 // what it shows is what it filled in or last heard from the engine.
 class DialogMainProc final : public platform::DialogBehaviour, public MeterListener {
 public:
-    explicit DialogMainProc(Meter& meter) : meter_(meter) {}
+    explicit DialogMainProc(MeterModel& meter) : meter_(meter) {}
 
     void onInit(platform::DialogWindow& dialog) override {
         dialog_ = &dialog;
@@ -51,8 +51,7 @@ public:
                 break;
             case kPresentRadio:
             case kDailyRadio:
-                meter_.settings.ShowPresent = id == kPresentRadio ? 1 : 0;
-                meter_.sys.window.invalidate();
+                meter_.setShowPresent(id == kPresentRadio);
                 break;
             case kReadLog:
                 RunLogReadDialog(meter_);
@@ -108,17 +107,17 @@ public:
     void refreshRequested() override { FillMainDisplay(meter_, *dialog_); }
 
 private:
-    Meter& meter_;
+    MeterModel& meter_;
     platform::DialogWindow* dialog_ = nullptr;
 };
 
 }  // namespace
 
-void FillMainDisplay(Meter& meter, platform::DialogWindow& dialog) {
-    const bool present = meter.settings.ShowPresent != 0;
+void FillMainDisplay(MeterModel& meter, platform::DialogWindow& dialog) {
+    const bool present = meter.settings().ShowPresent != 0;
     dialog.setChecked(kPresentRadio, present);
     dialog.setChecked(kDailyRadio, !present);
-    const UsageCounters& c = meter.counters;
+    const UsageCounters& c = meter.counters();
     dialog.setText(kDebitSign, c.DebitMode ? "-" : " ");
     dialog.setText(kPresent, FormatHms(c.presentSession));
     dialog.setText(kDaily, FormatHms(c.dailySession));
@@ -130,13 +129,13 @@ void FillMainDisplay(Meter& meter, platform::DialogWindow& dialog) {
     dialog.centerOnDesktop();
 }
 
-void RefreshMainDisplay(Meter& meter) {
+void RefreshMainDisplay(MeterModel& meter) {
     meter.announceRefresh();
 }
 
-int RunDialogMain(Meter& meter) {
+int RunDialogMain(MeterModel& meter) {
     DialogMainProc behaviour(meter);
-    return meter.sys.dialogs.runModal(resources::DialogMain(), behaviour);
+    return meter.services().dialogs.runModal(resources::DialogMain(), behaviour);
 }
 
 }  // namespace meter

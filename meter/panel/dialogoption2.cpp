@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/resources/dialogoption2.h"
 #include "meter/resources/dialogoption2ids.h"
 #include "platform/dialog.h"
@@ -12,17 +12,6 @@ namespace meter {
 
 namespace ids = resources::option2ids;
 using platform::DialogWindow;
-
-FreeTimeModes FreeTimeModes::Of(const MeterSettings& settings) {
-    return {settings.NoTimeLimit, settings.FreeTime, settings.FromTo, settings.Daily};
-}
-
-void FreeTimeModes::RestoreInto(MeterSettings& settings) const {
-    settings.NoTimeLimit = NoTimeLimit;
-    settings.FreeTime = FreeTime;
-    settings.FromTo = FromTo;
-    settings.Daily = Daily;
-}
 
 void StepQuarterHour(std::int16_t& hour, std::int16_t& minute, bool up) {
     // In int: a value read from a damaged file may sit at the end of the range.
@@ -54,7 +43,8 @@ std::string TwoDigits(int value) {
 
 class DialogOption2Behaviour final : public platform::DialogBehaviour {
 public:
-    explicit DialogOption2Behaviour(Meter& meter) : s_(meter.settings) {}
+    explicit DialogOption2Behaviour(MeterModel& model)
+        : model_(model), o_(FreeTimeOptions::Of(model.settings())) {}
 
     void onInit(DialogWindow& dialog) override {
         for (const int id :
@@ -63,18 +53,18 @@ public:
         }
         ShowDailyTime(dialog);
         ShowWindowTimes(dialog);
-        s_.ComputeFreeMinutes();
-        if (s_.NoTimeLimit) {
+        Commit();
+        if (o_.modes.NoTimeLimit) {
             dialog.setChecked(ids::kUnlimited, true);
         }
-        if (s_.FreeTime) {
+        if (o_.modes.FreeTime) {
             dialog.setChecked(ids::kFreeTime, true);
             dialog.setEnabled(ids::kFromTo, true);
             dialog.setEnabled(ids::kDaily, true);
-            dialog.setChecked(ids::kFromTo, s_.FromTo != 0);
-            dialog.setChecked(ids::kDaily, s_.Daily != 0);
+            dialog.setChecked(ids::kFromTo, o_.modes.FromTo != 0);
+            dialog.setChecked(ids::kDaily, o_.modes.Daily != 0);
         }
-        if (!s_.NoTimeLimit && !s_.FreeTime) {
+        if (!o_.modes.NoTimeLimit && !o_.modes.FreeTime) {
             dialog.setChecked(ids::kNormal, true);
         }
         // Both kinds follow their boxes: with Free Time off, both end up off.
@@ -107,20 +97,20 @@ public:
             case ids::kToArrows:
                 if (IsStep(notify)) {
                     if (id == ids::kFromArrows) {
-                        StepQuarterHour(s_.FromHour, s_.FromMinute, Raises(notify));
+                        StepQuarterHour(o_.FromHour, o_.FromMinute, Raises(notify));
                     } else {
-                        StepQuarterHour(s_.ToHour, s_.ToMinute, Raises(notify));
+                        StepQuarterHour(o_.ToHour, o_.ToMinute, Raises(notify));
                     }
                 }
                 ShowWindowTimes(dialog);
-                s_.ComputeFreeMinutes();
+                Commit();
                 break;
             case ids::kDailyArrows:
                 if (IsStep(notify)) {
-                    StepQuarterHour(s_.DailyHour, s_.DailyMinute, Raises(notify));
+                    StepQuarterHour(o_.DailyHour, o_.DailyMinute, Raises(notify));
                 }
                 ShowDailyTime(dialog);
-                s_.ComputeFreeMinutes();
+                Commit();
                 break;
             default:
                 break;  // Escape and the rest do nothing
@@ -146,46 +136,53 @@ private:
         }
         ApplyFromTo(dialog);
         ApplyDaily(dialog);
-        s_.NoTimeLimit = noTimeLimit;
-        s_.FreeTime = freeTimeFlag;
+        o_.modes.NoTimeLimit = noTimeLimit;
+        o_.modes.FreeTime = freeTimeFlag;
+        Commit();
     }
 
     void ApplyFromTo(DialogWindow& dialog) {
-        s_.FromTo = dialog.isChecked(ids::kFromTo) ? 1 : 0;
+        o_.modes.FromTo = dialog.isChecked(ids::kFromTo) ? 1 : 0;
+        Commit();
         for (const int id : {ids::kFromArrows, ids::kToArrows, ids::kFromHour, ids::kFromMinute,
                              ids::kToHour, ids::kToMinute, ids::kFromLabel, ids::kToLabel}) {
-            dialog.setEnabled(id, s_.FromTo != 0);
+            dialog.setEnabled(id, o_.modes.FromTo != 0);
         }
     }
 
     void ApplyDaily(DialogWindow& dialog) {
-        s_.Daily = dialog.isChecked(ids::kDaily) ? 1 : 0;
+        o_.modes.Daily = dialog.isChecked(ids::kDaily) ? 1 : 0;
+        Commit();
         for (const int id :
              {ids::kDailyArrows, ids::kDailyHour, ids::kDailyMinute, ids::kDailyLabel}) {
-            dialog.setEnabled(id, s_.Daily != 0);
+            dialog.setEnabled(id, o_.modes.Daily != 0);
         }
     }
 
     void ShowWindowTimes(DialogWindow& dialog) {
-        dialog.setText(ids::kFromMinute, TwoDigits(s_.FromMinute));
-        dialog.setText(ids::kFromHour, TwoDigits(s_.FromHour));
-        dialog.setText(ids::kToMinute, TwoDigits(s_.ToMinute));
-        dialog.setText(ids::kToHour, TwoDigits(s_.ToHour));
+        dialog.setText(ids::kFromMinute, TwoDigits(o_.FromMinute));
+        dialog.setText(ids::kFromHour, TwoDigits(o_.FromHour));
+        dialog.setText(ids::kToMinute, TwoDigits(o_.ToMinute));
+        dialog.setText(ids::kToHour, TwoDigits(o_.ToHour));
     }
 
     void ShowDailyTime(DialogWindow& dialog) {
-        dialog.setText(ids::kDailyMinute, TwoDigits(s_.DailyMinute));
-        dialog.setText(ids::kDailyHour, TwoDigits(s_.DailyHour));
+        dialog.setText(ids::kDailyMinute, TwoDigits(o_.DailyMinute));
+        dialog.setText(ids::kDailyHour, TwoDigits(o_.DailyHour));
     }
 
-    MeterSettings& s_;
+    // The dialog's edits reach the meter as they are made.
+    void Commit() { model_.setFreeTimeOptions(o_); }
+
+    MeterModel& model_;
+    FreeTimeOptions o_;
 };
 
 }  // namespace
 
-int RunDialogOption2(Meter& meter) {
+int RunDialogOption2(MeterModel& meter) {
     DialogOption2Behaviour behaviour(meter);
-    return meter.sys.dialogs.runModal(resources::DialogOption2(), behaviour);
+    return meter.services().dialogs.runModal(resources::DialogOption2(), behaviour);
 }
 
 }  // namespace meter

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "meter/engine/detection.h"
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/modemprobe.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
@@ -21,6 +21,7 @@
 #include "platform/appwindow.h"
 #include "platform/dialog.h"
 #include "platform/messagebox.h"
+#include "platform/networkconnections.h"
 #include "platform/profile.h"
 #include "platform/toplevelwindows.h"
 
@@ -54,15 +55,6 @@ constexpr int kFirstYear = 1970;
 constexpr int kLastYear = 9999;
 
 constexpr std::array<int, 3> kUsedFields{kUsedHours, kUsedMinutes, kUsedSeconds};
-
-// The free-time mode flags, as the free-time dialog leaves them.
-struct FreeTimeMode {
-    std::int16_t NoTimeLimit, FreeTime, FromTo, Daily;
-};
-
-FreeTimeMode ModeOf(const MeterSettings& s) {
-    return {s.NoTimeLimit, s.FreeTime, s.FromTo, s.Daily};
-}
 
 // A field of the hours used to date: blanks around digits; empty reads as 0.
 std::optional<int> ParseUsedField(std::string_view text, int most) {
@@ -114,7 +106,7 @@ int StepYear(int year, bool down) {
 // The dialog procedure of the parameter setup.
 class DialogParamProc final : public platform::DialogBehaviour, public MeterListener {
 public:
-    DialogParamProc(Meter& meter, const SetupChildDialogs& children)
+    DialogParamProc(MeterModel& meter, const SetupChildDialogs& children)
         : meter_(meter), children_(children) {}
 
     void onInit(DialogWindow& dialog) override;
@@ -137,7 +129,6 @@ private:
     void ShowUsedTime(DialogWindow& dialog);
     void Preset(DialogWindow& dialog);
     bool Apply(DialogWindow& dialog, bool saveCounters = true);
-    void SaveAppliedCounters();
     void FreeTime(DialogWindow& dialog);
     void OnTriggerChosen(DialogWindow& dialog);
     void SelectStoredTrigger(DialogWindow& dialog);
@@ -147,9 +138,9 @@ private:
     void Leave(DialogWindow& dialog);
     bool Save(DialogWindow& dialog);
     void Close(DialogWindow& dialog);
-    int DaysInStartMonth() const { return meter_.months[month_].days; }
+    int DaysInStartMonth() const { return meter_.months()[month_].days; }
 
-    Meter& meter_;
+    MeterModel& meter_;
     DialogWindow* dialog_ = nullptr;  // while open
     const SetupChildDialogs& children_;
     int month_ = 0;
@@ -158,11 +149,11 @@ private:
     int hours_ = kDefaultHours;
     bool changed_ = false;
     bool usedTimeEdited_ = false;  // the user typed into the unlocked fields
-    std::optional<FreeTimeMode> modeAtFirstFreeTime_;
+    std::optional<FreeTimeModes> modeAtFirstFreeTime_;
 };
 
 void DialogParamProc::onInit(DialogWindow& dialog) {
-    auto& s = meter_.settings;
+    const auto& s = meter_.settings();
     FillTriggerList(dialog);
 
     for (const int id : kUsedFields) {
@@ -174,7 +165,7 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     dialog.setEnabled(kTestModem, !meter_.connected());
     dialog.setChecked(kSeekAddress, s.SeekAddress != 0);
     dialog.setChecked(kCarrierDetect, s.CarrierDetect != 0);
-    dialog.setChecked(s.StayOnTop ? kAlways : (meter_.topmostNow ? kSessionOnly : kNever), true);
+    dialog.setChecked(s.StayOnTop ? kAlways : (meter_.topmostNow() ? kSessionOnly : kNever), true);
     if (s.NoTimeLimit) {
         dialog.setEnabled(kHoursArrows, false);
     }
@@ -182,7 +173,7 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     changed_ = false;
     dialog_ = &dialog;
     meter_.addListener(*this);
-    dialog.setText(kClockLine, FormatDateText(meter_.sys.clock.now()) + "\n");
+    dialog.setText(kClockLine, FormatDateText(meter_.services().clock.now()) + "\n");
 
     month_ = ReadProfileInt16(settingkeys::iMonthIndex);
     if (month_ < 0 || month_ > 11) {
@@ -194,7 +185,7 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
     hours_ = ReadProfileInt16(settingkeys::iHourPerMonth, s.iHourPerMonth);
     year_ = ReadProfileInt16(settingkeys::iYear);
     ShowWorkingValues(dialog);
-    s.iDaysInMonth = static_cast<std::int16_t>(DaysInStartMonth());
+    meter_.setDaysInMonth(static_cast<std::int16_t>(DaysInStartMonth()));
 
     SweepPorts(dialog);
     dialog.centerOnDesktop();
@@ -202,9 +193,9 @@ void DialogParamProc::onInit(DialogWindow& dialog) {
 
 void DialogParamProc::FillTriggerList(DialogWindow& dialog) {
     dialog.clearItems(kTrigger);
-    dialog.addItem(kTrigger, meter_.settings.Trigger);
+    dialog.addItem(kTrigger, meter_.settings().Trigger);
     dialog.addItem(kTrigger, kNoTrigger);
-    for (const std::string& title : meter_.sys.topWindows.titles()) {
+    for (const std::string& title : meter_.services().topWindows.titles()) {
         if (!title.empty()) {
             dialog.addItem(kTrigger, title);  // whole: a cut title would match nothing
         }
@@ -213,38 +204,42 @@ void DialogParamProc::FillTriggerList(DialogWindow& dialog) {
     for (const char* title : kBuiltInTriggers) {
         dialog.addItem(kTrigger, title);
     }
-    // A link that is a network interface (ppp0, usb0, wwan0), loopback left out.
-    for (const std::string& title : InterfaceTriggerTitles(meter_)) {
+    // The network links: the interfaces (ppp0, usb0, wwan0; loopback left out)
+    // and the connections NetworkManager knows (a hotel's Wi-Fi, a mobile link).
+    for (const std::string& title : LinkTriggerTitles(meter_.services())) {
         dialog.addItem(kTrigger, title);
+    }
+    auto* connections = meter_.services().connections;
+    if (connections != nullptr && !connections->available()) {
+        dialog.addItem(kTrigger, kNoConnectionManager);
     }
     dialog.setSelection(kTrigger, 0);
 }
 
 void DialogParamProc::ShowWorkingValues(DialogWindow& dialog) {
-    dialog.setText(kMonth, meter_.months[month_].name);
+    dialog.setText(kMonth, meter_.months()[month_].name);
     dialog.setText(kDay, std::to_string(day_));
     dialog.setText(kHoursPerMonth, std::to_string(hours_));
     dialog.setText(kYear, std::to_string(year_));
 }
 
 void DialogParamProc::SweepPorts(DialogWindow& dialog) {
-    SweepComPorts(meter_.sys.serial, meter_.portStatus);
+    meter_.sweepPorts();
     for (int n = 0; n < 4; ++n) {
         dialog.setEnabled(kCom1 + n, false);
     }
-    for (const std::int16_t entry : meter_.portStatus) {
+    for (const std::int16_t entry : meter_.portStatus()) {
         if (entry >= 0 && entry < 4) {
             dialog.setEnabled(kCom1 + entry, true);
         }
     }
-    const int port = meter_.settings.nComPort;
+    const int port = meter_.settings().nComPort;
     for (int n = 1; n <= 4; ++n) {
         dialog.setChecked(kCom1 + n - 1, n == port);
     }
 }
 
 void DialogParamProc::onCommand(DialogWindow& dialog, int id, int notify) {
-    auto& s = meter_.settings;
     switch (id) {
         case kOk:
             Leave(dialog);
@@ -280,17 +275,15 @@ void DialogParamProc::onCommand(DialogWindow& dialog, int id, int notify) {
         case kAlways:
         case kSessionOnly:
         case kNever:
-            meter_.topmostNow = id == kNever ? 0 : 1;
-            s.StayOnTop = id == kAlways ? 1 : 0;
-            meter_.sys.window.setTopmost(id != kNever);
+            meter_.chooseStayOnTop(id == kNever    ? StayOnTopChoice::Never
+                                   : id == kAlways ? StayOnTopChoice::Always
+                                                   : StayOnTopChoice::SessionOnly);
             break;
         case kCom1:
         case kCom2:
         case kCom3:
         case kCom4:
-            s.nComPort = static_cast<std::int16_t>(id - kCom1 + 1);
-            s.portIndex = s.nComPort - 1;
-            WriteProfileInt16(settingkeys::nComPort, s.nComPort);
+            meter_.choosePort(static_cast<std::int16_t>(id - kCom1 + 1));
             break;
         case kTestModem:
             TestModem(dialog);
@@ -330,8 +323,8 @@ void DialogParamProc::OnArrow(DialogWindow& dialog, int id, bool down) {
     switch (id) {
         case kMonthArrows:
             month_ = StepMonth(month_, down);
-            dialog.setText(kMonth, meter_.months[month_].name);
-            if (meter_.settings.NoTimeLimit) {
+            dialog.setText(kMonth, meter_.months()[month_].name);
+            if (meter_.settings().NoTimeLimit) {
                 hours_ = 24 * DaysInStartMonth();
                 dialog.setText(kHoursPerMonth, std::to_string(hours_));
             }
@@ -342,7 +335,7 @@ void DialogParamProc::OnArrow(DialogWindow& dialog, int id, bool down) {
             break;
         case kYearArrows:
             year_ = StepYear(year_, down);
-            meter_.months.SetYear(year_);
+            meter_.setMonthTableYear(year_);
             dialog.setText(kYear, std::to_string(year_));
             break;
         case kHoursArrows:
@@ -356,10 +349,10 @@ void DialogParamProc::OnArrow(DialogWindow& dialog, int id, bool down) {
 
 void DialogParamProc::TestModem(DialogWindow& dialog) {
     dialog.setBusyCursor(true);
-    const std::int16_t result =
-        ProbeModemPort(meter_.sys.serial, meter_.sys.clock, meter_.settings.nComPort);
+    const std::int16_t result = ProbeModemPort(meter_.services().serial, meter_.services().clock,
+                                               meter_.settings().nComPort);
     dialog.setBusyCursor(false);
-    auto& boxes = meter_.sys.boxes;
+    auto& boxes = meter_.services().boxes;
     boxes.beep();
     if (result == kPortNotOpened) {
         boxes.showOwnedBy(
@@ -378,7 +371,7 @@ void DialogParamProc::TestModem(DialogWindow& dialog) {
 }
 
 void DialogParamProc::ShowUsedTime(DialogWindow& dialog) {
-    const HmsTime& used = meter_.counters.cumulativeTime;
+    const HmsTime& used = meter_.counters().cumulativeTime;
     dialog.setText(kUsedHours, std::to_string(used.hours));
     dialog.setText(kUsedMinutes, std::to_string(used.minutes));
     dialog.setText(kUsedSeconds, std::to_string(used.seconds));
@@ -402,33 +395,23 @@ void DialogParamProc::Preset(DialogWindow& dialog) {
 // engine counts it) and the balance against the working allowance. Refuses, and
 // changes nothing, what cannot be a time. Returns whether it applied.
 bool DialogParamProc::Apply(DialogWindow& dialog, bool saveCounters) {
-    auto& c = meter_.counters;
+    std::optional<HmsTime> used;
     if (usedTimeEdited_) {
         const auto hours = ParseUsedField(dialog.text(kUsedHours), 32767);
         const auto minutes = ParseUsedField(dialog.text(kUsedMinutes), 59);
         const auto seconds = ParseUsedField(dialog.text(kUsedSeconds), 59);
         if (!hours || !minutes || !seconds) {
-            meter_.sys.boxes.showOwnedBy(dialog, kBadUsedTimeText, kMessageCaption,
-                                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            meter_.services().boxes.showOwnedBy(dialog, kBadUsedTimeText, kMessageCaption,
+                                                platform::MB_OK | platform::MB_ICONEXCLAMATION);
             dialog.setFocus(!hours ? kUsedHours : (!minutes ? kUsedMinutes : kUsedSeconds));
             return false;
         }
-        c.cumulativeTime = {static_cast<std::int16_t>(*hours), static_cast<std::int16_t>(*minutes),
-                            static_cast<std::int16_t>(*seconds)};
+        used = HmsTime{static_cast<std::int16_t>(*hours), static_cast<std::int16_t>(*minutes),
+                       static_cast<std::int16_t>(*seconds)};
     }
-    const std::int64_t used = TotalSeconds(c.cumulativeTime);
-    const std::int64_t allowance = static_cast<std::int64_t>(hours_) * 3600;
-    c.DebitMode = allowance < used ? 1 : 0;
-    // Saturated, never wrapped: an allowance from a damaged file may be negative.
-    const std::int64_t balance = std::min<std::int64_t>(
-        allowance < used ? used - allowance : allowance - used, std::int64_t{32767} * 3600 + 3599);
-    c.monthlyBalance = FromSeconds(static_cast<std::int32_t>(balance));
-    if (saveCounters) {
-        SaveAppliedCounters();
-    }
-
-    // The main display and the readout show the new figures (they listen).
-    RefreshMainDisplay(meter_);
+    // Saved at once (unless Save writes them with the billing keys); the main
+    // display and the readout show the new figures (they listen).
+    meter_.applyUsedTime(used, hours_, saveCounters);
     usedTimeEdited_ = false;
     ShowUsedTime(dialog);
     for (const int id : kUsedFields) {
@@ -439,25 +422,10 @@ bool DialogParamProc::Apply(DialogWindow& dialog, bool saveCounters) {
     return true;
 }
 
-// The counters Apply set reach the settings file at once, in one rewrite with
-// DebitMode, so that the report, its alert and the history window read what the
-// readout shows. During a logged-on session BackupTime moves on as a periodic
-// backup's would: the report counts the session on from one clock period before
-// it, which is the last tick the counters hold.
-void DialogParamProc::SaveAppliedCounters() {
-    platform::ProfileBatch batch(kSettingsFile);
-    if (meter_.connected() && meter_.sessionRecord.owedLogOn.empty()) {
-        WriteProfileLong(batch, settingkeys::BackupTime,
-                         meter_.sessionClock().lastTick() + kClockPeriodMs / 1000);
-    }
-    WriteCounterGroup(batch, meter_.counters);
-    batch.commit();
-}
-
 void DialogParamProc::FreeTime(DialogWindow& dialog) {
-    auto& s = meter_.settings;
+    const auto& s = meter_.settings();
     if (!modeAtFirstFreeTime_) {
-        modeAtFirstFreeTime_ = ModeOf(s);
+        modeAtFirstFreeTime_ = FreeTimeModes::Of(s);
     }
     const std::int16_t before = s.NoTimeLimit;
     children_.freeTime(meter_);
@@ -472,27 +440,27 @@ void DialogParamProc::FreeTime(DialogWindow& dialog) {
 
 void DialogParamProc::SelectStoredTrigger(DialogWindow& dialog) {
     const auto lines = dialog.items(kTrigger);
-    const auto it = std::find(lines.begin(), lines.end(), meter_.settings.Trigger);
+    const auto it = std::find(lines.begin(), lines.end(), meter_.settings().Trigger);
     dialog.setSelection(kTrigger, it == lines.end() ? 0 : static_cast<int>(it - lines.begin()));
 }
 
 void DialogParamProc::OnTriggerChosen(DialogWindow& dialog) {
-    auto& s = meter_.settings;
+    const auto& s = meter_.settings();
     const int index = dialog.selection(kTrigger);
     const auto lines = dialog.items(kTrigger);
     if (index < 0 || index >= static_cast<int>(lines.size())) {
         return;
     }
     const std::string& title = lines[static_cast<std::size_t>(index)];
-    if (title == kTriggerSeparator) {
-        SelectStoredTrigger(dialog);  // the separator names no window
+    if (title == kTriggerSeparator || title == kNoConnectionManager) {
+        SelectStoredTrigger(dialog);  // these lines name no window
         return;
     }
     if (title.size() > kTriggerSize - 1) {
         // Stored cut it would never match its window.
-        meter_.sys.boxes.beep();
-        meter_.sys.boxes.showOwnedBy(dialog, kTitleTooLongText, kMessageCaption,
-                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        meter_.services().boxes.beep();
+        meter_.services().boxes.showOwnedBy(dialog, kTitleTooLongText, kMessageCaption,
+                                            platform::MB_OK | platform::MB_ICONEXCLAMATION);
         SelectStoredTrigger(dialog);
         return;
     }
@@ -501,43 +469,42 @@ void DialogParamProc::OnTriggerChosen(DialogWindow& dialog) {
         SelectStoredTrigger(dialog);
         return;
     }
-    s.Trigger = title;
-    s.Trigger2 = SecondTrigger(title);
+    meter_.chooseTrigger(title, SecondTrigger(title));
 }
 
 bool DialogParamProc::RiskyCombinationAccepted(DialogWindow& dialog) {
-    meter_.sys.boxes.beep();
-    return meter_.sys.boxes.showOwnedBy(dialog, kRiskyText, kMessageCaption,
-                                        platform::MB_YESNO | platform::MB_ICONHAND) ==
+    meter_.services().boxes.beep();
+    return meter_.services().boxes.showOwnedBy(dialog, kRiskyText, kMessageCaption,
+                                               platform::MB_YESNO | platform::MB_ICONHAND) ==
            platform::IDYES;
 }
 
 void DialogParamProc::OnSeekAddress(DialogWindow& dialog) {
-    auto& s = meter_.settings;
+    const auto& s = meter_.settings();
     if (!dialog.isChecked(kSeekAddress)) {
-        s.SeekAddress = 0;
+        meter_.chooseOption(settingkeys::SeekAddress, false);
         return;
     }
     if (s.Trigger == kNoTrigger && !s.CarrierDetect && !RiskyCombinationAccepted(dialog)) {
         dialog.setChecked(kSeekAddress, false);
-        s.SeekAddress = 0;
+        meter_.chooseOption(settingkeys::SeekAddress, false);
         return;
     }
-    s.SeekAddress = 1;
+    meter_.chooseOption(settingkeys::SeekAddress, true);
 }
 
 void DialogParamProc::OnCarrierDetect(DialogWindow& dialog) {
-    auto& s = meter_.settings;
+    const auto& s = meter_.settings();
     if (dialog.isChecked(kCarrierDetect)) {
-        s.CarrierDetect = 1;
+        meter_.chooseOption(settingkeys::CarrierDetect, true);
         return;
     }
     if (s.Trigger == kNoTrigger && s.SeekAddress && !RiskyCombinationAccepted(dialog)) {
         dialog.setChecked(kCarrierDetect, true);
-        s.CarrierDetect = 1;
+        meter_.chooseOption(settingkeys::CarrierDetect, true);
         return;
     }
-    s.CarrierDetect = 0;
+    meter_.chooseOption(settingkeys::CarrierDetect, false);
 }
 
 void DialogParamProc::Leave(DialogWindow& dialog) {
@@ -545,7 +512,7 @@ void DialogParamProc::Leave(DialogWindow& dialog) {
         Close(dialog);
         return;
     }
-    const int answer = meter_.sys.boxes.showOwnedBy(
+    const int answer = meter_.services().boxes.showOwnedBy(
         dialog, "Parameters have changed...\nSave Before Exiting?", "Warning!",
         platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2);
     if (answer == platform::IDYES) {
@@ -559,11 +526,7 @@ void DialogParamProc::Leave(DialogWindow& dialog) {
         // before the first opening of the free-time dialog, all four flags,
         // also when a later opening brought Unlimited back to where it was.
         if (modeAtFirstFreeTime_) {
-            auto& s = meter_.settings;
-            s.NoTimeLimit = modeAtFirstFreeTime_->NoTimeLimit;
-            s.FreeTime = modeAtFirstFreeTime_->FreeTime;
-            s.FromTo = modeAtFirstFreeTime_->FromTo;
-            s.Daily = modeAtFirstFreeTime_->Daily;
+            meter_.setFreeTimeModes(*modeAtFirstFreeTime_);
         }
         Close(dialog);
     }
@@ -580,31 +543,16 @@ bool DialogParamProc::Save(DialogWindow& dialog) {
     if (!Apply(dialog, false)) {  // its counters go with the billing keys below
         return false;
     }
-    auto& s = meter_.settings;
-    s.iDayOfMonth = static_cast<std::int16_t>(day_);
-    s.iMonthIndex = static_cast<std::int16_t>(month_);
-    s.iHourPerMonth = static_cast<std::int16_t>(hours_);
-    s.iDaysInMonth = static_cast<std::int16_t>(DaysInStartMonth());
-    s.iYear = static_cast<std::int16_t>(year_);
-    // One rewrite: the billing start, the allowance and the counters it was
-    // applied to go in together with DebitMode, so a kill never leaves a
-    // balance beside a time used that it does not add up with.
-    platform::ProfileBatch batch(kSettingsFile);
-    WriteProfileInt16(batch, settingkeys::iDayOfMonth, s.iDayOfMonth);
-    WriteProfileInt16(batch, settingkeys::iMonthIndex, s.iMonthIndex);
-    WriteProfileInt16(batch, settingkeys::iHourPerMonth, s.iHourPerMonth);
-    WriteProfileInt16(batch, settingkeys::iDaysInMonth, s.iDaysInMonth);
-    WriteProfileInt16(batch, settingkeys::iYear, s.iYear);
-    WriteCounterGroup(batch, meter_.counters);
-    batch.commit();
-
-    RefreshMainDisplay(meter_);
+    meter_.saveBillingStart({static_cast<std::int16_t>(day_), static_cast<std::int16_t>(month_),
+                             static_cast<std::int16_t>(year_),
+                             static_cast<std::int16_t>(DaysInStartMonth()),
+                             static_cast<std::int16_t>(hours_)});
     changed_ = false;
     return true;
 }
 
 void DialogParamProc::Close(DialogWindow& dialog) {
-    meter_.months.SetYear(meter_.settings.iYear);
+    meter_.setMonthTableYear(meter_.settings().iYear);
     dialog.end(0);
 }
 
@@ -619,13 +567,13 @@ std::string SecondTrigger(std::string_view trigger) {
     return n >= 10 ? std::string(trigger.substr(n)) : std::string(kNoTrigger);
 }
 
-int RunDialogParam(Meter& meter) {
+int RunDialogParam(MeterModel& meter) {
     return RunDialogParam(meter, {RunDialogOption2, RunDialogBackup, RunDialogAlerts});
 }
 
-int RunDialogParam(Meter& meter, const SetupChildDialogs& children) {
+int RunDialogParam(MeterModel& meter, const SetupChildDialogs& children) {
     DialogParamProc behaviour(meter, children);
-    return meter.sys.dialogs.runModal(resources::DialogParam(), behaviour);
+    return meter.services().dialogs.runModal(resources::DialogParam(), behaviour);
 }
 
 }  // namespace meter

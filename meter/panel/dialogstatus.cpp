@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/panel/readonlydialog.h"
 #include "meter/resources/dialogstatus.h"
 #include "meter/resources/dialogstatusids.h"
@@ -44,9 +44,9 @@ public:
 
 }  // namespace
 
-std::vector<std::pair<int, std::string>> StatusTexts(const Meter& meter) {
-    const MeterSettings& s = meter.settings;
-    const char* stayOnTop = s.StayOnTop ? "Always" : meter.topmostNow ? "Session Only" : "Never";
+std::vector<std::pair<int, std::string>> StatusTexts(const MeterModel& meter) {
+    const MeterSettings& s = meter.settings();
+    const char* stayOnTop = s.StayOnTop ? "Always" : meter.topmostNow() ? "Session Only" : "Never";
     return {
         {ids::kStayOnTop, stayOnTop},
         {ids::kSeekAddress, YesNo(s.SeekAddress)},
@@ -67,9 +67,9 @@ std::vector<std::pair<int, std::string>> StatusTexts(const Meter& meter) {
     };
 }
 
-int RunDialogStatus(Meter& meter) {
+int RunDialogStatus(MeterModel& meter) {
     DialogStatusBehaviour behaviour(meter);
-    return meter.sys.dialogs.runModal(resources::DialogStatus(), behaviour);
+    return meter.services().dialogs.runModal(resources::DialogStatus(), behaviour);
 }
 
 }  // namespace meter

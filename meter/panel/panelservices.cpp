@@ -1,19 +1,19 @@
 #include "meter/panel/panelservices.h"
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "platform/helpwindow.h"
 
 namespace meter {
 
-void ShowHelpContents(Meter& meter) {
-    if (meter.sys.help) {
-        meter.sys.help->showContents();
+void ShowHelpContents(MeterModel& meter) {
+    if (meter.services().help) {
+        meter.services().help->showContents();
     }
 }
 
-void CloseHelp(Meter& meter) {
-    if (meter.sys.help) {
-        meter.sys.help->close();
+void CloseHelp(MeterModel& meter) {
+    if (meter.services().help) {
+        meter.services().help->close();
     }
 }
 

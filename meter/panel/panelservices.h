@@ -2,11 +2,11 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // The help window of the meter, opened at its contents; closed again. Both do
 // nothing when the meter has no help window.
-void ShowHelpContents(Meter& meter);
-void CloseHelp(Meter& meter);
+void ShowHelpContents(MeterModel& meter);
+void CloseHelp(MeterModel& meter);
 
 }  // namespace meter

@@ -5,14 +5,14 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // What the Status and About boxes share: OK and Close end them, Help opens the
 // help at its contents, any other command does nothing; Stay On Top is
 // suspended while they are open, and the help closes with them.
 class ReadOnlyDialogBehaviour : public platform::DialogBehaviour {
 public:
-    explicit ReadOnlyDialogBehaviour(Meter& meter) : meter_(meter) {}
+    explicit ReadOnlyDialogBehaviour(MeterModel& meter) : meter_(meter) {}
 
     void onCommand(platform::DialogWindow& dialog, int id, int notify) override;
     void onClose(platform::DialogWindow& dialog) override;
@@ -22,12 +22,12 @@ public:
 protected:
     // Takes the main window off the top and gives this dialog the focus.
     void SuspendStayOnTop(platform::DialogWindow& dialog);
-    Meter& meter() { return meter_; }
+    MeterModel& meter() { return meter_; }
 
 private:
     void Finish();
 
-    Meter& meter_;
+    MeterModel& meter_;
     StayOnTopSuspension suspension_;
     bool finished_ = false;
 };

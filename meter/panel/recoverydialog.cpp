@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/recovery.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/resources/dialogupdate.h"
@@ -17,7 +17,7 @@ namespace {
 
 class RecoveryDialogProc final : public platform::DialogBehaviour, public MeterListener {
 public:
-    RecoveryDialogProc(Meter& meter, const InterruptedSession& session)
+    RecoveryDialogProc(MeterModel& meter, const InterruptedSession& session)
         : meter_(meter), session_(session) {}
 
     void onInit(platform::DialogWindow& dialog) override {
@@ -52,7 +52,7 @@ public:
     bool loggedOff() const { return loggedOff_; }
 
 private:
-    Meter& meter_;
+    MeterModel& meter_;
     const InterruptedSession& session_;
     platform::DialogWindow* dialog_ = nullptr;  // while open
     bool loggedOff_ = false;
@@ -60,9 +60,9 @@ private:
 
 }  // namespace
 
-bool RunRecoveryDialog(Meter& meter, const InterruptedSession& session) {
+bool RunRecoveryDialog(MeterModel& meter, const InterruptedSession& session) {
     RecoveryDialogProc behaviour(meter, session);
-    meter.sys.dialogs.runModal(resources::DialogUpdate(), behaviour);
+    meter.services().dialogs.runModal(resources::DialogUpdate(), behaviour);
     return behaviour.loggedOff();
 }
 

@@ -2,7 +2,7 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 struct InterruptedSession;
 
 // "DialogUpdate", start-up's question about a session the last run left logged
@@ -10,6 +10,6 @@ struct InterruptedSession;
 // backup interval) and the interval; "&Ok" logs the session off at that
 // estimate, closing the dialog otherwise writes nothing. It ends unanswered when
 // the session ends while it is shown. Returns whether it logged the session off.
-bool RunRecoveryDialog(Meter& meter, const InterruptedSession& session);
+bool RunRecoveryDialog(MeterModel& meter, const InterruptedSession& session);
 
 }  // namespace meter

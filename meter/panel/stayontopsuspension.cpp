@@ -1,43 +1,33 @@
 #include "meter/panel/stayontopsuspension.h"
 
-#include "meter/engine/meter.h"
-#include "platform/appwindow.h"
+#include "meter/engine/metermodel.h"
 
 namespace meter {
 
-void StayOnTopSuspension::Begin(Meter& meter) {
-    topmostNow_ = meter.topmostNow;
-    stayOnTop_ = meter.settings.StayOnTop;
+void StayOnTopSuspension::Begin(MeterModel& model) {
+    topmostNow_ = model.topmostNow() ? 1 : 0;
+    stayOnTop_ = model.settings().StayOnTop;
     if (!topmostNow_ && !stayOnTop_) {
         return;
     }
     suspended_ = true;
     // A dialog opened from another suspended one finds both cleared and leaves
     // the outer record alone.
-    if (meter.suspendedStayOnTop < 0) {
-        meter.suspendedStayOnTop = stayOnTop_;
-        holdsSavedChoice_ = true;
-    }
-    meter.topmostNow = 0;
-    meter.settings.StayOnTop = 0;
-    meter.sys.window.setTopmost(false);
+    holdsSavedChoice_ = model.suspendedStayOnTop() < 0;
+    model.suspendStayOnTop(holdsSavedChoice_);
 }
 
-void StayOnTopSuspension::End(Meter& meter) {
-    if (holdsSavedChoice_) {
-        meter.suspendedStayOnTop = -1;
-        holdsSavedChoice_ = false;
-    }
+void StayOnTopSuspension::End(MeterModel& model) {
+    const bool release = holdsSavedChoice_;
+    holdsSavedChoice_ = false;
     if (!suspended_) {
+        if (release) {
+            model.restoreStayOnTop(model.stayOnTopState(), true);
+        }
         return;
     }
     suspended_ = false;
-    meter.topmostNow = topmostNow_;
-    meter.settings.StayOnTop = stayOnTop_;
-    // Only a window that was on top goes back on top.
-    if (topmostNow_) {
-        meter.sys.window.setTopmost(true);
-    }
+    model.restoreStayOnTop({topmostNow_ != 0, stayOnTop_}, release);
 }
 
 }  // namespace meter

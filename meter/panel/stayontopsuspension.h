@@ -4,7 +4,7 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // Takes the main window off the top while a read-only dialog is open, and puts
 // the user's choice back when it closes. Should the meter close meanwhile, the
@@ -13,10 +13,10 @@ class StayOnTopSuspension {
 public:
     // Records topmostNow and StayOnTop; if either is set, clears both and takes
     // the topmost state from the main window.
-    void Begin(Meter& meter);
+    void Begin(MeterModel& meter);
     // Puts both recorded values back (the main window topmost again when it was);
     // does nothing a second time.
-    void End(Meter& meter);
+    void End(MeterModel& meter);
 
 private:
     std::int16_t topmostNow_ = 0;

@@ -9,14 +9,15 @@
 #include <ctime>
 #include <memory>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/clockperiods.h"
+#include "meter/engine/freetime.h"
 #include "meter/engine/metersettings.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 #include "platform/directories.h"
 #include "platform/fileio.h"
-#include "platform/posix/instance.h"
+#include "platform/instanceprobe.h"
 #include "platform/profile.h"
 #include "platform/regularfile.h"
 
@@ -93,8 +94,7 @@ history::ReportSettings readSettings() {
     MeterSettings options;
     ReadStartupOptions(options);
     s.unlimited = options.NoTimeLimit == 1;
-    s.rules = {options.FreeTime == 1, options.FromTo == 1, options.freeFromMinute,
-               options.freeToMinute,  options.Daily == 1,  options.dailyFreeMinutes};
+    s.rules = FreeTimeRulesOf(options);
     s.cumulativeSeconds = TotalSeconds(ReadProfileTime(settingkeys::cumulativeTime));
     s.balanceSeconds = TotalSeconds(ReadProfileTime(settingkeys::monthlyBalance));
     s.debit = ReadProfileInt16(settingkeys::DebitMode) == 1;
@@ -104,7 +104,7 @@ history::ReportSettings readSettings() {
     // before that tick (one clock period earlier).
     const auto logOn = readTime(settingkeys::LastLogOnTime);
     const auto backup = readTime(settingkeys::BackupTime);
-    if (logOn && backup && platform::InstanceLock::heldByAnyProcess(kMeterLock)) {
+    if (logOn && backup && platform::InstanceLockHeld(kMeterLock)) {
         s.meterLogOn = toLocal(*logOn);
         s.countersSaved =
             *backup > *logOn

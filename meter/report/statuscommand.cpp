@@ -14,8 +14,8 @@
 #include "meter/report/reportformat.h"
 #include "meter/report/statusline.h"
 #include "platform/directories.h"
-#include "platform/posix/folderwatch.h"
-#include "platform/posix/instance.h"
+#include "platform/folderwatch.h"
+#include "platform/instanceprobe.h"
 #include "platform/profile.h"
 #include "platform/regularfile.h"
 
@@ -102,7 +102,7 @@ StatusFigures savedFigures() {
 // left by a meter that was killed names a process that holds no lock).
 std::optional<StatusFigures> currentFigures() {
     if (const auto file = ParseStatusFile(readSmallFile(StatusFilePath()))) {
-        if (file->pid == platform::lockHolder(kProgram, kProgram)) {
+        if (file->pid == platform::InstanceLockHolder(kProgram)) {
             return file->figures;
         }
     }
@@ -160,7 +160,7 @@ int follow(const Options& options, std::FILE* out, std::FILE* errors) {
 }  // namespace
 
 std::filesystem::path StatusFilePath() {
-    return platform::InstanceLock::lockPath(kProgram).parent_path() / kStatusFile;
+    return platform::InstanceLockPath(kProgram).parent_path() / kStatusFile;
 }
 
 int RunStatusCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* errors) {

@@ -1,6 +1,6 @@
 #include "meter/views/logreaddialog.h"
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/sessionlog.h"
 #include "meter/resources/editmenuids.h"
 #include "meter/resources/logreaddialog.h"
@@ -31,11 +31,11 @@ constexpr const char* kChangedText =
 
 class LogReadDialogProc final : public platform::DialogBehaviour, public MeterListener {
 public:
-    explicit LogReadDialogProc(Meter& meter) : meter_(meter) {}
+    explicit LogReadDialogProc(MeterModel& meter) : meter_(meter) {}
 
     void onInit(platform::DialogWindow& dialog) override {
         dialog.setControlColors(kLogText, kCyan, kNavy);
-        dialog.setText(kDateLine, FormatDateText(meter_.sys.clock.now()) + "\n");
+        dialog.setText(kDateLine, FormatDateText(meter_.services().clock.now()) + "\n");
         dialog_ = &dialog;
         meter_.addListener(*this);
         for (const int id : {menu::kCut, menu::kCopy, menu::kPaste, menu::kUndo, menu::kClear}) {
@@ -87,7 +87,7 @@ public:
 
     void onClose(platform::DialogWindow& dialog) override {
         if (DecideClose(dialog.editModified(kLogText), saveBlocked_) == CloseStep::AskToSave) {
-            const int answer = meter_.sys.boxes.showOwnedBy(
+            const int answer = meter_.services().boxes.showOwnedBy(
                 dialog, "Log data has changed!\nSave changes?", "Warning",
                 platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION);
             if (answer == platform::IDCANCEL_BOX) {
@@ -125,7 +125,7 @@ private:
         const LogFileRead now = ReadLogFile(meter_.logPath(), kSaveReadLimit);
         const SavePlan plan = PlanSave(loaded_, now, dialog.text(kLogText));
         if (plan.outcome == SaveOutcome::ChangedElsewhere) {
-            const int answer = meter_.sys.boxes.showOwnedBy(
+            const int answer = meter_.services().boxes.showOwnedBy(
                 dialog, kChangedText, "Warning",
                 platform::MB_YESNOCANCEL | platform::MB_ICONEXCLAMATION);
             if (answer == platform::IDYES) {
@@ -143,7 +143,7 @@ private:
         return true;
     }
 
-    Meter& meter_;
+    MeterModel& meter_;
     platform::DialogWindow* dialog_ = nullptr;  // while open
     LogFileRead loaded_;
     bool saveBlocked_ = false;  // the text is not the file's: never saved over it
@@ -151,9 +151,9 @@ private:
 
 }  // namespace
 
-int RunLogReadDialog(Meter& meter) {
+int RunLogReadDialog(MeterModel& meter) {
     LogReadDialogProc proc(meter);
-    return meter.sys.dialogs.runModal(resources::LogReadDialog(), proc);
+    return meter.services().dialogs.runModal(resources::LogReadDialog(), proc);
 }
 
 }  // namespace meter

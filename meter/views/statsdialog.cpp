@@ -1,6 +1,6 @@
 #include "meter/views/statsdialog.h"
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/resources/statsdialog.h"
 #include "meter/resources/statsdialogids.h"
 #include "meter/views/usagefigures.h"
@@ -14,7 +14,7 @@ using namespace resources::stats;
 
 class StatsDialogProc final : public platform::DialogBehaviour {
 public:
-    explicit StatsDialogProc(Meter& meter) : meter_(meter) {}
+    explicit StatsDialogProc(MeterModel& meter) : meter_(meter) {}
 
     void onInit(platform::DialogWindow& dialog) override {
         const UsageInputs in = CurrentUsageInputs(meter_);
@@ -42,14 +42,14 @@ public:
     void onClose(platform::DialogWindow& dialog) override { dialog.end(0); }
 
 private:
-    Meter& meter_;
+    MeterModel& meter_;
 };
 
 }  // namespace
 
-int RunStatsDialog(Meter& meter) {
+int RunStatsDialog(MeterModel& meter) {
     StatsDialogProc proc(meter);
-    return meter.sys.dialogs.runModal(resources::StatsDialog(), proc);
+    return meter.services().dialogs.runModal(resources::StatsDialog(), proc);
 }
 
 }  // namespace meter

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "meter/engine/meter.h"
+#include "meter/engine/metermodel.h"
 #include "meter/engine/settingkeys.h"
 #include "meter/engine/settingsfile.h"
 
@@ -42,16 +42,16 @@ UsageFigures ComputeUsageFigures(const UsageInputs& in) {
     return figures;
 }
 
-UsageInputs CurrentUsageInputs(const Meter& meter) {
+UsageInputs CurrentUsageInputs(const MeterModel& meter) {
     UsageInputs in;
-    in.now = meter.sys.clock.now();
+    in.now = meter.services().clock.now();
     in.startMonth = ReadProfileInt16(settingkeys::iMonthIndex);
     in.startDay = ReadProfileInt16(settingkeys::iDayOfMonth);
     in.startYear = ReadProfileInt16(settingkeys::iYear);
-    in.periodDays = meter.settings.iDaysInMonth;
-    in.allowanceHours = meter.settings.iHourPerMonth;
-    in.remainingHours = meter.counters.monthlyBalance.hours;
-    in.debit = meter.counters.DebitMode != 0;
+    in.periodDays = meter.settings().iDaysInMonth;
+    in.allowanceHours = meter.settings().iHourPerMonth;
+    in.remainingHours = meter.counters().monthlyBalance.hours;
+    in.debit = meter.counters().DebitMode != 0;
     return in;
 }
 

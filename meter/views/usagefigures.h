@@ -7,7 +7,7 @@
 
 namespace meter {
 
-class Meter;
+class MeterModel;
 
 // What the usage statistics are computed from.
 struct UsageInputs {
@@ -40,7 +40,7 @@ UsageFigures ComputeUsageFigures(const UsageInputs& inputs);
 
 // The inputs now: the billing start read afresh from the settings file, the
 // rest from the engine's memory.
-UsageInputs CurrentUsageInputs(const Meter& meter);
+UsageInputs CurrentUsageInputs(const MeterModel& meter);
 
 // "%d/%d   (%d%%)": what remains, the total and the percentage.
 std::string FormatUsageText(std::int64_t remaining, std::int64_t total, std::int64_t percent);

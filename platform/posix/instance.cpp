@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/diagnostics.h"
+#include "platform/instanceprobe.h"
 #include "platform/profile.h"
 
 namespace platform {
@@ -37,11 +38,7 @@ void makePrivateDirectories(const std::filesystem::path& dir) {
 }  // namespace
 
 std::filesystem::path InstanceLock::lockPath(const std::string& name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        return std::filesystem::path(runtime) / (name + ".lock");
-    }
-    return profileDirectory() / (name + ".lock");
+    return InstanceLockPath(name);
 }
 
 InstanceLock::InstanceLock(const std::string& name) {
@@ -75,24 +72,7 @@ InstanceLock::InstanceLock(const std::string& name) {
 }
 
 bool InstanceLock::heldByAnyProcess(const std::string& name) {
-    struct stat info {};
-    if (::stat(lockPath(name).c_str(), &info) != 0) {
-        return false;
-    }
-    // "1: FLOCK  ADVISORY  WRITE 4711 00:1f:12345 0 EOF"; a waiter's line has "->".
-    char file[64];
-    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, where;
-        fields >> number >> kind >> mode >> access >> pid >> where;
-        if (kind == "FLOCK" && where == file) {
-            return true;
-        }
-    }
-    return false;
+    return InstanceLockHeld(name);
 }
 
 void InstanceLock::alsoLockFolderOf(const std::filesystem::path& file) {

@@ -6,8 +6,7 @@
 
 namespace platform {
 
-QtHostLookup::QtHostLookup(MessagePoster& poster, NetworkInterfaces& interfaces)
-    : poster_(poster), interfaces_(interfaces) {}
+QtHostLookup::QtHostLookup(NetworkInterfaces& interfaces) : interfaces_(interfaces) {}
 
 QtHostLookup::~QtHostLookup() {
     cancelAll();
@@ -23,13 +22,12 @@ std::string QtHostLookup::localHostName() {
     return name;
 }
 
-int QtHostLookup::startLookup(const std::string& name, unsigned replyMessage) {
+int QtHostLookup::startLookup(const std::string& name, LookupReplyHandler onReply) {
     const int handle = nextHandle_;
     nextHandle_ = nextHandle_ == INT_MAX ? 1 : nextHandle_ + 1;
-    pending_.insert(handle);
+    pending_[handle] = std::move(onReply);
     QMetaObject::invokeMethod(
-        this, [this, handle, name, replyMessage] { answer(handle, name, replyMessage); },
-        Qt::QueuedConnection);
+        this, [this, handle, name] { answer(handle, name); }, Qt::QueuedConnection);
     return handle;
 }
 
@@ -45,16 +43,21 @@ HostEntry QtHostLookup::takeReply(int handle) {
     return replies_.take(handle);
 }
 
-void QtHostLookup::answer(int handle, const std::string& name, unsigned replyMessage) {
-    if (pending_.erase(handle) == 0) {
+void QtHostLookup::answer(int handle, const std::string& name) {
+    const auto request = pending_.find(handle);
+    if (request == pending_.end()) {
         return;  // cancelled
     }
+    const LookupReplyHandler onReply = std::move(request->second);
+    pending_.erase(request);
     unsigned error = kNoAddress;
     if (const auto found = FindConnectionAddress(interfaces_, preferred_)) {
         replies_.put(handle, HostEntry{name, {found->address}});
         error = 0;
     }
-    poster_.postMessage(replyMessage, static_cast<WParam>(handle), makeLParam(0, error));
+    if (onReply) {
+        onReply({handle, error});
+    }
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <set>
+#include <map>
 
 #include "platform/hostlookup.h"
 #include "platform/hostreplies.h"
@@ -16,19 +16,19 @@ namespace platform {
 // the host name resolves to 127.0.1.1 whether or not a connection runs. The
 // official name of the reply is the name asked about.
 //
-// The answer is worked out and posted from Qt's event loop after startLookup has
-// returned, so it arrives as an asynchronous reply (message `replyMessage`) the
-// way a resolver's would. Without a qualifying interface the reply carries
+// The answer is worked out on Qt's event loop after startLookup has returned and
+// given to the request's handler, so it arrives as an asynchronous reply the way
+// a resolver's would. Without a qualifying interface the reply carries
 // kNoAddress and no entry: the seek goes on, and the address stays "Not Resolved".
 class QtHostLookup final : public QObject, public HostLookup {
     Q_OBJECT
 
 public:
-    // Error code in the high word of the reply's lParam, numbered as WinSock does.
+    // The reply's error code, numbered as WinSock does.
     static constexpr unsigned kNoAddress = 11004;  // no interface carries a connection
 
-    QtHostLookup(MessagePoster& poster, NetworkInterfaces& interfaces);
-    ~QtHostLookup() override;  // abandons outstanding lookups: nothing is posted later
+    explicit QtHostLookup(NetworkInterfaces& interfaces);
+    ~QtHostLookup() override;  // abandons outstanding lookups: nothing answers later
     QtHostLookup(const QtHostLookup&) = delete;
     QtHostLookup& operator=(const QtHostLookup&) = delete;
 
@@ -37,19 +37,18 @@ public:
     void preferInterface(const std::string& name) override { setPreferredInterface(name); }
 
     std::string localHostName() override;
-    int startLookup(const std::string& name, unsigned replyMessage) override;
+    int startLookup(const std::string& name, LookupReplyHandler onReply) override;
     void cancel(int handle) override;
     void cancelAll() override;
     HostEntry takeReply(int handle) override;
 
 private:
-    void answer(int handle, const std::string& name, unsigned replyMessage);
+    void answer(int handle, const std::string& name);
 
-    MessagePoster& poster_;
     NetworkInterfaces& interfaces_;
     std::string preferred_;
-    std::set<int> pending_;  // started, neither answered nor cancelled
-    HostReplies replies_;    // posted, not yet taken
+    std::map<int, LookupReplyHandler> pending_;  // started, neither answered nor cancelled
+    HostReplies replies_;                        // posted, not yet taken
     int nextHandle_ = 1;
 };
 

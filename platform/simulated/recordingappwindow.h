@@ -13,7 +13,7 @@ namespace platform {
 // window delivers them (and, like it, not while the window is disabled).
 class RecordingAppWindow final : public AppWindow {
 public:
-    void setEvents(WindowEvents* events) { events_ = events; }
+    void setEvents(WindowEvents* events) override { events_ = events; }
 
     // A repaint: what the events drew.
     std::vector<RecordingCanvas::TextOut> paint();

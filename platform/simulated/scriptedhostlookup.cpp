@@ -10,10 +10,10 @@ std::int32_t ticksUntil(std::uint32_t from, std::uint32_t to) {
 }
 }  // namespace
 
-int ScriptedHostLookup::startLookup(const std::string& name, unsigned replyMessage) {
+int ScriptedHostLookup::startLookup(const std::string& name, LookupReplyHandler onReply) {
     const int handle = nextHandle_++;
     const std::uint32_t now = clock_.tickCount();
-    requests_.push_back({handle, name, replyMessage, now});
+    requests_.push_back({handle, name, onReply, now});
     Reply reply = never();
     if (auto it = scripts_.find(name); it != scripts_.end() && !it->second.empty()) {
         reply = it->second.front();
@@ -23,7 +23,7 @@ int ScriptedHostLookup::startLookup(const std::string& name, unsigned replyMessa
     }
     if (reply.afterMs) {
         const std::uint32_t afterMs = *reply.afterMs;
-        due_.push_back({handle, replyMessage, now + afterMs, std::move(reply)});
+        due_.push_back({handle, std::move(onReply), now + afterMs, std::move(reply)});
         if (wakeUp_) {
             wakeUp_(afterMs);
         }
@@ -67,8 +67,9 @@ void ScriptedHostLookup::deliverDue() {
         if (due.reply.error == 0) {
             replies_.put(due.handle, due.reply.entry);
         }
-        poster_.postMessage(due.message, static_cast<WParam>(due.handle),
-                            makeLParam(0, due.reply.error));
+        if (due.onReply) {
+            due.onReply({due.handle, due.reply.error});
+        }
     }
 }
 

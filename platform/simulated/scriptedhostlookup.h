@@ -16,9 +16,9 @@ namespace platform {
 
 // Host lookups for tests. Each lookup of a name takes the next reply scripted
 // for it (the last one repeats; unscripted names never answer). A reply is due
-// `afterMs` of the simulated clock after its request and is posted by
-// deliverDue(), which the test calls, or its scheduler when told through
-// setWakeUp().
+// `afterMs` of the simulated clock after its request and is given to the
+// request's handler by deliverDue(), which the test calls, or its scheduler when
+// told through setWakeUp().
 class ScriptedHostLookup final : public HostLookup {
 public:
     struct Reply {
@@ -35,12 +35,11 @@ public:
     struct Request {
         int handle;
         std::string name;
-        unsigned message;
+        LookupReplyHandler onReply;  // a test may answer through it itself
         std::uint32_t tick;
     };
 
-    ScriptedHostLookup(const Clock& clock, MessagePoster& poster)
-        : clock_(clock), poster_(poster) {}
+    explicit ScriptedHostLookup(const Clock& clock) : clock_(clock) {}
 
     void setLocalHostName(std::string name) { localName_ = std::move(name); }
     void script(const std::string& name, Reply reply) {
@@ -53,7 +52,7 @@ public:
     }
 
     std::string localHostName() override { return localName_; }
-    int startLookup(const std::string& name, unsigned replyMessage) override;
+    int startLookup(const std::string& name, LookupReplyHandler onReply) override;
     void cancel(int handle) override;
     void cancelAll() override;
     HostEntry takeReply(int handle) override;
@@ -61,7 +60,7 @@ public:
     // What the engine last asked the address to come from ("" for the usual choice).
     const std::string& preferredInterface() const { return preferredInterface_; }
 
-    // Posts every reply due by now, earliest first.
+    // Answers every request due by now, earliest first.
     void deliverDue();
     // Tick count at which the next reply falls due, if any will.
     std::optional<std::uint32_t> nextDueTick() const;
@@ -74,13 +73,12 @@ private:
     std::string preferredInterface_;
     struct Due {
         int handle;
-        unsigned message;
+        LookupReplyHandler onReply;
         std::uint32_t tick;
         Reply reply;
     };
 
     const Clock& clock_;
-    MessagePoster& poster_;
     std::function<void(std::uint32_t)> wakeUp_;
     std::string localName_ = "kronodex-test";
     std::map<std::string, std::deque<Reply>> scripts_;

@@ -28,7 +28,7 @@ public:
     QtAppWindow(const QtAppWindow&) = delete;
     QtAppWindow& operator=(const QtAppWindow&) = delete;
 
-    void setEvents(WindowEvents* events);
+    void setEvents(WindowEvents* events) override;
     void setTrayIcon(const QIcon& icon);
     // The tray icon by its name in the icon theme (looked up when the tray icon is
     // made); the drawn clock face where the theme has none and no icon was set.

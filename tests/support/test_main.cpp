@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
     ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+    // No test, nor a meter it starts, sees the machine's system bus (and its
+    // NetworkManager): one that needs a bus starts its own.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS",
+             ("unix:path=" + (base / "runtime" / "no-system-bus").string()).c_str(), 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -18,6 +18,7 @@
 
 #include "platform/profile.h"
 #include "tests/meter/app/meterprocess.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -36,22 +37,13 @@ public:
                 "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                 "<allow own=\"*\"/></policy></busconfig>\n");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const std::string arg = "--config-file=" + config_.string();
-            const int null = ::open("/dev/null", O_WRONLY);  // its notes on resource limits
-            ::dup2(null, 2);
-            ::execl("/usr/bin/dbus-daemon", "dbus-daemon", arg.c_str(), "--nofork",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        // Its notes on resource limits go to /dev/null.
+        daemon_ = testsupport::Child("/usr/bin/dbus-daemon",
+                                     {"--config-file=" + config_.string(), "--nofork"});
         apptest::waitFor(10, [&] { return std::filesystem::exists(socket_); });
     }
     ~PrivateBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        daemon_.stop();
         std::filesystem::remove(socket_);
     }
     std::string address() const { return "unix:path=" + socket_.string(); }
@@ -59,7 +51,7 @@ public:
 
 private:
     std::filesystem::path socket_, config_;
-    pid_t pid_ = -1;
+    testsupport::Child daemon_;
 };
 
 // The desktop's notification service, as far as the meter uses it: it records

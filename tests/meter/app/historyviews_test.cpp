@@ -32,6 +32,7 @@
 #include "platform/widgets/bargauge.h"
 #include "platform/widgets/qtdialoghost.h"
 #include "tests/meter/app/meterprocess.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -115,7 +116,7 @@ protected:
 TEST_F(HistoryViews, ViewerShowsTheLogAndYesSavesExactlyTheTextAreasBytes) {
     testsupport::writeFile(logPath(), kLog);
     startMeter();
-    const std::size_t programsOwn = meter().listenerCount();  // the readout and the tray
+    const std::size_t programsOwn = meter().model().listenerCount();  // the readout and the tray
     std::string question, caption;
     bool checked = false;
     WhenShown("LogReadDialog", [&](QDialog& dialog) {
@@ -141,18 +142,18 @@ TEST_F(HistoryViews, ViewerShowsTheLogAndYesSavesExactlyTheTextAreasBytes) {
         QTest::mouseClick(dialog.findChild<QPushButton*>("ctl_1"), Qt::LeftButton);
         checked = true;
     });
-    EXPECT_EQ(meter::RunLogReadDialog(meter()), 0);
+    EXPECT_EQ(meter::RunLogReadDialog(meter().model()), 0);
     EXPECT_TRUE(checked);
     EXPECT_EQ(question, "Log data has changed!\nSave changes?");
     EXPECT_EQ(caption, "Warning");
     EXPECT_EQ(log(), std::string("Note\r\n") + kLog);
-    EXPECT_EQ(meter().listenerCount(), programsOwn) << "the viewer has left";
+    EXPECT_EQ(meter().model().listenerCount(), programsOwn) << "the viewer has left";
 }
 
 TEST_F(HistoryViews, SessionLoggedOffWhileTheViewerIsOpenKeepsItsLogOff) {
     // No trigger and no carrier test: detection logs on after a second.
     startMeter("CarrierDetect=0\nSeekAddress=0\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return meter().connected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter().model().connected(); }, 5000));
     const std::string logged = log();
     std::string question;
     WhenShown("LogReadDialog", [&](QDialog& dialog) {
@@ -164,7 +165,7 @@ TEST_F(HistoryViews, SessionLoggedOffWhileTheViewerIsOpenKeepsItsLogOff) {
         AnswerNextBox(QMessageBox::Yes, &question);
         dialog.close();
     });
-    meter::RunLogReadDialog(meter());
+    meter::RunLogReadDialog(meter().model());
     EXPECT_EQ(question, "Log data has changed!\nSave changes?");
     const std::string saved = log();
     EXPECT_EQ(saved.rfind(logged + "checked" + "LOGOFF -> ", 0), 0u) << saved;
@@ -187,13 +188,13 @@ TEST_F(HistoryViews, CaretGoesToTheStartOnceNotOnRepaintsOrClockTicks) {
         EXPECT_EQ(edit->textCursor().position(), end);
         dialog.close();  // untouched: no question
     });
-    meter::RunLogReadDialog(meter());
+    meter::RunLogReadDialog(meter().model());
     EXPECT_EQ(log(), kLog);
 }
 
 TEST_F(HistoryViews, StatisticsShowTheFiguresAndTheBlueGauge) {
     startMeter("", "[LeftTime]\nnLeftHours=13\nDebitMode=0\n");
-    meter().settings.iHourPerMonth = 35;
+    metertest::Edit(meter()).settings().iHourPerMonth = 35;
     WhenShown("StatsDialog", [&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Internet Usage Statistics");
         EXPECT_EQ(dialog.findChild<QLabel*>("ctl_180")->text(), "13/35   (37%)");
@@ -209,7 +210,7 @@ TEST_F(HistoryViews, StatisticsShowTheFiguresAndTheBlueGauge) {
         QTest::mouseClick(dialog.findChild<QPushButton*>("ctl_1"), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
     });
-    EXPECT_EQ(meter::RunStatsDialog(meter()), 0);
+    EXPECT_EQ(meter::RunStatsDialog(meter().model()), 0);
 }
 
 TEST_F(HistoryViews, BadLogsAndAFutureBillingStartOpenBothViews) {
@@ -234,16 +235,16 @@ TEST_F(HistoryViews, BadLogsAndAFutureBillingStartOpenBothViews) {
             shown = true;
             dialog.close();
         });
-        meter::RunLogReadDialog(meter());
+        meter::RunLogReadDialog(meter().model());
         EXPECT_TRUE(shown);
     }
-    meter().settings.iDaysInMonth = 0;
-    meter().settings.iHourPerMonth = 0;
+    metertest::Edit(meter()).settings().iDaysInMonth = 0;
+    metertest::Edit(meter()).settings().iHourPerMonth = 0;
     WhenShown("StatsDialog", [&](QDialog& dialog) {
         EXPECT_TRUE(dialog.findChild<QLabel*>("ctl_180")->text().endsWith("(0%)"));
         dialog.close();
     });
-    meter::RunStatsDialog(meter());
+    meter::RunStatsDialog(meter().model());
 }
 
 // Every control of each template exists on the real face, with its kind.
@@ -316,7 +317,7 @@ TEST_F(HistoryViews, PicturesOfBothDialogs) {
                                           "LOGOFF -> Mon Dec 04 09:02:11 1995"
                                           "      (00:46:31)\r\n\r\r\n");
     startMeter("", "[Service]\niHourPerMonth=35\n[LeftTime]\nnLeftHours=13\n");
-    meter().settings.iHourPerMonth = 35;
+    metertest::Edit(meter()).settings().iHourPerMonth = 35;
     const char* env = std::getenv("KRONODEX_PICTURES");
     const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : dir.path();
     for (const char* name : {"LogReadDialog", "StatsDialog"}) {
@@ -327,8 +328,8 @@ TEST_F(HistoryViews, PicturesOfBothDialogs) {
             dialog.close();
         });
         std::string name_(name);
-        name_ == "LogReadDialog" ? meter::RunLogReadDialog(meter())
-                                 : meter::RunStatsDialog(meter());
+        name_ == "LogReadDialog" ? meter::RunLogReadDialog(meter().model())
+                                 : meter::RunStatsDialog(meter().model());
         ASSERT_FALSE(picture.isNull()) << name;
         std::string file = name_;
         for (char& c : file) {

@@ -51,7 +51,7 @@ protected:
                 return;
             }
             texts[0] = dialog->windowTitle().toStdString();
-            texts[-1] = program.meter().topmostNow ? "on top" : "suspended";
+            texts[-1] = program.meter().model().topmostNow() ? "on top" : "suspended";
             for (const int id : ids) {
                 auto* control = dialog->findChild<QWidget*>(QString("ctl_%1").arg(id));
                 texts[id] = control ? control->property("text").toString().toStdString() : "?";
@@ -86,7 +86,7 @@ TEST_F(PanelInProcess, StatusAndAboutOpenFromTheReadoutsMenu) {
     platform::setProgramDirectory(std::filesystem::path(KRONODEX_BINARY).parent_path());
     system.program = KRONODEX_BINARY;
 #endif
-    program.meter().sys.systemInfo = &system;
+    program.meter().services().systemInfo = &system;
 
     auto texts = openFromMenu(program, "S&tatus...", "DialogStatus", {605, 606, 611});
     EXPECT_EQ(texts[0], "Kronodex\xC2\xA9 Status");
@@ -94,7 +94,7 @@ TEST_F(PanelInProcess, StatusAndAboutOpenFromTheReadoutsMenu) {
     EXPECT_EQ(texts[605], "Com1");
     EXPECT_EQ(texts[606], "Always");
     EXPECT_EQ(texts[611], "5 minute(s)");
-    EXPECT_EQ(program.meter().topmostNow, 1);
+    EXPECT_EQ(program.meter().model().topmostNow(), 1);
 
     texts =
         openFromMenu(program, "&About Kronodex\xC2\xA9 ...", "AboutDialog", {104, 105, 120, 103});
@@ -105,7 +105,7 @@ TEST_F(PanelInProcess, StatusAndAboutOpenFromTheReadoutsMenu) {
 #endif
     EXPECT_EQ(texts[120], "512.00 Megs");
     EXPECT_EQ(texts[103], "50% ");
-    EXPECT_EQ(program.meter().settings.StayOnTop, 1);
+    EXPECT_EQ(program.meter().model().settings().StayOnTop, 1);
     platform::setProgramDirectory({});
 }
 

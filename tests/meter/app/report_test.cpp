@@ -125,10 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Zones, ReportInZone,
 
 TEST_P(ReportInZone, JsonFiguresAreTheEnginesCounters) {
     runScriptedMonth();
-    const auto cumulative = meter::TotalSeconds(meter->counters.cumulativeTime);
-    const auto balance = meter::TotalSeconds(meter->counters.monthlyBalance);
+    const auto cumulative = meter::TotalSeconds(meter->model().counters().cumulativeTime);
+    const auto balance = meter::TotalSeconds(meter->model().counters().monthlyBalance);
     ASSERT_GT(cumulative, 0);
-    ASSERT_EQ(meter->counters.DebitMode, 0);
+    ASSERT_EQ(meter->model().counters().DebitMode, 0);
 
     int status = -1;
     const std::string out = runReport(dir.path(), "--json", &status);
@@ -165,9 +165,10 @@ TEST_P(ReportInZone, JsonFiguresAreTheEnginesCounters) {
     // The same figures in the other two forms.
     const std::string csv = runReport(dir.path(), "--csv");
     EXPECT_NE(csv.find("\nperiod,2026-03-01,2026-03-31,"), std::string::npos) << csv;
-    EXPECT_NE(runReport(dir.path(), "")
-                  .find("Used        " + meter::FormatHms(meter->counters.cumulativeTime)),
-              std::string::npos);
+    EXPECT_NE(
+        runReport(dir.path(), "")
+            .find("Used        " + meter::FormatHms(meter->model().counters().cumulativeTime)),
+        std::string::npos);
 }
 
 // The chart of a period that began 20 days ago, written where KRONODEX_PICTURES_DIR
@@ -254,7 +255,7 @@ TEST_P(ReportInZone, DuringASessionTheFiguresAreTheReadouts) {
         ASSERT_EQ(run.status, 0) << run.err;
         const QJsonObject json =
             QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
-        const auto& c = meter->counters;
+        const auto& c = meter->model().counters();
         EXPECT_EQ(json["used_seconds"].toInteger(), meter::TotalSeconds(c.cumulativeTime))
             << minutes;
         EXPECT_EQ(json["balance_seconds"].toInteger(), meter::TotalSeconds(c.monthlyBalance))

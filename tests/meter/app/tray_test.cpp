@@ -13,6 +13,8 @@
 #include "meter/engine/meter.h"
 #include "platform/widgets/qtappwindow.h"
 #include "tests/meter/app/meterprocess.h"
+#include "tests/support/child.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/sessionbus.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/x11driver.h"
@@ -45,7 +47,7 @@ TEST_F(TrayToolTip, ShowsTheTitleTheSessionOrNotActiveAndTheBalance) {
     // No carrier and no window to wait for: the session begins at the first detection.
     ASSERT_TRUE(apptest::waitFor(10, [&] {
         QApplication::processEvents();
-        return program.meter().connected();
+        return program.meter().model().connected();
     }));
     const QString during = toolTip(program);
     EXPECT_TRUE(during.endsWith(QStringLiteral("\nSession 00:00:00\nBalance 01:00:05")))
@@ -67,13 +69,13 @@ TEST_F(TrayToolTip, FollowsTheCountersAndARefreshAsTheEngineTellsThem) {
     meter::MeterProgram program((dir.path() / "Kronodex.DAT").string());
     program.Start();
     auto& meter = program.meter();
-    meter.counters.monthlyBalance = {0, 59, 50};
-    meter.announceCounters();
+    metertest::Edit(meter).counters().monthlyBalance = {0, 59, 50};
+    meter.model().announceCounters();
     EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nBalance 00:59:50")))
         << toolTip(program).toStdString();
-    meter.counters.DebitMode = 1;
-    meter.counters.monthlyBalance = {0, 0, 7};
-    meter.announceRefresh();
+    metertest::Edit(meter).counters().DebitMode = 1;
+    metertest::Edit(meter).counters().monthlyBalance = {0, 0, 7};
+    meter.model().announceRefresh();
     EXPECT_TRUE(toolTip(program).endsWith(QStringLiteral("\nNot Active\nDebit 00:00:07")))
         << toolTip(program).toStdString();
 }
@@ -97,9 +99,12 @@ void SavePicture(const std::string& display, const std::string& name, int x, int
     }
     const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
                              std::to_string(x) + "+" + std::to_string(y);
-    const std::string command = "DISPLAY=" + display + " " + kImport + " -window root -crop " +
-                                crop + " +repage '" + folder + "/" + name + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string file = std::string(folder) + "/" + name;
+    EXPECT_EQ(testsupport::Run(kImport, {"-window", "root", "-crop", crop, "+repage", file},
+                               {{"DISPLAY", display}})
+                  .status,
+              0)
+        << file;
 }
 
 TEST(TrayOnX11, TheTrayIconShowsItsMenuAndItsTooltip) {
@@ -282,10 +287,7 @@ TEST(NotificationOnX11, TheDesktopsDaemonShowsTheAlertWithTheMetersIcon) {
                               "nLeftSeconds=5\n"));
     const auto icons = dir.path() / "icons";
     std::filesystem::create_directories(icons);
-    ASSERT_EQ(
-        std::system((std::string(KX_METERICON) + " '" + (icons / "kronodex.png").string() + "' 32")
-                        .c_str()),
-        0);
+    ASSERT_EQ(testsupport::Run(KX_METERICON, {(icons / "kronodex.png").string(), "32"}).status, 0);
     testsupport::writeFile(
         dir.path() / "dunstrc",
         std::string(kDunstConfig) + "[global]\n    icon_path = " + icons.string() + "\n");

@@ -17,9 +17,9 @@ protected:
                              left);
         setKeys(keys);
         start();
-        meter->sys.alerts = &notifier;
+        meter->services().alerts = &notifier;
         scheduler.advanceSeconds(1);
-        ASSERT_TRUE(meter->connected());
+        ASSERT_TRUE(meter->model().connected());
     }
     std::vector<std::string> summaries() const {
         std::vector<std::string> out;
@@ -41,7 +41,7 @@ TEST_F(AlertsTest, LowBalanceOnceAsItCrossesThenDebitOnce) {
     scheduler.advanceSeconds(3600);  // on into debit
     EXPECT_EQ(summaries(), (std::vector<std::string>{"Kronodex\xC2\xA9: balance low",
                                                      "Kronodex\xC2\xA9: allowance used up"}));
-    EXPECT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(meter->model().counters().DebitMode, 1);
     // Debit is pressing; a low balance is not yet.
     EXPECT_EQ(notifier.shown()[0].urgency, platform::Urgency::Normal);
     EXPECT_EQ(notifier.shown()[1].urgency, platform::Urgency::Critical);
@@ -63,7 +63,7 @@ TEST_F(AlertsTest, OneTickAcrossTheThresholdSaysWhereItLanded) {
         scheduler.killTimer(meter::kClockTimer);  // one tick, held up
         clock.advanceMs(elapsed * 1000);
         meter->dispatch(platform::WM_TIMER, meter::kClockTimer, 0);
-        EXPECT_EQ(meter->counters.DebitMode, elapsed >= 120 ? 1 : 0) << elapsed;
+        EXPECT_EQ(meter->model().counters().DebitMode, elapsed >= 120 ? 1 : 0) << elapsed;
         const std::vector<std::string> all = summaries();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
                   said)
@@ -119,7 +119,7 @@ TEST_F(AlertsTest, AlertsEditedWhileTheMeterRunsCountFromTheNextTick) {
     EXPECT_EQ(summaries(), std::vector<std::string>{low});
     setKeys({"Alerts/Enabled=0"});
     scheduler.advanceSeconds(31 * 60);  // into debit, unannounced
-    EXPECT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(meter->model().counters().DebitMode, 1);
     EXPECT_EQ(summaries(), std::vector<std::string>{low});
 }
 
@@ -137,9 +137,9 @@ TEST_F(AlertsTest, PaceAlertSaysTheRunOutDayOnceADay) {
     meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     scheduler.startNewRun();
     start();
-    meter->sys.alerts = &notifier;
+    meter->services().alerts = &notifier;
     scheduler.advanceSeconds(600);
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     EXPECT_EQ(notifier.shown().size(), 1u) << "again after a restart on the same day";
 
     scheduler.advanceSeconds(

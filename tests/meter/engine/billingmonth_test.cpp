@@ -17,11 +17,11 @@ protected:
         writeSettings(settingsText);
         meter = std::make_unique<meter::Meter>(services());
         boxes.clear();
-        meter::CheckBillingPeriod(*meter);
+        meter->model().checkBillingPeriod(clock.now());
     }
     bool reset() const { return !boxes.shown().empty(); }
     std::string period() const {
-        const auto& s = meter->settings;
+        const auto& s = meter->model().settings();
         return std::to_string(s.iDayOfMonth) + "/" + std::to_string(s.iMonthIndex + 1) + "/" +
                std::to_string(s.iYear) + " " + std::to_string(s.iDaysInMonth) + "d";
     }
@@ -87,14 +87,14 @@ TEST_F(BillingTest, ResetRenewsTheAllowanceAndClearsDebit) {
               "nHours=2\n[Status]\nnRecentDay=15\n");
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].text.find("full allowance of 40 hours."), std::string::npos);
-    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{40, 0, 0}));
-    EXPECT_EQ(meter->counters.cumulativeTime, meter::HmsTime{});
-    EXPECT_EQ(meter->counters.dailySession, meter::HmsTime{});
-    EXPECT_EQ(meter->counters.DebitMode, 0);
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{40, 0, 0}));
+    EXPECT_EQ(meter->model().counters().cumulativeTime, meter::HmsTime{});
+    EXPECT_EQ(meter->model().counters().dailySession, meter::HmsTime{});
+    EXPECT_EQ(meter->model().counters().DebitMode, 0);
     EXPECT_EQ(read("LeftTime", "DebitMode"), "0");
     EXPECT_EQ(read("Service", "iMonthIndex"), "3");
     EXPECT_EQ(read("Service", "iDaysInMonth"), "30");
-    EXPECT_EQ(meter->settings.nRecentDay, 15);
+    EXPECT_EQ(meter->model().settings().nRecentDay, 15);
 }
 
 TEST_F(BillingTest, ResetCountersSurviveACrashBeforeTheFirstSave) {
@@ -105,10 +105,10 @@ TEST_F(BillingTest, ResetCountersSurviveACrashBeforeTheFirstSave) {
     // Killed before any backup or close: the next start of the day reads the file alone.
     clock.setCalendar(Local(2026, 4, 15, 1));
     meter = std::make_unique<meter::Meter>(services());
-    meter::CheckBillingPeriod(*meter);
-    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{40, 0, 0}));
-    EXPECT_EQ(meter->counters.cumulativeTime, meter::HmsTime{});
-    EXPECT_EQ(meter->counters.dailySession, meter::HmsTime{});
+    meter->model().checkBillingPeriod(clock.now());
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{40, 0, 0}));
+    EXPECT_EQ(meter->model().counters().cumulativeTime, meter::HmsTime{});
+    EXPECT_EQ(meter->model().counters().dailySession, meter::HmsTime{});
 }
 
 TEST_F(BillingTest, RunningPeriodLoadsTheCounters) {
@@ -118,9 +118,9 @@ TEST_F(BillingTest, RunningPeriodLoadsTheCounters) {
               "nOrgMinutes=4\nnOrgSeconds=5\n");
     EXPECT_FALSE(reset());
     // nLeftHours absent: 35 hours.
-    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{35, 7, 0}));
-    EXPECT_EQ(meter->counters.cumulativeTime, (meter::HmsTime{3, 4, 5}));
-    EXPECT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{35, 7, 0}));
+    EXPECT_EQ(meter->model().counters().cumulativeTime, (meter::HmsTime{3, 4, 5}));
+    EXPECT_EQ(meter->model().counters().DebitMode, 1);
 }
 
 TEST_F(BillingTest, DailyCounterCarriesOnOnlyOnTheSameDayOfTheMonth) {
@@ -138,7 +138,7 @@ TEST_F(BillingTest, DailyCounterCarriesOnOnlyOnTheSameDayOfTheMonth) {
     };
     for (const auto& [now, periodMonthIndex, expected] : cases) {
         check(now, Period(1, periodMonthIndex, 2026, 31) + daily);
-        EXPECT_EQ(meter->counters.dailySession, expected) << platform::CalendarTime(now);
+        EXPECT_EQ(meter->model().counters().dailySession, expected) << platform::CalendarTime(now);
     }
 }
 

@@ -11,7 +11,7 @@ protected:
     // Starts the meter as the program does, with a history window to open.
     void startWithHistory() {
         meter = std::make_unique<meter::Meter>(services());
-        meter->runHistory = [this](meter::Meter&) { ++opened; };
+        meter->runHistory = [this](meter::MeterModel&) { ++opened; };
         windowEvents = std::make_unique<meter::MeterWindowEvents>(*meter);
         window.setEvents(windowEvents.get());
         scheduler.setTarget(meter.get());

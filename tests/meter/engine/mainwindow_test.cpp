@@ -9,6 +9,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/modeledit.h"
 
 using namespace platform;
 using meter::Meter;
@@ -23,7 +24,7 @@ TEST_F(MeterTest, StartUpRecordsItselfStartsTimersAndClearsTheLogOnTime) {
     EXPECT_EQ(read("Special", "hwnd"), "4242");
     EXPECT_EQ(read("LastLogON", "Time"), "0");
     EXPECT_EQ(read("Comm Port", "nComPort"), "1");
-    EXPECT_EQ(meter->settings.portIndex, 0);
+    EXPECT_EQ(meter->model().settings().portIndex, 0);
     EXPECT_EQ(scheduler.timerPeriod(meter::kClockTimer), 15000u);
     EXPECT_EQ(scheduler.timerPeriod(meter::kDetectTimer), 1000u);
     EXPECT_FALSE(scheduler.timerActive(meter::kSeekTimer));
@@ -41,7 +42,7 @@ TEST_F(MeterTest, NoSettingsFileStartsAFiftyHourPeriodToday) {
               "Your INTERNET monthly hour log has been reset to a full allowance of 50 "
               "hours.\n\n(Use SETUP to modify if necessary...)");
     EXPECT_FALSE(boxes.shown()[0].owned);
-    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{50, 0, 0}));
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{50, 0, 0}));
     EXPECT_EQ(read("Service", "iDayOfMonth"), "10");
     EXPECT_EQ(read("Service", "iMonthIndex"), "2");
     EXPECT_EQ(read("Service", "iYear"), "2026");
@@ -96,7 +97,7 @@ TEST_F(MeterTest, AModemFoundOnCom4IsStoredAndNotSearchedForAgain) {
     serial.setPort(4, modem);
     start();
     EXPECT_EQ(read("Comm Port", "nComPort"), "4");
-    EXPECT_EQ(meter->settings.portIndex, 3);
+    EXPECT_EQ(meter->model().settings().portIndex, 3);
     meter->dispatch(WM_QUERYENDSESSION, 0, 0);
     EXPECT_EQ(read("Comm Port", "nComPort"), "4") << "the close keeps it";
 
@@ -107,10 +108,10 @@ TEST_F(MeterTest, AModemFoundOnCom4IsStoredAndNotSearchedForAgain) {
         EXPECT_NE(call.kind, ScriptedSerialPorts::Call::kWrite) << "COM" << call.port << " probed";
     }
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(meter->settings.portIndex, 3);
+    EXPECT_EQ(meter->model().settings().portIndex, 3);
     serial.setCarrier(4, true);
     scheduler.advanceSeconds(1);
-    EXPECT_TRUE(meter->connected()) << "the carrier is read on COM4";
+    EXPECT_TRUE(meter->model().connected()) << "the carrier is read on COM4";
 }
 
 // The start-up search serves the carrier test alone: where no carrier is read
@@ -144,7 +145,7 @@ TEST_F(MeterTest, TheModemIsSearchedAndAskedForOnlyWhereTheCarrierIsRead) {
                       "Kronodex\xC2\xA9 could not find your MODEM");
         } else {
             EXPECT_TRUE(boxes.shown().empty()) << c.keys;
-            EXPECT_EQ(meter->settings.nComPort, 99) << c.keys;
+            EXPECT_EQ(meter->model().settings().nComPort, 99) << c.keys;
         }
         EXPECT_EQ(read("Comm Port", "nComPort"), c.searched ? "<absent>" : "99") << c.keys;
         EXPECT_EQ(scheduler.timerPeriod(meter::kDetectTimer), 1000u) << c.keys;
@@ -180,7 +181,7 @@ TEST_F(MeterTest, StayOnTopToggleAndMenuTable) {
     EXPECT_EQ(item().text, "&Stay On Top");
 
     // The setup dialog's "Session Only": topmost now, not at the next start.
-    meter->settings.StayOnTop = 0;
+    metertest::Edit(*meter).settings().StayOnTop = 0;
     window.openMenu();
     EXPECT_EQ(item().text, "&Stay On Top (Session Only)");
     EXPECT_TRUE(item().checked);
@@ -200,7 +201,7 @@ TEST_F(MeterTest, DecliningTheCloseChangesNothing) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
     scheduler.advanceSeconds(2);  // "<None>" without carrier test: a session runs
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     const std::string logBefore = log();
     const std::string settingsBefore = settings();
     boxes.queueAnswer(IDNO);
@@ -213,7 +214,7 @@ TEST_F(MeterTest, DecliningTheCloseChangesNothing) {
     EXPECT_EQ(settings(), settingsBefore);
     EXPECT_FALSE(scheduler.quitCode());
     scheduler.advanceSeconds(30);
-    EXPECT_EQ(meter->counters.presentSession.seconds, 29);  // still counting
+    EXPECT_EQ(meter->model().counters().presentSession.seconds, 29);  // still counting
 }
 
 TEST_F(MeterTest, ConfirmedCloseLogsOffSavesEverythingAndQuits) {
@@ -334,7 +335,7 @@ TEST_F(MeterTest, EndOfSessionDuringStartUpClosesOnceStartUpHasFinished) {
         run.setTarget(meter.get());
         // The prompt, as a dialog would, hears that it is to end unanswered.
         int prompts = 0;
-        meter->runRecovery = [&](Meter& m, const meter::InterruptedSession&) {
+        meter->runRecovery = [&](meter::MeterModel& m, const meter::InterruptedSession&) {
             ++prompts;
             metertest::HeardState prompt;
             m.addListener(prompt);
@@ -373,7 +374,7 @@ TEST_F(MeterTest, EndOfSessionReportsFailuresWithoutABox) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
     scheduler.advanceSeconds(5);
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     std::filesystem::remove(dir.path() / "Kronodex.DAT");
     std::filesystem::create_directory(dir.path() / "Kronodex.DAT");  // cannot be opened to write
     testing::internal::CaptureStderr();
@@ -399,7 +400,7 @@ TEST_F(MeterTest, OpeningTheIconRunsTheMainDisplayWithOneSecondTicks) {
     unsigned periodInside = 0;
     bool enabledInside = true;
     int runs = 0;
-    meter->runMainDisplay = [&](Meter&) {
+    meter->runMainDisplay = [&](meter::MeterModel&) {
         ++runs;
         periodInside = scheduler.timerPeriod(meter::kClockTimer);
         enabledInside = window.isEnabled();
@@ -430,8 +431,8 @@ TEST_F(MeterTest, MenuCommandsForAboutStatusAndClose) {
     writeCurrentSettings();
     start();
     std::vector<std::string> ran;
-    meter->runAbout = [&](Meter&) { ran.push_back("about"); };
-    meter->runStatus = [&](Meter&) { ran.push_back("status"); };
+    meter->runAbout = [&](meter::MeterModel&) { ran.push_back("about"); };
+    meter->runStatus = [&](meter::MeterModel&) { ran.push_back("status"); };
     EXPECT_TRUE(window.choose(meter::kCommandAbout));
     EXPECT_TRUE(window.choose(meter::kCommandStatus));
     EXPECT_EQ(ran, (std::vector<std::string>{"about", "status"}));
@@ -459,9 +460,9 @@ TEST_F(MeterTest, ReadoutPaintsTwoLinesGreenAndRedInDebit) {
     EXPECT_EQ(drawn[1].y, 20);
     EXPECT_EQ(drawn[1].textColor, (Rgb{0, 255, 0}));
 
-    meter->settings.ShowPresent = 1;
-    meter->counters.DebitMode = 1;
-    meter->counters.monthlyBalance = {-2, 5, 0};
+    metertest::Edit(*meter).settings().ShowPresent = 1;
+    metertest::Edit(*meter).counters().DebitMode = 1;
+    metertest::Edit(*meter).counters().monthlyBalance = {-2, 5, 0};
     drawn = window.paint();
     EXPECT_EQ(drawn[0].text, "00:00");  // the present session
     EXPECT_EQ(drawn[1].text, "02:05");  // the hours' absolute value
@@ -475,8 +476,8 @@ TEST_F(MeterTest, DamagedSettingsFileLoadsAndKeepsForeignLines) {
                   "\n[Status]\nBackup=9\n[Service]\niMonthIndex=77\niDayOfMonth=-4\n"
                   "iYear=99999\niDaysInMonth=70000\n; a comment\n[Mine]\nkeep=this\n");
     start();
-    EXPECT_EQ(meter->settings.Backup, 0);                       // not a number: 0
-    EXPECT_EQ(meter->settings.Trigger, std::string(127, 'T'));  // the trigger's width
+    EXPECT_EQ(meter->model().settings().Backup, 0);                       // not a number: 0
+    EXPECT_EQ(meter->model().settings().Trigger, std::string(127, 'T'));  // the trigger's width
     boxes.queueAnswer(IDYES);
     meter->dispatch(WM_CLOSE, 0, 0);
     const std::string after = settings();

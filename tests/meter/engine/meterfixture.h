@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "meter/engine/assemblemeter.h"
 #include "meter/engine/meter.h"
 #include "meter/engine/meterwindowevents.h"
 #include "platform/dialog.h"
@@ -82,10 +83,11 @@ protected:
     // Probing blocks the meter's thread: time passes with no timer served.
     platform::ScriptedSerialPorts serial{clock, [this](std::uint32_t ms) { clock.advanceMs(ms); }};
     platform::WindowList windows;
-    platform::ScriptedHostLookup hosts{clock, scheduler};
+    platform::ScriptedHostLookup hosts{clock};
     platform::RecordingNotifications notifications;
     std::unique_ptr<meter::Meter> meter;
     std::unique_ptr<meter::MeterWindowEvents> windowEvents;  // the window reaches the meter here
+    // (and the readout listens), as the program assembles it
     // What start() links into a new meter before its window is created (as the
     // program links the control panel).
     std::function<void(meter::Meter&)> beforeCreate;
@@ -143,13 +145,10 @@ protected:
     void start(bool titleDisplay = false) {
         auto s = services();
         s.titleDisplay = titleDisplay;
-        meter = std::make_unique<meter::Meter>(s);
-        windowEvents = std::make_unique<meter::MeterWindowEvents>(*meter);
-        window.setEvents(windowEvents.get());
-        scheduler.setTarget(meter.get());
-        if (beforeCreate) {
-            beforeCreate(*meter);
-        }
+        windowEvents.reset();  // before the meter it follows
+        meter::AssembledMeter assembled = meter::AssembleMeter({s, {}, beforeCreate});
+        meter = std::move(assembled.meter);
+        windowEvents = std::move(assembled.windowEvents);
         meter->dispatch(platform::WM_CREATE, 0, 0);
     }
     // A key of the settings file as it is on disk; "<absent>" when missing.

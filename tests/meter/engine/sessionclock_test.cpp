@@ -8,6 +8,7 @@
 #include "meter/engine/sessionlog.h"
 #include "platform/profile.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/timezone.h"
 
 using meter::HmsTime;
@@ -17,10 +18,7 @@ namespace {
 
 class ClockTest : public metertest::MeterTest {
 protected:
-    // The readout listens, as the program has it, so that its repaints are seen.
-    ClockTest() {
-        beforeCreate = [this](meter::Meter& m) { m.addListener(*windowEvents); };
-    }
+    // The readout is repainted as the program assembles it, so its repaints are seen.
     // A running meter whose session is logged on one second after start: the
     // carrier line alone decides (no trigger window, no address seek).
     void startSession(std::initializer_list<std::string> keys = {}) {
@@ -29,14 +27,14 @@ protected:
         setCarrier(true);
         start();
         scheduler.advanceSeconds(1);
-        ASSERT_TRUE(meter->connected());
+        ASSERT_TRUE(meter->model().connected());
     }
     // The counters with time set directly, for AdvanceCounters alone.
     void prepare(platform::CalendarTime now) {
         clock.setCalendar(now);
         meter = std::make_unique<meter::Meter>(services());
-        meter->counters.monthlyBalance = {10, 0, 0};
-        meter->addListener(heard);
+        metertest::Edit(*meter).counters().monthlyBalance = {10, 0, 0};
+        meter->model().addListener(heard);
     }
     // The counters a listening display last heard of, as it shows them.
     std::string shown(meter::HmsTime meter::UsageCounters::*counter) const {
@@ -52,18 +50,18 @@ TEST_F(ClockTest, HundredSecondSessionCountsUpToItsLogOff) {
     scheduler.advanceSeconds(99);
     setCarrier(false);
     scheduler.advanceSeconds(1);
-    ASSERT_FALSE(meter->connected());
-    const int counted = meter::TotalSeconds(meter->counters.dailySession);
+    ASSERT_FALSE(meter->model().connected());
+    const int counted = meter::TotalSeconds(meter->model().counters().dailySession);
     EXPECT_EQ(counted, 100);
     EXPECT_NE(log().find("(00:01:40)"), std::string::npos);
-    EXPECT_EQ(meter::TotalSeconds(meter->counters.cumulativeTime), counted);
-    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{34, 58, 20}));  // 35 h less 100 s
+    EXPECT_EQ(meter::TotalSeconds(meter->model().counters().cumulativeTime), counted);
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (HmsTime{34, 58, 20}));  // 35 h less 100 s
 }
 
 TEST_F(ClockTest, BackupsFallOnMultiplesOfTheInterval) {
     for (const int backup : {5, 7}) {
         prepare(Local(2026, 3, 10, 8));
-        meter->settings.Backup = static_cast<std::int16_t>(backup);
+        metertest::Edit(*meter).settings().Backup = static_cast<std::int16_t>(backup);
         std::vector<int> minutes;
         const auto backupTime = [] {
             return platform::GetPrivateProfileString("LastLogON", "BackupTime", "0", 12,
@@ -75,8 +73,8 @@ TEST_F(ClockTest, BackupsFallOnMultiplesOfTheInterval) {
             meter->sessionClock().AdvanceCounters(15, clock.now());
             const std::string now = backupTime();
             if (now != last) {
-                minutes.push_back(meter->counters.presentSession.hours * 60 +
-                                  meter->counters.presentSession.minutes);
+                minutes.push_back(meter->model().counters().presentSession.hours * 60 +
+                                  meter->model().counters().presentSession.minutes);
                 last = now;
             }
         }
@@ -90,16 +88,16 @@ TEST_F(ClockTest, BackupsFallOnMultiplesOfTheInterval) {
 
 TEST_F(ClockTest, BackupWritesTheCountersWithThisTickInTheDailyOnly) {
     prepare(Local(2026, 3, 10, 8));
-    meter->counters.presentSession = {0, 4, 50};
-    meter->counters.dailySession = {1, 4, 50};
-    meter->counters.cumulativeTime = {2, 0, 0};
+    metertest::Edit(*meter).counters().presentSession = {0, 4, 50};
+    metertest::Edit(*meter).counters().dailySession = {1, 4, 50};
+    metertest::Edit(*meter).counters().cumulativeTime = {2, 0, 0};
     meter->sessionClock().AdvanceCounters(15, clock.now());
     EXPECT_EQ(read("LastLogON", "BackupTime"), std::to_string(clock.now()));
     EXPECT_EQ(read("CumulTime", "nMinutes"), "5");
     EXPECT_EQ(read("CumulTime", "nSeconds"), "5");
     EXPECT_EQ(read("CumulTime", "nOrgSeconds"), "0");
     EXPECT_EQ(read("LeftTime", "nLeftHours"), "10");
-    EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{2, 0, 15}));
+    EXPECT_EQ(meter->model().counters().cumulativeTime, (HmsTime{2, 0, 15}));
 }
 
 TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
@@ -190,20 +188,24 @@ TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
         };
         for (const auto& c : cases) {
             prepare(c.at);
-            auto& s = meter->settings;
-            s.FreeTime = static_cast<std::int16_t>(c.freeTime);
-            s.FromTo = c.fromTo;
-            s.Daily = c.daily;
-            s.FromHour = static_cast<std::int16_t>(c.fromH);
-            s.ToHour = static_cast<std::int16_t>(c.toH);
-            s.DailyMinute = static_cast<std::int16_t>(c.dailyMinutes);
-            s.ComputeFreeMinutes();
-            meter->counters.dailySession = c.dailyBefore;
+            {
+                auto edit = metertest::Edit(*meter);
+                auto& s = edit.settings();
+                s.FreeTime = static_cast<std::int16_t>(c.freeTime);
+                s.FromTo = c.fromTo;
+                s.Daily = c.daily;
+                s.FromHour = static_cast<std::int16_t>(c.fromH);
+                s.ToHour = static_cast<std::int16_t>(c.toH);
+                s.DailyMinute = static_cast<std::int16_t>(c.dailyMinutes);
+                s.ComputeFreeMinutes();
+                edit.counters().dailySession = c.dailyBefore;
+            }
             meter->sessionClock().AdvanceCounters(15, c.at);
             EXPECT_EQ(meter->sessionClock().freeNow(), c.free) << c.name << " in " << zone;
-            EXPECT_EQ(meter::TotalSeconds(meter->counters.cumulativeTime), c.free ? 0 : 15)
+            EXPECT_EQ(meter::TotalSeconds(meter->model().counters().cumulativeTime),
+                      c.free ? 0 : 15)
                 << c.name << " in " << zone;
-            EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 15)
+            EXPECT_EQ(meter::TotalSeconds(meter->model().counters().presentSession), 15)
                 << c.name << " in " << zone;
         }
     }
@@ -212,7 +214,7 @@ TEST_F(ClockTest, FreeWindowsAndTheDailyQuota) {
 TEST_F(ClockTest, FreeWindowBeginningMidSessionGreysTheChargedFieldsUntilItEnds) {
     startSession({"Status/FreeTime=1", "Status/FromTo=1", "Service/FromHour=12",
                   "Service/FromMinute=1", "Service/ToHour=13"});
-    meter->addListener(heard);
+    meter->model().addListener(heard);
     const auto cumulative = &meter::UsageCounters::cumulativeTime;
     scheduler.advanceSeconds(14);  // 12:00:15, charged
     EXPECT_TRUE(heard.charged);
@@ -227,43 +229,44 @@ TEST_F(ClockTest, FreeWindowBeginningMidSessionGreysTheChargedFieldsUntilItEnds)
 
 TEST_F(ClockTest, AllowanceRunsOutIntoDebit) {
     startSession({"LeftTime/nLeftHours=0", "LeftTime/nLeftSeconds=19"});
-    meter->addListener(heard);
+    meter->model().addListener(heard);
     scheduler.advanceSeconds(14);  // the first tick counts 14 s: 00:00:05 left
-    ASSERT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 5}));
+    ASSERT_EQ(meter->model().counters().monthlyBalance, (HmsTime{0, 0, 5}));
     scheduler.advanceSeconds(15);
-    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 10}));
-    EXPECT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (HmsTime{0, 0, 10}));
+    EXPECT_EQ(meter->model().counters().DebitMode, 1);
     ASSERT_TRUE(heard.counters);
     EXPECT_EQ(heard.counters->DebitMode, 1);
     EXPECT_EQ(shown(&meter::UsageCounters::monthlyBalance), "00:00:10");
     EXPECT_EQ(window.paint()[1].textColor, (platform::Rgb{255, 0, 0}));
     scheduler.advanceSeconds(15);
-    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 0, 25}));
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (HmsTime{0, 0, 25}));
 }
 
 TEST_F(ClockTest, BalanceRunningOutExactly) {
     prepare(Local(2026, 3, 10));
-    meter->counters.monthlyBalance = {0, 0, 15};
+    metertest::Edit(*meter).counters().monthlyBalance = {0, 0, 15};
     meter->sessionClock().AdvanceCounters(15, clock.now());
-    EXPECT_EQ(meter->counters.monthlyBalance, HmsTime{});
-    EXPECT_EQ(meter->counters.DebitMode, 1);
-    meter->counters.monthlyBalance = {1, 0, 5};
-    meter->counters.DebitMode = 0;
+    EXPECT_EQ(meter->model().counters().monthlyBalance, HmsTime{});
+    EXPECT_EQ(meter->model().counters().DebitMode, 1);
+    metertest::Edit(*meter).counters().monthlyBalance = {1, 0, 5};
+    metertest::Edit(*meter).counters().DebitMode = 0;
     meter->sessionClock().AdvanceCounters(15, clock.now());
-    EXPECT_EQ(meter->counters.monthlyBalance, (HmsTime{0, 59, 50}));
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (HmsTime{0, 59, 50}));
 }
 
 TEST_F(ClockTest, LongTickCarriesSeveralMinutesAtOnce) {
     startSession();
-    const HmsTime before = meter->counters.monthlyBalance;
+    const HmsTime before = meter->model().counters().monthlyBalance;
     scheduler.killTimer(meter::kClockTimer);  // the timer held up
     clock.advanceMs(125000);
     meter->dispatch(platform::WM_TIMER, meter::kClockTimer, 0);
-    EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 2, 5}));
-    EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 2, 5}));
-    EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 2, 5}));
-    EXPECT_EQ(meter::TotalSeconds(before) - meter::TotalSeconds(meter->counters.monthlyBalance),
-              125);
+    EXPECT_EQ(meter->model().counters().presentSession, (HmsTime{0, 2, 5}));
+    EXPECT_EQ(meter->model().counters().dailySession, (HmsTime{0, 2, 5}));
+    EXPECT_EQ(meter->model().counters().cumulativeTime, (HmsTime{0, 2, 5}));
+    EXPECT_EQ(
+        meter::TotalSeconds(before) - meter::TotalSeconds(meter->model().counters().monthlyBalance),
+        125);
 }
 
 TEST_F(ClockTest, TimeHeldUpForHoursIsCountedNotWrapped) {
@@ -271,13 +274,13 @@ TEST_F(ClockTest, TimeHeldUpForHoursIsCountedNotWrapped) {
     scheduler.killTimer(meter::kClockTimer);
     clock.advanceMs(40000 * 1000LL);  // longer than a 16-bit count of seconds
     meter->dispatch(platform::WM_TIMER, meter::kClockTimer, 0);
-    EXPECT_EQ(meter::TotalSeconds(meter->counters.presentSession), 40000);
+    EXPECT_EQ(meter::TotalSeconds(meter->model().counters().presentSession), 40000);
 }
 
 TEST_F(ClockTest, SettingTheWallClockIsNeverCounted) {
     startSession();
     scheduler.advanceSeconds(14);
-    const auto& counters = meter->counters;
+    const auto& counters = meter->model().counters();
     for (const std::int64_t jump : {86400LL, 20LL * 365 * 86400, -3600LL}) {
         const std::int32_t present = meter::TotalSeconds(counters.presentSession);
         const std::int32_t cumulative = meter::TotalSeconds(counters.cumulativeTime);
@@ -292,15 +295,19 @@ TEST_F(ClockTest, SettingTheWallClockIsNeverCounted) {
 
 TEST_F(ClockTest, CountersStopAtTheirLargestValueAndSaySoOnce) {
     prepare(Local(2026, 3, 10));
-    auto& c = meter->counters;
-    c.dailySession = {32767, 59, 50};
-    c.cumulativeTime = {32767, 59, 59};
-    c.monthlyBalance = {32767, 59, 0};
-    c.DebitMode = 1;
+    {
+        auto edit = metertest::Edit(*meter);
+        auto& c = edit.counters();
+        c.dailySession = {32767, 59, 50};
+        c.cumulativeTime = {32767, 59, 59};
+        c.monthlyBalance = {32767, 59, 0};
+        c.DebitMode = 1;
+    }
     testing::internal::CaptureStderr();
     meter->sessionClock().AdvanceCounters(15, clock.now());
     meter->sessionClock().AdvanceCounters(15, clock.now());
     const std::string said = testing::internal::GetCapturedStderr();
+    const auto& c = meter->model().counters();
     EXPECT_EQ(c.dailySession, meter::kLargestHms);
     EXPECT_EQ(c.cumulativeTime, meter::kLargestHms);
     EXPECT_EQ(c.monthlyBalance, (HmsTime{32767, 59, 30}));
@@ -311,7 +318,7 @@ TEST_F(ClockTest, CountersStopAtTheirLargestValueAndSaySoOnce) {
 
 TEST_F(ClockTest, MainDisplayOpenMovesTheCountersEverySecond) {
     startSession();
-    meter->runMainDisplay = [&](meter::Meter& m) {
+    meter->runMainDisplay = [&](meter::MeterModel& m) {
         m.addListener(heard);
         for (int i = 1; i <= 3; ++i) {
             scheduler.advanceSeconds(1);
@@ -347,13 +354,13 @@ TEST_F(ClockTest, SecondSessionOfARunStartsItsPresentCounterAtZero) {
     scheduler.advanceSeconds(29);  // ticks at 15 and 30 s: 29 s counted
     setCarrier(false);             // the LOGOFF a second later counts that second too
     scheduler.advanceSeconds(1);
-    ASSERT_FALSE(meter->connected());
+    ASSERT_FALSE(meter->model().connected());
     setCarrier(true);
     scheduler.advanceSeconds(1);  // the second LOGON at 32 s
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     scheduler.advanceSeconds(13);  // the tick at 45 s
-    EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 0, 13}));
-    EXPECT_EQ(meter->counters.dailySession, (HmsTime{0, 0, 43}));
+    EXPECT_EQ(meter->model().counters().presentSession, (HmsTime{0, 0, 13}));
+    EXPECT_EQ(meter->model().counters().dailySession, (HmsTime{0, 0, 43}));
 }
 
 // A session across midnight: the first tick of the new local day starts the
@@ -386,21 +393,21 @@ TEST_F(ClockTest, DailyCounterTurnsOverAtTheFirstTickOfALocalDay) {
         setCarrier(true);
         scheduler.startNewRun();
         start();
-        ASSERT_EQ(meter->counters.dailySession, (HmsTime{2, 0, 0})) << where;
+        ASSERT_EQ(meter->model().counters().dailySession, (HmsTime{2, 0, 0})) << where;
         scheduler.advanceSeconds(45);  // LOGON at 23:59:01; ticks charged up to 23:59:45
-        ASSERT_TRUE(meter->connected()) << where;
-        EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 0, 44})) << where;
+        ASSERT_TRUE(meter->model().connected()) << where;
+        EXPECT_EQ(meter->model().counters().cumulativeTime, (HmsTime{0, 0, 44})) << where;
         scheduler.advanceSeconds(15);  // the tick that ends on the new day's first second
-        EXPECT_EQ(meter->counters.dailySession, HmsTime{}) << where;
-        EXPECT_EQ(meter->settings.nRecentDay, c.day + 1) << where;
-        EXPECT_EQ(meter->counters.cumulativeTime, (HmsTime{0, 0, 44}))
+        EXPECT_EQ(meter->model().counters().dailySession, HmsTime{}) << where;
+        EXPECT_EQ(meter->model().settings().nRecentDay, c.day + 1) << where;
+        EXPECT_EQ(meter->model().counters().cumulativeTime, (HmsTime{0, 0, 44}))
             << where << ": the new day's quota makes the tick free";
-        EXPECT_EQ(meter->counters.presentSession, (HmsTime{0, 0, 59})) << where;
+        EXPECT_EQ(meter->model().counters().presentSession, (HmsTime{0, 0, 59})) << where;
         scheduler.advanceSeconds(c.hoursToNoon * 3600);
         std::tm t{};
         platform::toLocalTime(clock.now(), t);
         EXPECT_EQ(t.tm_hour * 60 + t.tm_min, 12 * 60) << where;
-        EXPECT_EQ(meter->counters.dailySession,
+        EXPECT_EQ(meter->model().counters().dailySession,
                   (HmsTime{static_cast<std::int16_t>(c.hoursToNoon), 0, 0}))
             << where << ": one turnover only";
         meter.reset();
@@ -415,10 +422,10 @@ TEST_F(ClockTest, DailyCounterTurnsOverWithTheMeterIdleAtMidnight) {
     start();
     ASSERT_EQ(window.paint()[0].text, "03:04");
     scheduler.advanceSeconds(15);  // 23:59:45
-    EXPECT_EQ(meter->counters.dailySession, (HmsTime{3, 4, 0}));
+    EXPECT_EQ(meter->model().counters().dailySession, (HmsTime{3, 4, 0}));
     scheduler.advanceSeconds(15);  // 00:00:00
-    EXPECT_FALSE(meter->connected());
-    EXPECT_EQ(meter->counters.dailySession, HmsTime{});
+    EXPECT_FALSE(meter->model().connected());
+    EXPECT_EQ(meter->model().counters().dailySession, HmsTime{});
     EXPECT_EQ(window.paint()[0].text, "00:00");
     meter->dispatch(platform::WM_QUERYENDSESSION, 0, 0);
     EXPECT_EQ(read("Status", "nRecentDay"), "10");
@@ -430,7 +437,7 @@ TEST_F(ClockTest, DailyCounterTurnsOverWithTheMeterIdleAtMidnight) {
 TEST_F(ClockTest, BackupAfterTheAllowanceRanOutSavesDebitModeWithTheOverrun) {
     startSession({"Status/Backup=1", "LeftTime/nLeftHours=0", "LeftTime/nLeftSeconds=30"});
     scheduler.advanceSeconds(135);  // backups at the ticks of 75 and 135 s
-    ASSERT_EQ(meter->counters.DebitMode, 1);
+    ASSERT_EQ(meter->model().counters().DebitMode, 1);
     EXPECT_EQ(read("LeftTime", "DebitMode"), "1");
     EXPECT_EQ(read("LeftTime", "nLeftSeconds"), "29");  // 119 s counted by the tick of 120 s
     EXPECT_EQ(read("CumulTime", "nOrgMinutes"), "1");
@@ -440,7 +447,7 @@ TEST_F(ClockTest, BackupAfterTheAllowanceRanOutSavesDebitModeWithTheOverrun) {
 TEST_F(ClockTest, EveryTickReachesTheListeners) {
     writeCurrentSettings();
     start();
-    meter->addListener(heard);
+    meter->model().addListener(heard);
     scheduler.advanceSeconds(15);
     ASSERT_TRUE(heard.clockTick);
     EXPECT_EQ(meter::FormatDateText(*heard.clockTick), "Tue Mar 10 12:00:15 2026");

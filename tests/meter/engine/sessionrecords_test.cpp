@@ -9,6 +9,7 @@
 #include "meter/engine/recovery.h"
 #include "meter/engine/sessionlog.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/modeledit.h"
 
 using metertest::Local;
 
@@ -32,12 +33,12 @@ protected:
         setCarrier(true);
         start();
         scheduler.advanceSeconds(1);
-        ASSERT_TRUE(meter->connected());
+        ASSERT_TRUE(meter->model().connected());
         scheduler.advanceSeconds(99);
         breakLog();
         setCarrier(false);
         scheduler.advanceSeconds(1);
-        ASSERT_FALSE(meter->connected());
+        ASSERT_FALSE(meter->model().connected());
     }
 };
 
@@ -83,7 +84,7 @@ TEST_P(UnwrittenLogOff, IsWrittenAtItsOwnTimeOnceTheLogTakesIt) {
             }
             int prompts = 0;
             beforeCreate = [&prompts](meter::Meter& m) {
-                m.runRecovery = [&prompts](meter::Meter&, const meter::InterruptedSession&) {
+                m.runRecovery = [&prompts](meter::MeterModel&, const meter::InterruptedSession&) {
                     ++prompts;
                     return false;
                 };
@@ -116,7 +117,7 @@ TEST_F(SessionRecords, ALogOnWaitsBehindAnUnwrittenLogOff) {
     sessionWhoseLogOffFails();
     setCarrier(true);
     scheduler.advanceSeconds(1);  // LOGON at 12:01:42, into the broken log
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     mendLog();
     scheduler.advanceSeconds(60);
     setCarrier(false);
@@ -151,8 +152,8 @@ TEST_F(SessionRecords, TheEstimatedEndNeverLiesInTheFutureOrBeforeTheLogsEnd) {
                              "\nBackupTime=" + std::to_string(c.backup) + "\n");
         testsupport::writeFile(logPath(), c.log);
         meter = std::make_unique<meter::Meter>(services());
-        meter->settings.Backup = 5;
-        EXPECT_EQ(meter::EstimatedEnd(*meter), c.expected) << c.name;
+        metertest::Edit(*meter).settings().Backup = 5;
+        EXPECT_EQ(meter::EstimatedEnd(meter->model()), c.expected) << c.name;
     }
 }
 

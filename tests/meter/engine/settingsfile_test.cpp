@@ -13,8 +13,12 @@
 #include <cstring>
 #include <functional>
 
+#include "meter/engine/alerts.h"
 #include "meter/engine/sessionlog.h"
+#include "meter/engine/settingkeys.h"
+#include "meter/history/report.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/modeledit.h"
 
 using metertest::Local;
 
@@ -30,35 +34,40 @@ protected:
 TEST_F(SettingsFileTest, CloseAndRestartKeepEveryKeyInItsOwnField) {
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\n");
     start();
-    auto& s = meter->settings;
-    auto& c = meter->counters;
-    s.Trigger = "First dialer";
-    s.Trigger2 = "Second dialer";
-    s.StayOnTop = 11;
-    s.SeekAddress = 12;
-    s.NoTimeLimit = 13;
-    s.FromTo = 14;
-    s.Daily = 15;
-    s.ShowPresent = 16;
-    s.CarrierDetect = 17;
-    s.FreeTime = 18;
-    s.Backup = 19;
-    s.FromHour = 20;
-    s.FromMinute = 21;
-    s.ToHour = 22;
-    s.ToMinute = 23;
-    s.DailyHour = 24;
-    s.DailyMinute = 25;
-    c.dailySession = {26, 27, 28};
-    c.cumulativeTime = {29, 30, 31};
-    c.monthlyBalance = {32, 33, 34};
-    c.DebitMode = 35;
-    const meter::MeterSettings saved = s;
-    const meter::UsageCounters counted = c;
+    meter::MeterSettings saved;
+    meter::UsageCounters counted;
+    {
+        auto edit = metertest::Edit(*meter);
+        auto& s = edit.settings();
+        auto& c = edit.counters();
+        s.Trigger = "First dialer";
+        s.Trigger2 = "Second dialer";
+        s.StayOnTop = 11;
+        s.SeekAddress = 12;
+        s.NoTimeLimit = 13;
+        s.FromTo = 14;
+        s.Daily = 15;
+        s.ShowPresent = 16;
+        s.CarrierDetect = 17;
+        s.FreeTime = 18;
+        s.Backup = 19;
+        s.FromHour = 20;
+        s.FromMinute = 21;
+        s.ToHour = 22;
+        s.ToMinute = 23;
+        s.DailyHour = 24;
+        s.DailyMinute = 25;
+        c.dailySession = {26, 27, 28};
+        c.cumulativeTime = {29, 30, 31};
+        c.monthlyBalance = {32, 33, 34};
+        c.DebitMode = 35;
+        saved = s;
+        counted = c;
+    }
     endSession();
 
     start();
-    const auto& r = meter->settings;
+    const auto& r = meter->model().settings();
     EXPECT_EQ(r.Trigger, saved.Trigger);
     EXPECT_EQ(r.Trigger2, saved.Trigger2);
     const std::vector<std::pair<const char*, std::pair<int, int>>> fields = {
@@ -78,14 +87,14 @@ TEST_F(SettingsFileTest, CloseAndRestartKeepEveryKeyInItsOwnField) {
         {"DailyHour", {r.DailyHour, saved.DailyHour}},
         {"DailyMinute", {r.DailyMinute, saved.DailyMinute}},
         {"nRecentDay", {r.nRecentDay, 10}},
-        {"DebitMode", {meter->counters.DebitMode, counted.DebitMode}},
+        {"DebitMode", {meter->model().counters().DebitMode, counted.DebitMode}},
     };
     for (const auto& [key, values] : fields) {
         EXPECT_EQ(values.first, values.second) << key;
     }
-    EXPECT_EQ(meter->counters.dailySession, counted.dailySession);
-    EXPECT_EQ(meter->counters.cumulativeTime, counted.cumulativeTime);
-    EXPECT_EQ(meter->counters.monthlyBalance, counted.monthlyBalance);
+    EXPECT_EQ(meter->model().counters().dailySession, counted.dailySession);
+    EXPECT_EQ(meter->model().counters().cumulativeTime, counted.cumulativeTime);
+    EXPECT_EQ(meter->model().counters().monthlyBalance, counted.monthlyBalance);
 }
 
 TEST_F(SettingsFileTest, StartRemovesWhatAKilledSaveLeftBehind) {
@@ -149,9 +158,10 @@ TEST_P(SettingsFileForm, ReadsAndKeepsTheFileAsItWasSaved) {
     }
     writeSettings(text);
     start();
-    EXPECT_EQ(meter->settings.SeekAddress, 0);
-    EXPECT_EQ(meter->settings.CarrierDetect, 0);
-    EXPECT_EQ(meter->counters.cumulativeTime, (meter::HmsTime{3, 0, 0}));  // no month reset
+    EXPECT_EQ(meter->model().settings().SeekAddress, 0);
+    EXPECT_EQ(meter->model().settings().CarrierDetect, 0);
+    EXPECT_EQ(meter->model().counters().cumulativeTime,
+              (meter::HmsTime{3, 0, 0}));  // no month reset
     endSession();
 
     const std::string saved = settings();
@@ -365,7 +375,7 @@ TEST_F(SettingsFileTest, ALogOffMeasuresFromTheLogOnTheMeterHoldsWhenItsSaveFail
         scheduler.advanceSeconds(2);  // LOGON at 12:00:01
         failing(false);
         capture.finish();
-        ASSERT_TRUE(meter->connected()) << name;
+        ASSERT_TRUE(meter->model().connected()) << name;
         ASSERT_EQ(read("LastLogON", "Time"), "0") << name << ": the LOGON's keys were saved";
         scheduler.advanceSeconds(59);
         endSession();
@@ -381,7 +391,7 @@ TEST_F(SettingsFileTest, ASaveFailureThatRecursAfterASuccessfulSaveIsReportedAga
     writeCurrentSettings("[Status]\nSeekAddress=0\nCarrierDetect=0\nBackup=1\n");
     start();
     scheduler.advanceSeconds(2);  // LOGON at 1 s; backups at the ticks of 75, 135, 195 s
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     int at = 2;
     const auto backupsUntil = [&](int second, bool full) {
         std::unique_ptr<FullDisk> disk = full ? std::make_unique<FullDisk>(100) : nullptr;
@@ -421,7 +431,7 @@ TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
     std::filesystem::create_directory(logPath);
     setCarrier(true);
     scheduler.advanceSeconds(1);  // LOGON at 12:00:13: "Cannot open data log file!"
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     std::filesystem::remove(logPath);
     std::filesystem::rename(dir.path() / "kept", logPath);
     scheduler.advanceSeconds(99);
@@ -430,4 +440,40 @@ TEST_F(SettingsFileTest, ALogOffIsMeasuredFromItsOwnLogOnNotAnEarlierSessions) {
     // Its LOGON, which the log could not take then, goes before its LOGOFF.
     EXPECT_EQ(log(), first + "LOGON  -> Tue Mar 10 12:00:13 2026\r\r\n" +
                          "LOGOFF -> Tue Mar 10 12:01:53 2026      (00:01:40)\r\n\r\r\n");
+}
+
+// Each setting's default is written once, in its row: a key missing from the file
+// reads as the field a new MeterSettings, AlertSettings or report holds.
+TEST_F(SettingsFileTest, AMissingKeyReadsAsTheFieldsDefault) {
+    const meter::MeterSettings fresh;
+    for (const auto* row : meter::settingkeys::kSettingsNumberRows) {
+        EXPECT_EQ(meter::ReadProfileInt16(*row), fresh.*row->field) << row->key;
+    }
+    for (const auto* row : meter::settingkeys::kSettingsTextRows) {
+        EXPECT_EQ(meter::ReadProfileText(*row), fresh.*row->field) << row->key;
+    }
+    meter::MeterSettings read;
+    meter::ReadStartupOptions(read);
+    EXPECT_EQ(read.Trigger, fresh.Trigger);
+    EXPECT_EQ(read.freeFromMinute, fresh.freeFromMinute);
+    EXPECT_EQ(fresh.portIndex, fresh.nComPort - 1);
+
+    const meter::AlertSettings alerts = meter::ReadAlertSettings();
+    const meter::AlertSettings newAlerts;
+    EXPECT_EQ(alerts.enabled, newAlerts.enabled);
+    EXPECT_EQ(alerts.lowBalanceMinutes, newAlerts.lowBalanceMinutes);
+    EXPECT_EQ(alerts.debit, newAlerts.debit);
+    EXPECT_EQ(alerts.freeTimeEndingMinutes, newAlerts.freeTimeEndingMinutes);
+
+    const history::ReportSettings report;
+    const std::pair<int, int> reportFields[] = {
+        {report.iDayOfMonth, fresh.iDayOfMonth},
+        {report.iMonthIndex, fresh.iMonthIndex},
+        {report.iYear, fresh.iYear},
+        {report.iDaysInMonth, fresh.iDaysInMonth},
+        {report.iHourPerMonth, fresh.iHourPerMonth},
+    };
+    for (const auto& [reported, engine] : reportFields) {
+        EXPECT_EQ(reported, engine);
+    }
 }

@@ -49,11 +49,11 @@ TEST(AboutSystemTexts, ShowMebibytesThePercentageAndTheSystemLine) {
 TEST_F(PanelTest, AboutWithoutVersionInformationKeepsTheTemplateTexts) {
     startWith();
     platform::VersionLibraryReader versions;
-    meter->sys.versions = &versions;
+    meter->services().versions = &versions;
     system.program = "/proc/self/exe";  // a test program has none
     system.availableBytes = 1048576 * 3;
     system.resourcesPercent = 40;
-    meter::RunAboutDialog(*meter);
+    meter::RunAboutDialog(meter->model());
     const auto& init = dialogs.lastRun("AboutDialog")->atInit;
     EXPECT_EQ(init.caption, "About Kronodex\xC2\xA9");
     EXPECT_TRUE(init.centred);
@@ -65,9 +65,9 @@ TEST_F(PanelTest, AboutWithoutVersionInformationKeepsTheTemplateTexts) {
     EXPECT_EQ(init.text(ids::kSystem), "(Linux 6.1  - glibc 2.36)");
 
     // A meter given no system information and no reader shows the template's texts.
-    meter->sys.systemInfo = nullptr;
-    meter->sys.versions = nullptr;
-    meter::RunAboutDialog(*meter);
+    meter->services().systemInfo = nullptr;
+    meter->services().versions = nullptr;
+    meter::RunAboutDialog(meter->model());
     const auto& bare = dialogs.lastRun("AboutDialog")->atInit;
     EXPECT_EQ(bare.text(ids::kProductName), "(Product Name)");
     EXPECT_EQ(bare.text(ids::kFreeMemory), "23.56 Megs");
@@ -84,9 +84,9 @@ protected:
 TEST_F(WithVersionLibrary, AboutShowsTheProgramsOwnVersionInformation) {
     startWith();
     platform::VersionLibraryReader versions;
-    meter->sys.versions = &versions;
+    meter->services().versions = &versions;
     system.program = KRONODEX_BINARY;
-    meter::RunAboutDialog(*meter);
+    meter::RunAboutDialog(meter->model());
     const auto& init = dialogs.lastRun("AboutDialog")->atInit;
     EXPECT_EQ(init.text(ids::kProductName), "Internet Tickwise\xC2\xA9");
     EXPECT_EQ(init.text(ids::kVersion), "Version 2.1d");

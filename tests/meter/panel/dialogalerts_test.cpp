@@ -70,7 +70,7 @@ TEST_F(PanelTest, AlertsDialogShowsTheFileAndWritesEachChangeAtOnce) {
         EXPECT_FALSE(d.ended());
         ASSERT_TRUE(d.click(ids::kOk));
     });
-    meter::RunDialogAlerts(*meter);
+    meter::RunDialogAlerts(meter->model());
     const auto* run = dialogs.lastRun("DialogAlerts");
     ASSERT_NE(run, nullptr);
     EXPECT_TRUE(run->atInit.centred);

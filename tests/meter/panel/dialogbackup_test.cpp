@@ -29,26 +29,26 @@ TEST(StepBackupMinutes, WrapsBetweenZeroAndSixtyAndWalksBackFromOutOfRange) {
 
 TEST_F(PanelTest, BackupDialogShowsAndStepsTheIntervalInPlace) {
     startWith("[Status]\nBackup=1000\n");
-    ASSERT_EQ(meter->settings.Backup, 1000);
+    ASSERT_EQ(meter->model().settings().Backup, 1000);
     dialogs.queueScript("DialogBackup", [&](RecordingDialog& d) {
         EXPECT_EQ(d.control(ids::kMinutes)->text, "1000");
         ASSERT_TRUE(d.lineDown(ids::kArrows));  // the lower arrow raises: 60 or more gives 0
         EXPECT_EQ(d.control(ids::kMinutes)->text, "00");
-        EXPECT_EQ(meter->settings.Backup, 0);
+        EXPECT_EQ(meter->model().settings().Backup, 0);
         ASSERT_TRUE(d.lineUp(ids::kArrows));  // the upper arrow lowers: 0 gives 60
         EXPECT_EQ(d.control(ids::kMinutes)->text, "60");
         ASSERT_TRUE(d.lineUp(ids::kArrows));
-        EXPECT_EQ(meter->settings.Backup, 59);
+        EXPECT_EQ(meter->model().settings().Backup, 59);
         d.pressEscape();
         EXPECT_FALSE(d.ended());
         ASSERT_TRUE(d.click(ids::kOk));
     });
-    meter::RunDialogBackup(*meter);
+    meter::RunDialogBackup(meter->model());
     const auto* run = dialogs.lastRun("DialogBackup");
     ASSERT_NE(run, nullptr);
     EXPECT_TRUE(run->atInit.centred);
     EXPECT_FALSE(run->closedByHost);
-    EXPECT_EQ(meter->settings.Backup, 59);
+    EXPECT_EQ(meter->model().settings().Backup, 59);
 }
 
 }  // namespace

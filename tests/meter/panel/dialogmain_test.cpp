@@ -5,6 +5,7 @@
 
 #include "meter/panel/dialogmain.h"
 #include "tests/meter/panel/setupfixture.h"
+#include "tests/support/modeledit.h"
 
 using namespace setuptest;
 
@@ -26,12 +27,12 @@ protected:
 };
 
 TEST_F(DialogMainTest, OpeningWithoutAConnectionShowsTheCounters) {
-    meter->counters.presentSession = {0, 1, 2};
-    meter->counters.dailySession = {1, 2, 3};
-    meter->counters.cumulativeTime = {123, 4, 5};
-    meter->counters.monthlyBalance = {2, 3, 4};
-    meter->settings.ShowPresent = 1;
-    open([&](RecordingDialog&) { EXPECT_EQ(meter->listenerCount(), 1u); });
+    metertest::Edit(*meter).counters().presentSession = {0, 1, 2};
+    metertest::Edit(*meter).counters().dailySession = {1, 2, 3};
+    metertest::Edit(*meter).counters().cumulativeTime = {123, 4, 5};
+    metertest::Edit(*meter).counters().monthlyBalance = {2, 3, 4};
+    metertest::Edit(*meter).settings().ShowPresent = 1;
+    open([&](RecordingDialog&) { EXPECT_EQ(meter->model().listenerCount(), 1u); });
     const auto& at = atInit();
     EXPECT_EQ(at.caption, "Internet Tickwise\xC2\xA9");
     EXPECT_EQ(at.text(main::kPresent), "00:01:02");
@@ -53,16 +54,16 @@ TEST_F(DialogMainTest, OpeningWithoutAConnectionShowsTheCounters) {
     EXPECT_EQ(about->id, main::kAbout);
     EXPECT_EQ(about->text, "1125");
     EXPECT_EQ(about->pressedPicture, "3125");
-    EXPECT_EQ(meter->listenerCount(), 0u);
+    EXPECT_EQ(meter->model().listenerCount(), 0u);
     EXPECT_EQ(dialogs.lastRun("DialogMain")->result, 0);
 }
 
 TEST_F(DialogMainTest, TheEngineWritesIntoItDuringASession) {
     setCarrier(true);
-    meter->settings.SeekAddress = 0;
-    meter->counters.monthlyBalance = {0, 0, 5};
+    metertest::Edit(*meter).settings().SeekAddress = 0;
+    metertest::Edit(*meter).counters().monthlyBalance = {0, 0, 5};
     scheduler.advanceMs(2000);
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     open([&](RecordingDialog& d) {
         EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");
         const std::string present = d.text(main::kPresent);
@@ -70,7 +71,8 @@ TEST_F(DialogMainTest, TheEngineWritesIntoItDuringASession) {
         EXPECT_NE(d.text(main::kPresent), present);
         scheduler.advanceMs(10000);
         EXPECT_EQ(d.text(main::kDebitSign), "-");
-        EXPECT_EQ(d.text(main::kBalance), meter::FormatHms(meter->counters.monthlyBalance));
+        EXPECT_EQ(d.text(main::kBalance),
+                  meter::FormatHms(meter->model().counters().monthlyBalance));
         setCarrier(false);
         scheduler.advanceMs(1000);
         EXPECT_EQ(d.text(main::kConnectionStatus), "Not Active");
@@ -83,19 +85,19 @@ TEST_F(DialogMainTest, TheEngineWritesIntoItDuringASession) {
 // The detection's and the free time's news reach the display's own controls.
 TEST_F(DialogMainTest, TheSeekAndFreeTimeShowInItsFields) {
     open([&](RecordingDialog& d) {
-        meter->announceConnection(meter::ConnectionShown::CarrierOn);
+        meter->model().announceConnection(meter::ConnectionShown::CarrierOn);
         EXPECT_EQ(d.text(main::kConnectionStatus), "Carrier ON...");
-        meter->announceAddressSought("pc.example");
+        meter->model().announceAddressSought("pc.example");
         EXPECT_EQ(d.text(main::kHostName), "pc.example");
         EXPECT_EQ(d.text(main::kHostAddress), "Seeking...");
-        meter->announceAddress("pc.example", "10.1.2.3");
+        meter->model().announceAddress("pc.example", "10.1.2.3");
         EXPECT_EQ(d.text(main::kHostAddress), "10.1.2.3");
-        meter->announceConnection(meter::ConnectionShown::InternetActive);
+        meter->model().announceConnection(meter::ConnectionShown::InternetActive);
         EXPECT_EQ(d.text(main::kConnectionStatus), "Internet Active");
         const int charged[] = {main::kCumulativeLabel, main::kBalanceLabel, main::kCumulative,
                                main::kBalance};
         for (const bool inForce : {false, true}) {
-            meter->announceCharging(inForce);
+            meter->model().announceCharging(inForce);
             for (const int id : charged) {
                 EXPECT_EQ(d.isEnabled(id), inForce) << id;
             }
@@ -106,15 +108,15 @@ TEST_F(DialogMainTest, TheSeekAndFreeTimeShowInItsFields) {
 }
 
 TEST_F(DialogMainTest, TheRadioButtonsChooseTheReadoutAndEscapeDoesNothing) {
-    meter->settings.ShowPresent = 1;
+    metertest::Edit(*meter).settings().ShowPresent = 1;
     const int paints = window.invalidations();
     open([&](RecordingDialog& d) {
         d.click(main::kDailyRadio);
-        EXPECT_EQ(meter->settings.ShowPresent, 0);
+        EXPECT_EQ(meter->model().settings().ShowPresent, 0);
         EXPECT_FALSE(d.control(main::kPresentRadio)->checked);
         EXPECT_GT(window.invalidations(), paints);
         d.click(main::kPresentRadio);
-        EXPECT_EQ(meter->settings.ShowPresent, 1);
+        EXPECT_EQ(meter->model().settings().ShowPresent, 1);
         d.pressEscape();
         EXPECT_FALSE(d.ended());
         EXPECT_EQ(d.text(main::kDaily), "00:00:00") << "the display itself shows the same";
@@ -124,8 +126,8 @@ TEST_F(DialogMainTest, TheRadioButtonsChooseTheReadoutAndEscapeDoesNothing) {
 
 // "S&etup" opens the parameter setup on top; its Apply refreshes the display.
 TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
-    ASSERT_EQ(meter->settings.iHourPerMonth, 50);  // a file without an allowance
-    meter->counters.cumulativeTime = {55, 0, 0};
+    ASSERT_EQ(meter->model().settings().iHourPerMonth, 50);  // a file without an allowance
+    metertest::Edit(*meter).counters().cumulativeTime = {55, 0, 0};
     dialogs.queueScript("DialogParam", [&](RecordingDialog& d) {
         EXPECT_NE(dialogs.openDialog("DialogMain"), nullptr);
         d.click(setup::kPreset);
@@ -137,7 +139,7 @@ TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
         ASSERT_TRUE(d.click(main::kSetup));
         balance = d.text(main::kBalance);
         sign = d.text(main::kDebitSign);
-        EXPECT_EQ(meter->listenerCount(), 1u) << "the main display alone";
+        EXPECT_EQ(meter->model().listenerCount(), 1u) << "the main display alone";
         d.click(main::kMinimize);
     });
     EXPECT_EQ(dialogs.names(), (std::vector<std::string>{"DialogMain", "DialogParam"}));
@@ -155,14 +157,14 @@ TEST_F(DialogMainTest, SetupRunsOnTopAndItsApplyRefreshesTheDisplay) {
 }
 
 TEST_F(DialogMainTest, RefreshOnlyReachesAnOpenDisplay) {
-    meter::RefreshMainDisplay(*meter);  // nothing open: nothing happens
+    meter::RefreshMainDisplay(meter->model());  // nothing open: nothing happens
     open([&](RecordingDialog& d) {
         setCarrier(true);
-        meter->settings.SeekAddress = 0;
+        metertest::Edit(*meter).settings().SeekAddress = 0;
         scheduler.advanceMs(2000);
-        ASSERT_TRUE(meter->connected());
-        meter->counters.dailySession = {9, 8, 7};
-        meter::RefreshMainDisplay(*meter);
+        ASSERT_TRUE(meter->model().connected());
+        metertest::Edit(*meter).counters().dailySession = {9, 8, 7};
+        meter::RefreshMainDisplay(meter->model());
         EXPECT_EQ(d.text(main::kDaily), "09:08:07");
         EXPECT_EQ(d.text(main::kConnectionStatus), "Active...");  // as the filling says it
         setCarrier(false);

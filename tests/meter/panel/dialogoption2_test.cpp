@@ -6,6 +6,7 @@
 #include "meter/panel/dialogoption2.h"
 #include "meter/resources/dialogoption2ids.h"
 #include "tests/meter/panel/panelfixture.h"
+#include "tests/support/modeledit.h"
 
 namespace ids = meter::resources::option2ids;
 using platform::RecordingDialog;
@@ -42,20 +43,20 @@ protected:
     // Runs the dialog with `act` while it is open.
     void run(const std::function<void(RecordingDialog&)>& act) {
         dialogs.queueScript("DialogOption2", act);
-        meter::RunDialogOption2(*meter);
+        meter::RunDialogOption2(meter->model());
         ASSERT_NE(dialogs.lastRun("DialogOption2"), nullptr);
     }
-    const meter::MeterSettings& s() const { return meter->settings; }
+    const meter::MeterSettings& s() const { return meter->model().settings(); }
 };
 
 TEST_F(FreeTimeDialog, OpeningInNormalModeClearsBothKindsAndGreysTheirControls) {
     startWith();
-    meter->settings.FromTo = 1;
-    meter->settings.Daily = 1;
-    meter->settings.FromHour = 23;
-    meter->settings.ToHour = 7;
-    meter->settings.DailyHour = 1;
-    meter->settings.DailyMinute = 30;
+    metertest::Edit(*meter).settings().FromTo = 1;
+    metertest::Edit(*meter).settings().Daily = 1;
+    metertest::Edit(*meter).settings().FromHour = 23;
+    metertest::Edit(*meter).settings().ToHour = 7;
+    metertest::Edit(*meter).settings().DailyHour = 1;
+    metertest::Edit(*meter).settings().DailyMinute = 30;
     run([](RecordingDialog&) {});
     const auto& init = dialogs.lastRun("DialogOption2")->atInit;
     EXPECT_TRUE(init.centred);
@@ -78,9 +79,9 @@ TEST_F(FreeTimeDialog, OpeningInNormalModeClearsBothKindsAndGreysTheirControls) 
 
 TEST_F(FreeTimeDialog, OpeningInFreeTimeModeShowsTheKindsInForce) {
     startWith();
-    meter->settings.FreeTime = 1;
-    meter->settings.FromTo = 1;
-    meter->settings.Daily = 0;
+    metertest::Edit(*meter).settings().FreeTime = 1;
+    metertest::Edit(*meter).settings().FromTo = 1;
+    metertest::Edit(*meter).settings().Daily = 0;
     run([](RecordingDialog&) {});
     const auto& init = dialogs.lastRun("DialogOption2")->atInit;
     EXPECT_TRUE(init.find(ids::kFreeTime)->checked);
@@ -96,9 +97,9 @@ TEST_F(FreeTimeDialog, OpeningInFreeTimeModeShowsTheKindsInForce) {
 
 TEST_F(FreeTimeDialog, TheModesStayExclusiveAndNormalOrUnlimitedClearBothKinds) {
     startWith();
-    meter->settings.FreeTime = 1;
-    meter->settings.FromTo = 1;
-    meter->settings.Daily = 1;
+    metertest::Edit(*meter).settings().FreeTime = 1;
+    metertest::Edit(*meter).settings().FromTo = 1;
+    metertest::Edit(*meter).settings().Daily = 1;
     run([&](RecordingDialog& d) {
         ASSERT_TRUE(d.click(ids::kUnlimited));
         EXPECT_EQ(meter::FreeTimeModes::Of(s()).NoTimeLimit, 1);
@@ -137,15 +138,15 @@ TEST_F(FreeTimeDialog, TheModesStayExclusiveAndNormalOrUnlimitedClearBothKinds) 
 
 TEST_F(FreeTimeDialog, ArrowsStepEachTimeAndTheDailyUpperArrowLowers) {
     startWith();
-    meter->settings.FreeTime = 1;
-    meter->settings.FromTo = 1;
-    meter->settings.Daily = 1;
-    meter->settings.FromHour = 23;
-    meter->settings.FromMinute = 45;
-    meter->settings.ToHour = 0;
-    meter->settings.ToMinute = 0;
-    meter->settings.DailyHour = 1;
-    meter->settings.DailyMinute = 0;
+    metertest::Edit(*meter).settings().FreeTime = 1;
+    metertest::Edit(*meter).settings().FromTo = 1;
+    metertest::Edit(*meter).settings().Daily = 1;
+    metertest::Edit(*meter).settings().FromHour = 23;
+    metertest::Edit(*meter).settings().FromMinute = 45;
+    metertest::Edit(*meter).settings().ToHour = 0;
+    metertest::Edit(*meter).settings().ToMinute = 0;
+    metertest::Edit(*meter).settings().DailyHour = 1;
+    metertest::Edit(*meter).settings().DailyMinute = 0;
     run([&](RecordingDialog& d) {
         ASSERT_TRUE(d.lineDown(ids::kFromArrows));  // right arrow raises
         EXPECT_EQ(d.control(ids::kFromHour)->text, "00");

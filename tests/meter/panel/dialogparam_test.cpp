@@ -5,6 +5,7 @@
 #include "meter/resources/dialogoption2ids.h"
 #include "platform/simulated/simulatednetworkinterfaces.h"
 #include "tests/meter/panel/setupfixture.h"
+#include "tests/support/modeledit.h"
 
 using namespace setuptest;
 using platform::IDCANCEL_BOX;
@@ -40,13 +41,13 @@ TEST_F(DialogParamTest, OpeningShowsTheEngineStateAndTheWorkingValues) {
     windows.open("Dialer");
     windows.open("");
     windows.open("Terminal");
-    meter->settings.Trigger = "Dialer";
-    meter->settings.CarrierDetect = 0;
-    meter->counters.cumulativeTime = {22, 45, 3};
+    metertest::Edit(*meter).settings().Trigger = "Dialer";
+    metertest::Edit(*meter).settings().CarrierDetect = 0;
+    metertest::Edit(*meter).counters().cumulativeTime = {22, 45, 3};
     serial.setPort(3, ScriptedSerialPorts::busy());
-    meter->topmostNow = 1;
-    meter->settings.StayOnTop = 0;
-    runSetup([&](RecordingDialog&) { EXPECT_EQ(meter->listenerCount(), 1u); });
+    metertest::Edit(*meter).topmostNow() = 1;
+    metertest::Edit(*meter).settings().StayOnTop = 0;
+    runSetup([&](RecordingDialog&) { EXPECT_EQ(meter->model().listenerCount(), 1u); });
     const auto& at = lastSetup().atInit;
     EXPECT_EQ(at.find(setup::kTrigger)->items,
               (std::vector<std::string>{"Dialer", "<None>", "Dialer", "Terminal",
@@ -77,8 +78,8 @@ TEST_F(DialogParamTest, OpeningShowsTheEngineStateAndTheWorkingValues) {
     EXPECT_FALSE(at.find(setup::kCom4)->enabled);
     EXPECT_TRUE(at.find(setup::kCom1)->checked);
     EXPECT_TRUE(at.centred);
-    EXPECT_EQ(meter->settings.iDaysInMonth, 31);
-    EXPECT_EQ(meter->listenerCount(), 0u);
+    EXPECT_EQ(meter->model().settings().iDaysInMonth, 31);
+    EXPECT_EQ(meter->model().listenerCount(), 0u);
 }
 
 TEST_F(DialogParamTest, ClockLineFollowsTheSessionClockOnlyWhileOpen) {
@@ -86,20 +87,20 @@ TEST_F(DialogParamTest, ClockLineFollowsTheSessionClockOnlyWhileOpen) {
         scheduler.advanceSeconds(15);  // one tick of the clock
         EXPECT_EQ(d.text(setup::kClockLine), "Tue Mar 10 12:00:15 2026\n");
     });
-    EXPECT_EQ(meter->listenerCount(), 0u);
+    EXPECT_EQ(meter->model().listenerCount(), 0u);
 }
 
 TEST_F(DialogParamTest, DefaultsAndAStateWithoutPortOrConnection) {
     setKeys({"Service/iHourPerMonth=", "Comm Port/nComPort="});
     platform::WritePrivateProfileString("Service", "iHourPerMonth", nullptr, "Kronodex.ini");
     // A session runs, detected without carrier, trigger or seek.
-    meter->settings.CarrierDetect = 0;
-    meter->settings.Trigger = "<None>";
-    meter->settings.SeekAddress = 0;
+    metertest::Edit(*meter).settings().CarrierDetect = 0;
+    metertest::Edit(*meter).settings().Trigger = "<None>";
+    metertest::Edit(*meter).settings().SeekAddress = 0;
     scheduler.advanceMs(1000);
-    ASSERT_TRUE(meter->connected());
-    meter->settings.nComPort = 99;
-    meter->settings.NoTimeLimit = 1;
+    ASSERT_TRUE(meter->model().connected());
+    metertest::Edit(*meter).settings().nComPort = 99;
+    metertest::Edit(*meter).settings().NoTimeLimit = 1;
     runSetup([](RecordingDialog&) {});
     const auto& at = lastSetup().atInit;
     EXPECT_EQ(at.text(setup::kHoursPerMonth), "35");  // the allowance the meter counts
@@ -116,7 +117,7 @@ TEST_F(DialogParamTest, AFreshFileShowsAndSavesTheAllowanceTheMeterCounts) {
     writeSettings("");
     start();
     ASSERT_EQ(key("Service", "iHourPerMonth"), "(absent)");
-    const std::int16_t counted = meter->settings.iHourPerMonth;
+    const std::int16_t counted = meter->model().settings().iHourPerMonth;
     boxes.queueAnswer(IDYES);
     std::string shown;
     runSetup([&](RecordingDialog& d) {
@@ -127,8 +128,8 @@ TEST_F(DialogParamTest, AFreshFileShowsAndSavesTheAllowanceTheMeterCounts) {
     });
     EXPECT_EQ(shown, std::to_string(counted));
     EXPECT_EQ(key("Service", "iHourPerMonth"), std::to_string(counted));
-    EXPECT_EQ(meter->settings.iHourPerMonth, counted);
-    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{counted, 0, 0}));
+    EXPECT_EQ(meter->model().settings().iHourPerMonth, counted);
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{counted, 0, 0}));
 }
 
 struct ArrowCase {
@@ -236,7 +237,7 @@ TEST_F(DialogParamTest, ArrowsStepAndWrap) {
 
 TEST_F(DialogParamTest, YearStepsSetFebruaryAndClosingPutsItBackForTheEngineYear) {
     setKeys({"Service/iMonthIndex=1", "Service/iDayOfMonth=28", "Service/iYear=2023"});
-    meter->settings.iYear = 2026;
+    metertest::Edit(*meter).settings().iYear = 2026;
     std::vector<std::string> days;
     runSetup([&](RecordingDialog& d) {
         d.lineDown(setup::kYearArrows);  // 2024, a leap year
@@ -247,11 +248,11 @@ TEST_F(DialogParamTest, YearStepsSetFebruaryAndClosingPutsItBackForTheEngineYear
         d.close();
     });
     EXPECT_EQ(days, (std::vector<std::string>{"29", "1"}));
-    EXPECT_EQ(meter->months[1].days, 28);  // the engine's 2026
+    EXPECT_EQ(meter->model().months()[1].days, 28);  // the engine's 2026
 }
 
 TEST_F(DialogParamTest, UnlimitedLocksTheAllowanceToEveryHourOfTheMonth) {
-    meter->settings.NoTimeLimit = 1;
+    metertest::Edit(*meter).settings().NoTimeLimit = 1;
     setKeys({"Service/iMonthIndex=3"});
     std::string hours;
     runSetup([&](RecordingDialog& d) {
@@ -265,7 +266,7 @@ TEST_F(DialogParamTest, UnlimitedLocksTheAllowanceToEveryHourOfTheMonth) {
 
 TEST_F(DialogParamTest, SwitchingUnlimitedInTheFreeTimeDialogSetsTheAllowance) {
     setKeys({"Service/iMonthIndex=1"});
-    meter->months.SetYear(2024);
+    meter->model().setMonthTableYear(2024);
     struct Step {
         std::int16_t unlimited;
         const char* hours;
@@ -273,11 +274,16 @@ TEST_F(DialogParamTest, SwitchingUnlimitedInTheFreeTimeDialogSetsTheAllowance) {
     };
     std::vector<Step> seen;
     runSetup([&](RecordingDialog& d) {
-        freeTimeDialog = [](meter::Meter& m) { m.settings.NoTimeLimit = 1; };
+        freeTimeDialog = [](meter::MeterModel& m) {
+            metertest::Edit(m).settings().NoTimeLimit = 1;
+        };
         d.click(setup::kFreeTime);
-        seen.push_back({meter->settings.NoTimeLimit, "", d.control(setup::kHoursArrows)->enabled});
+        seen.push_back(
+            {meter->model().settings().NoTimeLimit, "", d.control(setup::kHoursArrows)->enabled});
         EXPECT_EQ(d.text(setup::kHoursPerMonth), "696");  // 24 x 29
-        freeTimeDialog = [](meter::Meter& m) { m.settings.NoTimeLimit = 0; };
+        freeTimeDialog = [](meter::MeterModel& m) {
+            metertest::Edit(m).settings().NoTimeLimit = 0;
+        };
         d.click(setup::kFreeTime);
         EXPECT_EQ(d.text(setup::kHoursPerMonth), "35");
         EXPECT_TRUE(d.control(setup::kHoursArrows)->enabled);
@@ -312,10 +318,13 @@ TEST_F(DialogParamTest, RiskyCombinationIsAskedOnEachOfItsControls) {
     };
     for (const Case& c : cases) {
         boxes.clear();
-        auto& s = meter->settings;
-        s.SeekAddress = c.seek;
-        s.CarrierDetect = c.carrier;
-        s.Trigger = c.trigger;
+        {
+            auto edit = metertest::Edit(*meter);
+            auto& s = edit.settings();
+            s.SeekAddress = c.seek;
+            s.CarrierDetect = c.carrier;
+            s.Trigger = c.trigger;
+        }
         if (c.answer) {
             boxes.queueAnswer(c.answer);
         }
@@ -332,6 +341,7 @@ TEST_F(DialogParamTest, RiskyCombinationIsAskedOnEachOfItsControls) {
             }
             d.pressEnter();
         });
+        const auto& s = meter->model().settings();
         EXPECT_EQ(s.SeekAddress, c.seekAfter) << c.name;
         EXPECT_EQ(s.CarrierDetect, c.carrierAfter) << c.name;
         EXPECT_EQ(s.Trigger, c.triggerAfter) << c.name;
@@ -361,7 +371,7 @@ TEST_F(DialogParamTest, PresentNetworkInterfacesFollowTheBuiltInTitles) {
     interfaces.interfaces = {{"lo", true, true, true, false, {{127, 0, 0, 1}}},
                              {"usb0", true, true, false, false, {}},
                              {"wwan0", false, false, false, true, {}}};
-    meter->sys.interfaces = &interfaces;
+    meter->services().interfaces = &interfaces;
     runSetup([](RecordingDialog&) {});
     const auto items = lastSetup().atInit.find(setup::kTrigger)->items;
     ASSERT_GE(items.size(), 5u);
@@ -387,14 +397,14 @@ TEST_F(DialogParamTest, ChoosingATriggerSetsTheSecondTitle) {
         d.choose(setup::kTrigger, 2);
         d.pressEnter();
     });
-    EXPECT_EQ(meter->settings.Trigger, "Connected To Varnex");
-    EXPECT_EQ(meter->settings.Trigger2, "Varnex");
+    EXPECT_EQ(meter->model().settings().Trigger, "Connected To Varnex");
+    EXPECT_EQ(meter->model().settings().Trigger2, "Varnex");
     // The separator names no window: choosing it keeps the trigger.
     runSetup([&](RecordingDialog& d) {
         d.choose(setup::kTrigger, 3);
         EXPECT_EQ(d.control(setup::kTrigger)->selection, 0);
     });
-    EXPECT_EQ(meter->settings.Trigger, "Connected To Varnex");
+    EXPECT_EQ(meter->model().settings().Trigger, "Connected To Varnex");
 }
 
 // Titles are kept whole up to 127 bytes; a longer one would be stored cut and
@@ -411,10 +421,10 @@ TEST_F(DialogParamTest, LongTriggerTitlesAreKeptWholeOrRefused) {
         EXPECT_EQ(d.control(setup::kTrigger)->selection, 2);  // back to the stored one
         d.pressEnter();
     });
-    EXPECT_EQ(meter->settings.Trigger, fits);
+    EXPECT_EQ(meter->model().settings().Trigger, fits);
     EXPECT_NE(lastBox().find("too long"), std::string::npos);
     // It survives the close and the next start.
-    meter::SaveAtClose(meter->settings, meter->counters);
+    meter::SaveAtClose(meter->model().settings(), meter->model().counters());
     meter::MeterSettings loaded;
     meter::LoadStartupOptions(loaded);
     EXPECT_EQ(loaded.Trigger, fits);
@@ -443,8 +453,8 @@ TEST_F(DialogParamTest, StayOnTopAndPortsActAtOnce) {
             d.click(c.radio);
             d.pressEnter();
         });
-        EXPECT_EQ(meter->topmostNow, c.topmost) << c.radio;
-        EXPECT_EQ(meter->settings.StayOnTop, c.stayOnTop) << c.radio;
+        EXPECT_EQ(meter->model().topmostNow(), c.topmost) << c.radio;
+        EXPECT_EQ(meter->model().settings().StayOnTop, c.stayOnTop) << c.radio;
         EXPECT_EQ(window.isTopmost(), c.topmost == 1) << c.radio;
     }
     serial.setPort(3, ScriptedSerialPorts::silent());
@@ -455,8 +465,8 @@ TEST_F(DialogParamTest, StayOnTopAndPortsActAtOnce) {
         d.click(setup::kSeekAddress);
         d.pressEnter();
     });
-    EXPECT_EQ(meter->settings.nComPort, 3);
-    EXPECT_EQ(meter->settings.portIndex, 2);
+    EXPECT_EQ(meter->model().settings().nComPort, 3);
+    EXPECT_EQ(meter->model().settings().portIndex, 2);
     EXPECT_TRUE(boxes.shown().empty()) << "none of these asks to save";
 }
 
@@ -484,7 +494,7 @@ TEST_F(DialogParamTest, TestModemReportsEachOutcome) {
     for (const Case& c : cases) {
         boxes.clear();
         serial.setPort(2, c.port);
-        meter->settings.nComPort = static_cast<std::int16_t>(c.nComPort);
+        metertest::Edit(*meter).settings().nComPort = static_cast<std::int16_t>(c.nComPort);
         const int beeps = boxes.beeps();
         runSetup([&](RecordingDialog& d) {
             d.click(setup::kTestModem);
@@ -497,7 +507,7 @@ TEST_F(DialogParamTest, TestModemReportsEachOutcome) {
         EXPECT_EQ(boxes.shown()[0].caption, "Kronodex\xC2\xA9 Message");
         EXPECT_EQ(boxes.shown()[0].style, platform::MB_OK | c.icon) << c.name;
         EXPECT_EQ(boxes.beeps(), beeps + 1) << c.name;
-        EXPECT_EQ(meter->settings.nComPort, c.nComPort) << "the test changes no setting";
+        EXPECT_EQ(meter->model().settings().nComPort, c.nComPort) << "the test changes no setting";
     }
 }
 
@@ -518,7 +528,7 @@ TEST_F(DialogParamTest, ApplySetsTheBalanceAgainstTheAllowance) {
         {"beyond it", "36", "1", "2", {36, 1, 2}, {1, 1, 2}, 1},
         {"blanks and empty fields", " 2 ", "", "7", {2, 0, 7}, {32, 59, 53}, 0},
     };
-    meter->addListener(*windowEvents);  // the readout, as the program has it
+    // The readout is repainted by the model, as the program has it.
     for (const ApplyCase& c : cases) {
         const int paints = window.invalidations();
         runSetup([&](RecordingDialog& d) {
@@ -544,9 +554,9 @@ TEST_F(DialogParamTest, ApplySetsTheBalanceAgainstTheAllowance) {
             EXPECT_TRUE(d.control(setup::kPreset)->enabled);
             d.pressEnter();
         });
-        EXPECT_EQ(meter->counters.cumulativeTime, c.used) << c.name;
-        EXPECT_EQ(meter->counters.monthlyBalance, c.balance) << c.name;
-        EXPECT_EQ(meter->counters.DebitMode, c.debit) << c.name;
+        EXPECT_EQ(meter->model().counters().cumulativeTime, c.used) << c.name;
+        EXPECT_EQ(meter->model().counters().monthlyBalance, c.balance) << c.name;
+        EXPECT_EQ(meter->model().counters().DebitMode, c.debit) << c.name;
         EXPECT_GT(window.invalidations(), paints) << c.name;
         EXPECT_TRUE(boxes.shown().empty()) << c.name << ": Apply does not set the changed flag";
     }
@@ -559,8 +569,8 @@ TEST_F(DialogParamTest, ApplyRefusesWhatCannotBeATime) {
     };
     for (const auto& fields : cases) {
         boxes.clear();
-        meter->counters.cumulativeTime = {3, 4, 5};
-        meter->counters.monthlyBalance = {31, 55, 55};
+        metertest::Edit(*meter).counters().cumulativeTime = {3, 4, 5};
+        metertest::Edit(*meter).counters().monthlyBalance = {31, 55, 55};
         bool stillUnlocked = false;
         runSetup([&](RecordingDialog& d) {
             d.click(setup::kPreset);
@@ -571,8 +581,9 @@ TEST_F(DialogParamTest, ApplyRefusesWhatCannotBeATime) {
             stillUnlocked = d.control(setup::kApply)->enabled;
             d.close();
         });
-        EXPECT_EQ(meter->counters.cumulativeTime, (meter::HmsTime{3, 4, 5})) << fields[0];
-        EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{31, 55, 55})) << fields[0];
+        EXPECT_EQ(meter->model().counters().cumulativeTime, (meter::HmsTime{3, 4, 5})) << fields[0];
+        EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{31, 55, 55}))
+            << fields[0];
         EXPECT_TRUE(stillUnlocked) << fields[0];
         ASSERT_EQ(boxes.shown().size(), 1u) << fields[0];
         EXPECT_NE(lastBox().find("Nothing has been changed."), std::string::npos);
@@ -583,26 +594,26 @@ TEST_F(DialogParamTest, ApplyRefusesWhatCannotBeATime) {
 // nor the save step takes the time used back to what the fields showed at opening.
 TEST_F(DialogParamTest, TimeCountedWhileOpenIsNotRolledBack) {
     setCarrier(true);
-    meter->settings.Trigger = "<None>";
-    meter->settings.SeekAddress = 0;
+    metertest::Edit(*meter).settings().Trigger = "<None>";
+    metertest::Edit(*meter).settings().SeekAddress = 0;
     scheduler.advanceMs(2000);
-    ASSERT_TRUE(meter->connected());
-    meter->counters.cumulativeTime = {1, 0, 0};
+    ASSERT_TRUE(meter->model().connected());
+    metertest::Edit(*meter).counters().cumulativeTime = {1, 0, 0};
     boxes.queueAnswer(IDYES);
     runSetup([&](RecordingDialog& d) {
         scheduler.advanceMs(60000);  // a minute counted while the dialog is open
         d.click(setup::kPreset);
         d.click(setup::kApply);
-        EXPECT_GE(meter->counters.cumulativeTime.minutes, 0);
-        EXPECT_EQ(meter->counters.cumulativeTime.hours, 1);
-        EXPECT_GE(meter::TotalSeconds(meter->counters.cumulativeTime), 3600 + 45);
+        EXPECT_GE(meter->model().counters().cumulativeTime.minutes, 0);
+        EXPECT_EQ(meter->model().counters().cumulativeTime.hours, 1);
+        EXPECT_GE(meter::TotalSeconds(meter->model().counters().cumulativeTime), 3600 + 45);
         scheduler.advanceMs(60000);
         d.lineDown(setup::kHoursArrows);  // 40
         d.pressEnter();                   // Yes: the save step
     });
-    EXPECT_GE(meter::TotalSeconds(meter->counters.cumulativeTime), 3600 + 105);
-    const std::int32_t used = meter::TotalSeconds(meter->counters.cumulativeTime);
-    EXPECT_EQ(meter::TotalSeconds(meter->counters.monthlyBalance), 40 * 3600 - used);
+    EXPECT_GE(meter::TotalSeconds(meter->model().counters().cumulativeTime), 3600 + 105);
+    const std::int32_t used = meter::TotalSeconds(meter->model().counters().cumulativeTime);
+    EXPECT_EQ(meter::TotalSeconds(meter->model().counters().monthlyBalance), 40 * 3600 - used);
 }
 
 TEST_F(DialogParamTest, SaveStepWritesTheBillingKeysInItsOrder) {
@@ -614,7 +625,7 @@ TEST_F(DialogParamTest, SaveStepWritesTheBillingKeysInItsOrder) {
     for (const char* k : {"nLeftHours", "nLeftMinutes", "nLeftSeconds", "DebitMode"}) {
         platform::WritePrivateProfileString("LeftTime", k, nullptr, "Kronodex.ini");
     }
-    meter->counters.cumulativeTime = {10, 20, 30};
+    metertest::Edit(*meter).counters().cumulativeTime = {10, 20, 30};
     boxes.queueAnswer(IDYES);
     runSetup([&](RecordingDialog& d) {
         d.lineDown(setup::kDayArrows);    // 2
@@ -639,38 +650,38 @@ TEST_F(DialogParamTest, SaveStepWritesTheBillingKeysInItsOrder) {
     EXPECT_EQ(read("CumulTime", "nOrgHours") + ":" + read("CumulTime", "nOrgMinutes") + ":" +
                   read("CumulTime", "nOrgSeconds"),
               "10:20:30");
-    const auto& s = meter->settings;
+    const auto& s = meter->model().settings();
     EXPECT_EQ(
         std::vector<int>({s.iDayOfMonth, s.iMonthIndex, s.iHourPerMonth, s.iDaysInMonth, s.iYear}),
         std::vector<int>({2, 1, 35, 29, 1996}));
-    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{24, 39, 30}));
-    EXPECT_EQ(meter->months[1].days, 29);  // closing sets February for the saved year
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{24, 39, 30}));
+    EXPECT_EQ(meter->model().months()[1].days, 29);  // closing sets February for the saved year
 }
 
 TEST_F(DialogParamTest, CancelStaysAsShownAndNoKeepsNothing) {
-    meter->settings.FreeTime = 1;
-    meter->settings.FromTo = 1;
+    metertest::Edit(*meter).settings().FreeTime = 1;
+    metertest::Edit(*meter).settings().FromTo = 1;
     const std::string before = settings();
     boxes.queueAnswer(IDCANCEL_BOX);
     boxes.queueAnswer(IDNO);
     runSetup([&](RecordingDialog& d) {
-        freeTimeDialog = [](meter::Meter& m) {
-            m.settings.NoTimeLimit = 1;
-            m.settings.FreeTime = 0;
-            m.settings.FromTo = 0;
+        freeTimeDialog = [](meter::MeterModel& m) {
+            metertest::Edit(m).settings().NoTimeLimit = 1;
+            metertest::Edit(m).settings().FreeTime = 0;
+            metertest::Edit(m).settings().FromTo = 0;
         };
         d.click(setup::kFreeTime);
         d.pressEnter();  // Cancel
         EXPECT_FALSE(d.ended());
         // What the dialog shows and what is in force agree: Unlimited, locked.
-        EXPECT_EQ(meter->settings.NoTimeLimit, 1);
+        EXPECT_EQ(meter->model().settings().NoTimeLimit, 1);
         EXPECT_FALSE(d.control(setup::kHoursArrows)->enabled);
         EXPECT_EQ(d.text(setup::kHoursPerMonth), "744");
         d.pressEnter();  // No
         EXPECT_TRUE(d.ended());
     });
     // The free-time mode of before this visit, every flag of it.
-    const auto& s = meter->settings;
+    const auto& s = meter->model().settings();
     EXPECT_EQ(s.NoTimeLimit, 0);
     EXPECT_EQ(s.FreeTime, 1);
     EXPECT_EQ(s.FromTo, 1);
@@ -678,13 +689,13 @@ TEST_F(DialogParamTest, CancelStaysAsShownAndNoKeepsNothing) {
 }
 
 TEST_F(DialogParamTest, NoWithoutTheFreeTimeDialogLeavesUnlimitedAsItWas) {
-    meter->settings.NoTimeLimit = 1;
+    metertest::Edit(*meter).settings().NoTimeLimit = 1;
     boxes.queueAnswer(IDNO);
     runSetup([&](RecordingDialog& d) {
         d.lineDown(setup::kMonthArrows);
         d.pressEnter();
     });
-    EXPECT_EQ(meter->settings.NoTimeLimit, 1);
+    EXPECT_EQ(meter->model().settings().NoTimeLimit, 1);
     EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
@@ -750,12 +761,12 @@ TEST_F(DialogParamTest, TheFreeTimeDialogSwitchesUnlimited) {
     });
     dialogs.queueScript("DialogParam", [&](RecordingDialog& d) {
         d.click(setup::kFreeTime);
-        EXPECT_EQ(meter->settings.NoTimeLimit, 1);
+        EXPECT_EQ(meter->model().settings().NoTimeLimit, 1);
         EXPECT_FALSE(d.control(setup::kHoursArrows)->enabled);
         EXPECT_EQ(d.text(setup::kHoursPerMonth), "744");  // March
         d.close();
     });
-    meter::RunDialogParam(*meter);
+    meter::RunDialogParam(meter->model());
     EXPECT_EQ(dialogs.names(), (std::vector<std::string>{"DialogParam", "DialogOption2"}));
 }
 
@@ -787,11 +798,14 @@ TEST_F(DialogParamTest, NoPutsTheModeOfBeforeTheFirstOpeningBack) {
          {{option2::kFreeTime, option2::kFromTo}}},
     };
     for (const Case& c : cases) {
-        auto& s = meter->settings;
-        s.NoTimeLimit = c.before.NoTimeLimit;
-        s.FreeTime = c.before.FreeTime;
-        s.FromTo = c.before.FromTo;
-        s.Daily = c.before.Daily;
+        {
+            auto edit = metertest::Edit(*meter);
+            auto& s = edit.settings();
+            s.NoTimeLimit = c.before.NoTimeLimit;
+            s.FreeTime = c.before.FreeTime;
+            s.FromTo = c.before.FromTo;
+            s.Daily = c.before.Daily;
+        }
         for (const auto& clicks : c.openings) {
             dialogs.queueScript("DialogOption2", [clicks](RecordingDialog& d) {
                 for (const int id : clicks) {
@@ -810,8 +824,9 @@ TEST_F(DialogParamTest, NoPutsTheModeOfBeforeTheFirstOpeningBack) {
             d.pressEnter();
             EXPECT_TRUE(d.ended()) << c.name;
         });
-        meter::RunDialogParam(*meter);
+        meter::RunDialogParam(meter->model());
         EXPECT_EQ(boxes.shown().size(), boxesBefore + 1) << c.name;
+        const auto& s = meter->model().settings();
         EXPECT_EQ((Mode{s.NoTimeLimit, s.FreeTime, s.FromTo, s.Daily}), c.before) << c.name;
     }
 }
@@ -830,8 +845,8 @@ TEST_F(DialogParamTest, ApplyNeverWrapsTheBalance) {
         d.click(setup::kApply);
         d.close();
     });
-    EXPECT_EQ(meter->counters.monthlyBalance, (meter::HmsTime{32767, 59, 59}));
-    EXPECT_EQ(meter->counters.DebitMode, 1);
+    EXPECT_EQ(meter->model().counters().monthlyBalance, (meter::HmsTime{32767, 59, 59}));
+    EXPECT_EQ(meter->model().counters().DebitMode, 1);
 }
 
 // Yes with fields that cannot be a time saves nothing and stays open to mend them.

@@ -19,8 +19,8 @@ protected:
     void startWith(const std::string& extra = "") {
         writeCurrentSettings(extra);
         start();
-        meter->sys.help = &help;
-        meter->sys.systemInfo = &system;
+        meter->services().help = &help;
+        meter->services().systemInfo = &system;
     }
     std::string saved(const char* section, const char* key) const {
         return platform::GetPrivateProfileString(section, key, "<absent>", 256, "Kronodex.ini");

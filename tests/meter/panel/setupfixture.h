@@ -21,25 +21,25 @@ using platform::RecordingDialog;
 class SetupTest : public metertest::MeterTest {
 protected:
     // Stands in for the free-time dialog while the setup runs.
-    std::function<void(meter::Meter&)> freeTimeDialog = [](meter::Meter&) {};
+    std::function<void(meter::MeterModel&)> freeTimeDialog = [](meter::MeterModel&) {};
     int backupRuns = 0;
     int alertsRuns = 0;
 
     // Runs the parameter setup with `script`, as "S&etup" would.
     void runSetup(platform::RecordingDialogHost::Script script) {
         dialogs.queueScript("DialogParam", std::move(script));
-        meter::RunDialogParam(*meter, {[this](meter::Meter& m) {
-                                           freeTimeDialog(m);
-                                           return 0;
-                                       },
-                                       [this](meter::Meter&) {
-                                           ++backupRuns;
-                                           return 0;
-                                       },
-                                       [this](meter::Meter&) {
-                                           ++alertsRuns;
-                                           return 0;
-                                       }});
+        meter::RunDialogParam(meter->model(), {[this](meter::MeterModel& m) {
+                                                   freeTimeDialog(m);
+                                                   return 0;
+                                               },
+                                               [this](meter::MeterModel&) {
+                                                   ++backupRuns;
+                                                   return 0;
+                                               },
+                                               [this](meter::MeterModel&) {
+                                                   ++alertsRuns;
+                                                   return 0;
+                                               }});
     }
     const platform::RecordingDialogHost::Run& lastSetup() const {
         return *dialogs.lastRun("DialogParam");

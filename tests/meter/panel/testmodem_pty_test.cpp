@@ -14,6 +14,7 @@
 #include "platform/simulated/scriptedmessageboxes.h"
 #include "platform/simulated/virtualscheduler.h"
 #include "platform/simulated/windowlist.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/tempdir.h"
 #include "tools/testmodem/testmodemprocess.h"
 
@@ -33,17 +34,17 @@ std::string TestModemOn(const std::string& device) {
     platform::RecordingDialogHost dialogs;
     platform::PosixSerialPorts serial({device, "", "", ""}, dir.path());
     platform::WindowList windows;
-    platform::ScriptedHostLookup hosts{virtualClock, scheduler};
+    platform::ScriptedHostLookup hosts{virtualClock};
     meter::Meter meter(
         {clock, scheduler, window, boxes, dialogs, serial, windows, hosts, 1, false});
-    meter.settings.nComPort = 1;
+    metertest::Edit(meter).settings().nComPort = 1;
     bool enabled = false;
     dialogs.queueScript("DialogParam", [&](platform::RecordingDialog& d) {
         enabled = d.control(setup::kCom1)->enabled;
         d.click(setup::kTestModem);
         d.pressEnter();
     });
-    meter::RunDialogParam(meter);
+    meter::RunDialogParam(meter.model());
     EXPECT_EQ(enabled, device != "/nonexistent/tty") << device;
     return boxes.shown().empty() ? "" : boxes.shown().back().text;
 }

@@ -39,7 +39,7 @@ protected:
     // Opens the viewer; `act` runs while it is open (the host closes it after).
     void view(const std::function<void(RecordingDialog&)>& act) {
         dialogs.queueScript("LogReadDialog", act);
-        meter::RunLogReadDialog(*meter);
+        meter::RunLogReadDialog(meter->model());
     }
     const platform::RecordingDialogHost::Run& lastRun() const {
         return *dialogs.lastRun("LogReadDialog");
@@ -115,7 +115,7 @@ TEST_P(LogViewerLoad, ShowsTheFileOrItsMessageAndSavesOnlyWhatItMay) {
     EXPECT_EQ(lastRun().result, 0);
     EXPECT_FALSE(lastRun().refusedClose);
     EXPECT_EQ(testsupport::readFile(logPath()), before);
-    EXPECT_EQ(meter->listenerCount(), 0u);
+    EXPECT_EQ(meter->model().listenerCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LogViewerLoad, testing::ValuesIn(kLoadCases),
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LogViewerLoad, testing::ValuesIn(kLoadCases),
 TEST_F(LogViewer, OpensWithTheDateLineColoursCaretAtStartAndTheMenuGreyed) {
     writeLog(std::string(kLogOn) + kLogOn);
     view([&](RecordingDialog& d) {
-        EXPECT_EQ(meter->listenerCount(), 1u);
+        EXPECT_EQ(meter->model().listenerCount(), 1u);
         EXPECT_EQ(d.text(kDateLine), meter::FormatDateText(clock.now()) + "\n");
         EXPECT_EQ(d.state().focus, kLogText);
         EXPECT_EQ(d.editSelection(kLogText), std::make_pair(0, 0));
@@ -147,7 +147,7 @@ TEST_F(LogViewer, DateLineFollowsTheSessionClockOnlyWhileOpen) {
         EXPECT_NE(d.text(kDateLine), opened);
         EXPECT_EQ(d.text(kDateLine), meter::FormatDateText(clock.now()) + "\n");
     });
-    EXPECT_EQ(meter->listenerCount(), 0u);
+    EXPECT_EQ(meter->model().listenerCount(), 0u);
     scheduler.advanceSeconds(15);  // the closed viewer is not written to
 }
 
@@ -274,7 +274,7 @@ TEST_P(LogViewerClose, AnswersDecide) {
         if (!c.closes) {
             EXPECT_EQ(d.text(kLogText), "typed\r\n");
             EXPECT_TRUE(d.editModified(kLogText));
-            EXPECT_EQ(meter->listenerCount(), 1u);
+            EXPECT_EQ(meter->model().listenerCount(), 1u);
             boxes.queueAnswer(platform::IDNO);  // so the host can close it
         }
     });
@@ -299,8 +299,8 @@ TEST_F(LogViewer, TypingIntoTheEmptyMessageAndSavingCreatesTheLog) {
 
 TEST_F(LogViewer, RoundTripOfARealLogIsByteForByte) {
     // Entries as the engine writes them, then a Latin-1 line of an older file.
-    meter::LogSessionEvent(*meter, metertest::Local(1995, 12, 3, 19, 59, 12), true);
-    meter::LogSessionEvent(*meter, metertest::Local(1995, 12, 3, 20, 59, 12), false);
+    meter::LogSessionEvent(meter->model(), metertest::Local(1995, 12, 3, 19, 59, 12), true);
+    meter::LogSessionEvent(meter->model(), metertest::Local(1995, 12, 3, 20, 59, 12), false);
     testsupport::writeFile(logPath(), testsupport::readFile(logPath()) + "Tickwise \xA9\r\n");
     const std::string before = testsupport::readFile(logPath());
     view([&](RecordingDialog& d) {
@@ -318,7 +318,7 @@ TEST_F(LogViewer, RoundTripOfARealLogIsByteForByte) {
 TEST_F(LogViewer, SaveKeepsTheLogOffTheEngineAppendedMeanwhile) {
     setCarrier(true);
     scheduler.advanceSeconds(2);  // LOGON
-    ASSERT_TRUE(meter->connected());
+    ASSERT_TRUE(meter->model().connected());
     const std::string logged = testsupport::readFile(logPath());
     ASSERT_NE(logged.find("LOGON"), std::string::npos);
     view([&](RecordingDialog& d) {
@@ -326,7 +326,7 @@ TEST_F(LogViewer, SaveKeepsTheLogOffTheEngineAppendedMeanwhile) {
         d.insert(kLogText, "My note\r\n");
         setCarrier(false);
         scheduler.advanceSeconds(2);  // the engine logs off while the viewer is open
-        ASSERT_FALSE(meter->connected());
+        ASSERT_FALSE(meter->model().connected());
     });
     const std::string saved = testsupport::readFile(logPath());
     const std::string tail = saved.substr(("My note\r\n" + logged).size());

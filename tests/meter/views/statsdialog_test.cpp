@@ -6,6 +6,7 @@
 #include "meter/views/statsdialog.h"
 #include "meter/views/usagefigures.h"
 #include "tests/meter/engine/meterfixture.h"
+#include "tests/support/modeledit.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ protected:
         if (adjust) {
             adjust();
         }
-        meter::RunStatsDialog(*meter);
+        meter::RunStatsDialog(meter->model());
         return *dialogs.lastRun("StatsDialog");
     }
 };
@@ -130,9 +131,9 @@ TEST_F(StatsView, StartDateComesFromTheFileAndZeroDivisorsShowZero) {
         "[Service]\niMonthIndex=5\niDayOfMonth=1\niYear=2030\niDaysInMonth=0\n"
         "iHourPerMonth=0\n",
         [&] {
-            meter->settings.iDaysInMonth = 0;
-            meter->settings.iHourPerMonth = 0;
-            meter->settings.iYear = 1995;
+            metertest::Edit(*meter).settings().iDaysInMonth = 0;
+            metertest::Edit(*meter).settings().iHourPerMonth = 0;
+            metertest::Edit(*meter).settings().iYear = 1995;
         });
     EXPECT_EQ(run.atInit.text(kHoursText).substr(run.atInit.text(kHoursText).find('(')), "(0%)");
     const std::string days = run.atInit.text(kDaysText);

@@ -8,28 +8,28 @@ using platform::ScriptedHostLookup;
 
 namespace {
 
-class RecordingPoster final : public platform::MessagePoster {
-public:
-    void postMessage(unsigned, platform::WParam w, platform::LParam l) override {
-        posted.push_back({static_cast<int>(w), platform::highWord(l)});
+// The answers the lookup gives, in their order.
+struct RecordedReplies {
+    platform::LookupReplyHandler handler() {
+        return [this](const platform::LookupReply& r) { posted.push_back({r.handle, r.error}); };
     }
     std::vector<std::pair<int, unsigned>> posted;  // handle, error
 };
 
 TEST(ScriptedHostLookup, RepliesFallDueOnTheSimulatedClock) {
     platform::SimulatedClock clock;
-    RecordingPoster poster;
-    ScriptedHostLookup lookup(clock, poster);
+    RecordedReplies poster;
+    ScriptedHostLookup lookup(clock);
     const platform::HostEntry entry{"dialup.example.net", {{10, 0, 0, 7}}};
     lookup.script("host", ScriptedHostLookup::never());
     lookup.script("host", ScriptedHostLookup::failure(11001, 500));
     lookup.script("host", ScriptedHostLookup::answer(entry, 2000));
 
-    const int first = lookup.startLookup("host", 1025);
-    const int second = lookup.startLookup("host", 1025);
-    const int third = lookup.startLookup("host", 1025);
-    const int fourth = lookup.startLookup("host", 1025);  // the last script repeats
-    const int unscripted = lookup.startLookup("other", 1025);
+    const int first = lookup.startLookup("host", poster.handler());
+    const int second = lookup.startLookup("host", poster.handler());
+    const int third = lookup.startLookup("host", poster.handler());
+    const int fourth = lookup.startLookup("host", poster.handler());  // the last script repeats
+    const int unscripted = lookup.startLookup("other", poster.handler());
     EXPECT_EQ(lookup.nextDueTick(), 500u);
 
     clock.advanceMs(499);
@@ -57,17 +57,17 @@ TEST(ScriptedHostLookup, RepliesFallDueOnTheSimulatedClock) {
 
 TEST(ScriptedHostLookup, WakeUpTellsWhenEachAnsweringRequestFallsDue) {
     platform::SimulatedClock clock;
-    RecordingPoster poster;
-    ScriptedHostLookup lookup(clock, poster);
+    RecordedReplies poster;
+    ScriptedHostLookup lookup(clock);
     std::vector<std::uint32_t> wakeUps;
     lookup.setWakeUp([&](std::uint32_t afterMs) { wakeUps.push_back(afterMs); });
     lookup.script("host",
                   ScriptedHostLookup::answer({"dialup.example.net", {{10, 0, 0, 7}}}, 1500));
     lookup.script("bad", ScriptedHostLookup::failure(11004));
 
-    const int answered = lookup.startLookup("host", 1025);
-    const int failed = lookup.startLookup("bad", 1025);
-    lookup.startLookup("silent", 1025);
+    const int answered = lookup.startLookup("host", poster.handler());
+    const int failed = lookup.startLookup("bad", poster.handler());
+    lookup.startLookup("silent", poster.handler());
     EXPECT_EQ(wakeUps, (std::vector<std::uint32_t>{1500, 0}))
         << "a lookup that never answers wakes nobody";
 

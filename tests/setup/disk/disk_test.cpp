@@ -19,6 +19,7 @@
 #include "platform/posix/versionlibraryreader.h"
 #include "tests/setup/app/setupprocess.h"
 #include "tests/setup/support/scopedenv.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/xvfb.h"
 
@@ -58,8 +59,7 @@ std::string programOf(const std::string& exec) {
 }
 
 bool validates(const fs::path& file) {
-    const std::string command = std::string(KX_DESKTOP_FILE_VALIDATE) + " '" + file.string() + "'";
-    return std::system(command.c_str()) == 0;
+    return testsupport::Run(KX_DESKTOP_FILE_VALIDATE, {file.string()}).status == 0;
 }
 
 // A process started as a desktop starts a menu entry: in `directory`, with the

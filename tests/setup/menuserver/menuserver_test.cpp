@@ -19,6 +19,7 @@
 #include "setup/menuserver/desktoptext.h"
 #include "setup/progman/commandtext.h"
 #include "tests/setup/support/unprivileged.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
 
@@ -29,16 +30,10 @@ namespace {
 
 // desktop-file-validate's verdict and its complaints.
 bool validates(const fs::path& file, std::string& complaints) {
-    const std::string command =
-        std::string(KX_DESKTOP_FILE_VALIDATE) + " '" + file.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    complaints.clear();
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
-        complaints += buffer;
-    }
-    const int status = pipe ? ::pclose(pipe) : -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const testsupport::RunResult run =
+        testsupport::Run(KX_DESKTOP_FILE_VALIDATE, {file.string()}, {}, true);
+    complaints = run.out;
+    return run.status == 0;
 }
 
 std::vector<fs::path> filesUnder(const fs::path& root) {

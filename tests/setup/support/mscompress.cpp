@@ -1,27 +1,15 @@
 #include "tests/setup/support/mscompress.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <random>
 
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
-
-extern char** environ;
 
 namespace setuptest {
 
 std::filesystem::path mscompress(const std::filesystem::path& source) {
     const std::string file = source.string();
-    char program[] = "mscompress";
-    std::string argument = file;
-    char* argv[] = {program, argument.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-        return {};
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (testsupport::Run("mscompress", {file}).status != 0) {
         return {};
     }
     std::filesystem::path compressed = file + "_";

@@ -17,6 +17,7 @@
 #include "tests/setup/support/mscompress.h"
 #include "tests/setup/support/unprivileged.h"
 #include "tests/setup/verlib/fixtures.h"
+#include "tests/support/child.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -214,15 +215,11 @@ TEST(VerInstallFile, RunningProgramIsInUse) {
     // The installed program is running: a copy of sleep(1) started from the destination.
     fs::copy_file("/bin/sleep", f.dest / "DEMO.EXE");
     ::chmod((f.dest / "DEMO.EXE").c_str(), 0755);
-    std::string program = (f.dest / "DEMO.EXE").string();
-    char seconds[] = "30";
-    char* argv[] = {program.data(), seconds, nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, nullptr);
-    if (spawned == EACCES) {
+    const pid_t pid = testsupport::Spawn((f.dest / "DEMO.EXE").string(), {"30"});
+    if (pid < 0 && errno == EACCES) {
         GTEST_SKIP() << "the temporary folder does not allow running programs";
     }
-    ASSERT_EQ(spawned, 0);
+    ASSERT_GT(pid, 0);
     // posix_spawn returns once the child runs the program.
     writeFile(f.source / "DEMO.EXE", "#!/bin/sh\necho new\n");
 

@@ -3,6 +3,7 @@
 // clipped, and the pictures show. With KRONODEX_PICTURES_DIR set, the dialogs
 // are also written there as PNG files (docs/pictures).
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include "meter/resources/dialogparam.h"
 #include "meter/resources/dialogparamids.h"
 #include "meter/resources/dialogstatus.h"
+#include "platform/simulated/simulatednetworkconnections.h"
 #include "platform/widgets/arrowpair.h"
 #include "platform/widgets/picturebutton.h"
 #include "platform/widgets/qtdialoghost.h"
@@ -36,6 +38,7 @@
 #include "tests/platform/widgets/dialogtesting.h"
 #include "tests/platform/widgets/textsfit.h"
 #include "tests/support/dialogpixels.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/probebehaviour.h"
 
 namespace {
@@ -134,8 +137,8 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
     serial.setPort(1, platform::ScriptedSerialPorts::silent());
     serial.setPort(2, platform::ScriptedSerialPorts::busy());
     startOnQt();
-    meter->counters.cumulativeTime = {12, 34, 56};
-    meter->counters.monthlyBalance = {22, 25, 4};
+    metertest::Edit(*meter).counters().cumulativeTime = {12, 34, 56};
+    metertest::Edit(*meter).counters().monthlyBalance = {22, 25, 4};
     using namespace ids::dialogmain;
     bool sawMain = false;
     bool sawSetup = false;
@@ -160,7 +163,7 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
                               {kHostAddress, Kind::Label},
                               {kConnectionStatus, Kind::Label}});
         // The host's name as the address seek shows it, not yet resolved.
-        meter->announceAddress("pc.example", "Not Resolved");
+        meter->model().announceAddress("pc.example", "Not Resolved");
         ExpectNothingClipped(main);
         EXPECT_EQ(Control<QLineEdit>(main, kCumulative)->text(), "12:34:56");
         // The About button shows our own picture, another one while pressed.
@@ -242,10 +245,10 @@ TEST_F(PanelOnQt, MainDisplayAndSetupHaveTheirControlsUnclippedAndStacked) {
         QTest::mouseClick(Control(main, kSetup), Qt::LeftButton);
         QTest::mouseClick(Control(main, kMinimize), Qt::LeftButton);
     });
-    meter::RunDialogMain(*meter);
+    meter::RunDialogMain(meter->model());
     EXPECT_TRUE(sawMain);
     EXPECT_TRUE(sawSetup);
-    EXPECT_EQ(meter->listenerCount(), 0u);
+    EXPECT_EQ(meter->model().listenerCount(), 0u);
 }
 
 }  // namespace
@@ -260,7 +263,7 @@ TEST_F(PanelOnQt, SetupFitsUnderEveryDesktopStyle) {
     writeCurrentSettings("[Status]\nTrigger=Connected To Internet\n");
     serial.setPort(1, platform::ScriptedSerialPorts::silent());
     startOnQt();
-    meter->counters.cumulativeTime = {12, 34, 56};
+    metertest::Edit(*meter).counters().cumulativeTime = {12, 34, 56};
     for (const testsupport::DesktopStyle& style : testsupport::DesktopStyles()) {
         const testsupport::DesktopStyleScope scope(style);
         bool seen = false;
@@ -287,7 +290,7 @@ TEST_F(PanelOnQt, SetupFitsUnderEveryDesktopStyle) {
             }
             setup.close();
         });
-        meter::RunDialogParam(*meter);
+        meter::RunDialogParam(meter->model());
         EXPECT_TRUE(seen) << style.name;
     }
 }
@@ -355,6 +358,51 @@ TEST(PanelTemplatesOnQt, ControlsLieWhereTheBlackBoxTestsClickThem) {
                 }
             });
             EXPECT_GT(checked, 0);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The trigger list offers NetworkManager's connections while it answers, and says
+// in its last line when it does not; the open list shows every line whole. The
+// pictures are dialogparam-connections.png and dialogparam-nomanager.png.
+TEST_F(PanelOnQt, TriggerListOffersTheConnectionsOrSaysTheManagerDoesNotAnswer) {
+    writeCurrentSettings("[Status]\nTrigger=<connection Hotel Wi-Fi>\n");
+    platform::SimulatedNetworkConnections connections;
+    connections.known = {"Hotel Wi-Fi", "Airport Free Wi-Fi"};
+    startOnQt();
+    meter->services().connections = &connections;
+    for (const bool answering : {true, false}) {
+        connections.answering = answering;
+        QStringList lines;
+        whenOpen("DialogParam", [&](QWidget& setup) {
+            auto* trigger = Control<QComboBox>(setup, ids::dialogparam::kTrigger);
+            for (int i = 0; i < trigger->count(); ++i) {
+                lines << trigger->itemText(i);
+            }
+            trigger->showPopup();
+            QWidget* popup = trigger->view()->window();
+            const QFontMetrics metrics(trigger->view()->font());
+            for (const QString& line : lines) {
+                EXPECT_LE(metrics.horizontalAdvance(line), trigger->view()->viewport()->width())
+                    << line.toStdString();
+            }
+            SavePicture(*popup,
+                        answering ? "dialogparam-connections.png" : "dialogparam-nomanager.png");
+            trigger->hidePopup();
+            setup.close();
+        });
+        meter::RunDialogParam(meter->model());
+        if (answering) {
+            EXPECT_TRUE(lines.contains("<connection Hotel Wi-Fi>"));
+            EXPECT_TRUE(lines.contains("<connection Airport Free Wi-Fi>"));
+        } else {
+            EXPECT_FALSE(lines.contains("<connection Airport Free Wi-Fi>"));
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.back(), meter::kNoConnectionManager);
         }
     }
 }

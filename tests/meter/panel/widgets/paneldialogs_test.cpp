@@ -61,6 +61,7 @@
 #include "tests/meter/engine/meterfixture.h"
 #include "tests/platform/widgets/dialogtesting.h"
 #include "tests/platform/widgets/textsfit.h"
+#include "tests/support/modeledit.h"
 #include "tests/support/probebehaviour.h"
 
 using platform::ControlKind;
@@ -270,9 +271,9 @@ protected:
             clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false}));
         scheduler.setTarget(meter.get());
         meter->dispatch(platform::WM_CREATE, 0, 0);
-        meter->sys.help = &help;
-        meter->sys.systemInfo = &system;
-        meter->sys.versions = &versions;
+        meter->services().help = &help;
+        meter->services().systemInfo = &system;
+        meter->services().versions = &versions;
         system.availableBytes = 15923ull * 1048576 + 471859;
         system.resourcesPercent = 65;
         system.kernelVersion = {"Linux", 6, 12};
@@ -287,7 +288,7 @@ protected:
 
     // Runs a dialog of the panel and calls `whileOpen` once it is shown; a
     // dialog still open afterwards is closed, so a failing test cannot hang.
-    void run(int (*dialogRun)(meter::Meter&), const std::function<void(QDialog&)>& whileOpen) {
+    void run(int (*dialogRun)(meter::MeterModel&), const std::function<void(QDialog&)>& whileOpen) {
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -300,12 +301,13 @@ protected:
                 }
             });
         });
-        dialogRun(*meter);
+        dialogRun(meter->model());
         EXPECT_TRUE(seen);
     }
     // Free Time with a From/To window of 23:45 to 07:15 and two free hours a day.
     void bothKindsOfFreeTime() {
-        auto& s = meter->settings;
+        auto edit = metertest::Edit(*meter);
+        auto& s = edit.settings();
         s.FreeTime = s.FromTo = s.Daily = 1;
         s.FromHour = 23;
         s.FromMinute = 45;
@@ -333,13 +335,13 @@ TEST_F(PanelOnQt, FreeTimeArrowsAndModesWorkOnTheWidgets) {
         EXPECT_FALSE(control(dialog, option2::kFromHour)->isEnabled());
         QTest::mouseClick(control<QPushButton>(dialog, option2::kOk), Qt::LeftButton);
     });
-    EXPECT_EQ(meter->settings.FreeTime, 0);
-    EXPECT_EQ(meter->settings.FromTo, 0);
-    EXPECT_EQ(meter->settings.freeFromMinute, 0);
+    EXPECT_EQ(meter->model().settings().FreeTime, 0);
+    EXPECT_EQ(meter->model().settings().FromTo, 0);
+    EXPECT_EQ(meter->model().settings().freeFromMinute, 0);
 }
 
 TEST_F(PanelOnQt, BackupArrowsWorkOnTheWidgets) {
-    meter->settings.Backup = 5;
+    metertest::Edit(*meter).settings().Backup = 5;
     run(meter::RunDialogBackup, [&](QDialog& dialog) {
         auto* arrows = control<platform::ArrowPair>(dialog, backup::kArrows);
         QTest::mouseClick(arrows->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
@@ -348,7 +350,7 @@ TEST_F(PanelOnQt, BackupArrowsWorkOnTheWidgets) {
         SavePicture(dialog, "dialogbackup");
         QTest::mouseClick(control<QPushButton>(dialog, backup::kOk), Qt::LeftButton);
     });
-    EXPECT_EQ(meter->settings.Backup, 6);
+    EXPECT_EQ(meter->model().settings().Backup, 6);
 }
 
 TEST_F(PanelOnQt, AlertsArrowsAndBoxesWorkOnTheWidgets) {
@@ -367,14 +369,14 @@ TEST_F(PanelOnQt, AlertsArrowsAndBoxesWorkOnTheWidgets) {
 }
 
 TEST_F(PanelOnQt, StatusOpensTheHelpAndClosesItWhenItCloses) {
-    meter->settings.Trigger = "Connected To Internet";
-    meter->settings.FromTo = 1;
-    meter->settings.FromHour = 23;
-    meter->settings.ToHour = 7;
-    meter->settings.ToMinute = 15;
-    meter->settings.Daily = 1;
-    meter->settings.DailyHour = 2;
-    meter->settings.iHourPerMonth = 35;
+    metertest::Edit(*meter).settings().Trigger = "Connected To Internet";
+    metertest::Edit(*meter).settings().FromTo = 1;
+    metertest::Edit(*meter).settings().FromHour = 23;
+    metertest::Edit(*meter).settings().ToHour = 7;
+    metertest::Edit(*meter).settings().ToMinute = 15;
+    metertest::Edit(*meter).settings().Daily = 1;
+    metertest::Edit(*meter).settings().DailyHour = 2;
+    metertest::Edit(*meter).settings().iHourPerMonth = 35;
     run(meter::RunDialogStatus, [&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle().toStdString(), "Kronodex\xC2\xA9 Status");
         EXPECT_EQ(Text(dialog, status::kFromTo).toStdString(), "23:00 / 07:15 hrs");
@@ -405,7 +407,7 @@ TEST_F(PanelOnQt, StatusShowsALongTriggerTitleWhole) {
     ASSERT_EQ(longest.size(), 127u);
     for (const std::string& title : {std::string("Connected To Internet"), words59, oneWord59,
                                      std::string(38, 'M'), longest}) {
-        meter->settings.Trigger = title;
+        metertest::Edit(*meter).settings().Trigger = title;
         run(meter::RunDialogStatus, [&](QDialog& dialog) {
             auto* field = control<platform::StaticLabel>(dialog, status::kApplication);
             ASSERT_NE(field, nullptr);
@@ -454,12 +456,12 @@ TEST_F(PanelOnQt, AboutShowsTheVersionAndTheSystem) {
 TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
     namespace param = meter::resources::dialogparam;
     bothKindsOfFreeTime();
-    meter->settings.DailyMinute = 0;
-    meter->settings.Backup = 5;
-    meter->settings.iHourPerMonth = 50;
-    const auto setup = [](meter::Meter& m) { return meter::RunDialogParam(m); };
+    metertest::Edit(*meter).settings().DailyMinute = 0;
+    metertest::Edit(*meter).settings().Backup = 5;
+    metertest::Edit(*meter).settings().iHourPerMonth = 50;
+    const auto setup = [](meter::MeterModel& m) { return meter::RunDialogParam(m); };
     struct Case {
-        int (*dialogRun)(meter::Meter&);
+        int (*dialogRun)(meter::MeterModel&);
         int field;
         Qt::Key key;
         int shown;
@@ -481,7 +483,7 @@ TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
         {meter::RunDialogBackup, backup::kMinutes, Qt::Key_Down, backup::kMinutes, "04"},
     };
     for (const Case& c : cases) {
-        const auto saved = meter->settings;
+        const auto saved = meter->model().settings();
         std::string shown;
         run(c.dialogRun, [&](QDialog& dialog) {
             QWidget* field = control(dialog, c.field);
@@ -493,7 +495,7 @@ TEST_F(PanelOnQt, UpAndDownInEveryFieldOfAnArrowPairStepIt) {
             dialog.close();
         });
         EXPECT_EQ(shown, c.want) << c.field;
-        meter->settings = saved;
+        meter->model().restoreSettings(saved);
     }
 }
 
@@ -504,14 +506,14 @@ TEST_F(PanelOnQt, BadSettingsOpenEveryDialogWithoutHarm) {
         clock, scheduler, window, boxes, qtDialogs, serial, windows, hosts, 4242, false}));
     scheduler.setTarget(meter.get());
     meter->dispatch(platform::WM_CREATE, 0, 0);
-    meter->sys.systemInfo = &system;
-    meter->settings.FromHour = 300;
-    meter->settings.DailyMinute = -32768;
+    meter->services().systemInfo = &system;
+    metertest::Edit(*meter).settings().FromHour = 300;
+    metertest::Edit(*meter).settings().DailyMinute = -32768;
     for (auto* dialogRun : {meter::RunDialogOption2, meter::RunDialogBackup, meter::RunDialogStatus,
                             meter::RunAboutDialog}) {
         run(dialogRun, [](QDialog& dialog) { dialog.close(); });
     }
-    EXPECT_EQ(meter->settings.Backup, 1000);
+    EXPECT_EQ(meter->model().settings().Backup, 1000);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/posix/folderwatch.h"
+#include "platform/folderwatch.h"
 
 #include <poll.h>
 #include <sys/inotify.h>
