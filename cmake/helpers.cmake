@@ -103,9 +103,6 @@ endfunction()
 # pick faces and wire them together.
 set(KX_FACES platform_posix platform_qt platform_x11 platform_widgets platform_simulated)
 set(KX_PROGRAM_LIBRARIES meter_app setup_app)
-# Libraries below the programs that still link a face, until their own change
-# lands (the installer's driver is being put behind platform interfaces).
-set(KX_FACE_LINKS_KNOWN_FOR_NOW setup_driver)
 
 # A library of the product below the programs (meter/, setup/) links no face,
 # directly or through its libraries: the faces are the programs' choice.
@@ -114,13 +111,13 @@ function(kx_check_faces_only_in_programs targets)
         get_target_property(type ${target} TYPE)
         get_target_property(dir ${target} SOURCE_DIR)
         if(NOT type STREQUAL "STATIC_LIBRARY" OR target IN_LIST KX_PROGRAM_LIBRARIES
-           OR target IN_LIST KX_FACES OR target IN_LIST KX_FACE_LINKS_KNOWN_FOR_NOW
+           OR target IN_LIST KX_FACES
            OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/(meter|setup)(/|$)")
             continue()
         endif()
         kx_linked_targets(${target} linked)
         foreach(face ${KX_FACES})
-            if(face IN_LIST linked AND NOT face IN_LIST KX_FACE_LINKS_KNOWN_FOR_NOW)
+            if(face IN_LIST linked)
                 message(FATAL_ERROR "${target} links ${face}, a face of the platform layer: "
                         "only the programs (${KX_PROGRAM_LIBRARIES}) pick faces; put what "
                         "${target} needs behind an interface of platform/.")
