@@ -63,12 +63,10 @@ void removeRecordTemporaries(int folder) {
     }
 }
 
-// Removes the record `name` in `folder`, durably: a record that came back after
-// a power loss would only name folders again, but the home is left as it was.
+// Removes the record `name` in `folder`. Not synced: a record a power loss
+// brings back names only folders already gone, and the next run drops it.
 void removeRecord(int folder, const char* name) {
-    if (::unlinkat(folder, name, 0) == 0) {
-        ::fsync(folder);
-    }
+    ::unlinkat(folder, name, 0);
 }
 
 std::optional<Manifest> readRecord(int folder, const char* name) {
