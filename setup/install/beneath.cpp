@@ -144,7 +144,9 @@ bool MakeDirectoryBeneath(const DirectoryHandle& root, std::string_view relative
     if (!parent.valid()) {
         return false;
     }
-    if (::mkdirat(parent.fd(), path.filename().c_str(), 0755) != 0 && errno != EEXIST) {
+    if (::mkdirat(parent.fd(), path.filename().c_str(), 0755) == 0) {
+        ::fsync(parent.fd());  // the new name survives a power loss
+    } else if (errno != EEXIST) {
         return false;
     }
     return OpenBeneath(parent, path.filename().string(), Beneath::NoLinks).valid();

@@ -1,6 +1,8 @@
 #include "setup/install/desttree.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -28,9 +30,23 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// An existing directory is no error; otherwise one level is made.
+// An existing directory is no error; otherwise one level is made, and synced
+// into its parent so that a power loss cannot keep its contents' records and
+// lose the folder's own name.
 bool makeDirectory(const std::string& path) {
-    return isDirectory(path) || ::mkdir(path.c_str(), 0755) == 0;
+    if (isDirectory(path)) {
+        return true;
+    }
+    if (::mkdir(path.c_str(), 0755) != 0) {
+        return false;
+    }
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 }  // namespace

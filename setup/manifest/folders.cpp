@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace setup {
 
@@ -148,7 +149,17 @@ Removal RemoveRecordedDirectory(const RecordedFolders& folders, const fs::path& 
     return Removal::Failed;
 }
 
-void RemoveOwnTemporaries(const RecordedFolders& folders, const fs::path& path) {
+// "." + one of `files` + ".XXXXXX": a temporary copy of a recorded file that a
+// kill or a power loss left before it was renamed over the file.
+bool isTemporaryOf(const std::string& name, const std::set<std::string>& files) {
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') {
+        return false;
+    }
+    return files.contains(name.substr(1, name.size() - 8));
+}
+
+void RemoveOwnTemporaries(const RecordedFolders& folders, const fs::path& path,
+                          const std::set<std::string>& files, bool interrupted) {
     const DirectoryHandle folder = folders.open(path);
     const int listing =
         folder.valid() ? ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
@@ -162,7 +173,8 @@ void RemoveOwnTemporaries(const RecordedFolders& folders, const fs::path& path) 
     std::vector<std::string> ours;
     while (const dirent* item = ::readdir(entries)) {
         const std::string name = item->d_name;
-        if (isVersionLibraryTemporary(name) || IsSetupTemporary(name)) {
+        if ((interrupted && (isVersionLibraryTemporary(name) || IsSetupTemporary(name))) ||
+            isTemporaryOf(name, files)) {
             ours.push_back(name);
         }
     }

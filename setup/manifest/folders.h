@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,8 +51,11 @@ Removal RemovePendingFile(const RecordedFolders& folders, const ManifestEntry& e
 // Removes a recorded directory when it is empty.
 Removal RemoveRecordedDirectory(const RecordedFolders& folders, const std::filesystem::path& path,
                                 std::string& why);
-// Removes the temporary files Setup and the version library leave when they are
-// killed ("~verXXXXXX", ".kronodex-setup.manifest.XXXXXX") from the folder `path`.
-void RemoveOwnTemporaries(const RecordedFolders& folders, const std::filesystem::path& path);
+// Removes from the folder `path` the temporary copies of the recorded `files`
+// in it (".NAME.XXXXXX", as the menu server and Setup write them) and, when an
+// installation was `interrupted` there, those the version library and Setup
+// leave when they are killed ("~verXXXXXX", ".kronodex-setup.manifest.XXXXXX").
+void RemoveOwnTemporaries(const RecordedFolders& folders, const std::filesystem::path& path,
+                          const std::set<std::string>& files, bool interrupted);
 
 }  // namespace setup

@@ -135,7 +135,7 @@ bool InstallRecord::openSystemFolder(std::string& why) {
             return false;
         }
         std::error_code error;
-        fs::create_directories(systemDirectory_, error);
+        MakeDirectoriesDurably(systemDirectory_, error);
     }
     systemFolder_ = DirectoryHandle(
         ::open(systemDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -8,9 +8,9 @@ namespace setup {
 
 // The folders a run of Setup is about to make before a manifest records them, or
 // to remove after it removed the manifest that recorded them: named first in a
-// record of their own in the user's runtime folder ($XDG_RUNTIME_DIR), outside
-// every folder concerned, and synced, so that what a kill leaves in between is
-// finished by the next run. Without a runtime folder nothing is recorded.
+// record of their own in the home folder (~/.kronodex-setup.unfinished), outside
+// every folder concerned, and synced with its folder, so that what a kill or a
+// power loss leaves in between is finished by the next run.
 class UnfinishedFolders {
 public:
     // Names `folders` (replacing what was named); false with `why` when the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -209,11 +210,24 @@ private:
             if (removal == Removal::Failed) {
                 unreached_.push_back(entry);  // still recorded, for a run that can reach it
             }
+            if (removal == Removal::Removed) {
+                touched_.insert(entry.path.parent_path());
+            }
         }
-        // Copies the version library had not yet renamed into place, and manifests
-        // a killed rewrite left half made.
+        // Copies the version library or the menu server had not yet renamed into
+        // place, and manifests a killed rewrite left half made.
+        std::map<fs::path, std::set<std::string>> written;
+        for (const ManifestEntry& entry : entries_) {
+            if (entry.kind == ManifestEntry::File || entry.kind == ManifestEntry::Pending) {
+                written[entry.path.parent_path()].insert(entry.path.filename().string());
+            }
+        }
         for (const fs::path& folder : interrupted) {
-            RemoveOwnTemporaries(folders_, folder);
+            written[folder];
+        }
+        for (const auto& [folder, files] : written) {
+            RemoveOwnTemporaries(folders_, folder, files, interrupted.contains(folder));
+            touched_.insert(folder);
         }
     }
 
@@ -241,6 +255,9 @@ private:
         for (const fs::path& directory : directories) {
             std::string why;
             const Removal removal = RemoveRecordedDirectory(folders_, directory, why);
+            if (removal == Removal::Removed) {
+                touched_.insert(directory.parent_path());
+            }
             if (removal == Removal::Kept &&
                 (directory == destination_ || inside(directory, destination_))) {
                 say_("kept " + directory.string() + ": " + why);
@@ -255,6 +272,7 @@ private:
     // named in a record of their own first, so a kill in between is finished by
     // the next run.
     void finish() {
+        syncTouchedFolders();
         std::vector<fs::path> last;
         for (const ManifestEntry& entry : entries_) {
             if (entry.directory() && holdsRecord(entry.path)) {
@@ -277,13 +295,16 @@ private:
         if (shared_ && lastUser_) {
             const DirectoryHandle system = folders_.open(places_.systemDirectory);
             ::unlinkat(system.fd(), kManifestName, 0);
+            touched_.insert(places_.systemDirectory);
         } else if (shared_ && !WriteManifest(places_.systemDirectory, *shared_, why)) {
             say_("cannot update the shared files' record: " + why);
             status_ = 1;
         }
         const DirectoryHandle own = folders_.open(destination_);
         ::unlinkat(own.fd(), kManifestName, 0);
+        touched_.insert(destination_);
         removeDirectories(true);
+        syncTouchedFolders();
         if (!last.empty()) {
             UnfinishedFolders::Clear();
         }
@@ -292,6 +313,7 @@ private:
     // What could not be reached (a link put on the way) stays recorded, with the
     // folders, in the manifests: the uninstall run again removes it.
     void keepWhatWasNotReached() {
+        syncTouchedFolders();
         Manifest rest{own_.incomplete, unreached_};
         for (const ManifestEntry& entry : own_.entries) {
             if (entry.directory()) {
@@ -313,6 +335,22 @@ private:
             }
         }
         say_("run the uninstall again to remove what is left");
+    }
+
+    // Makes the removals so far survive a power loss before a record that named
+    // what was removed goes or changes: else a lost removal would leave a file or
+    // a folder that no record names.
+    void syncTouchedFolders() {
+        for (const fs::path& folder : touched_) {
+            std::error_code error;
+            if (!fs::is_directory(fs::symlink_status(folder, error))) {
+                continue;  // removed itself: its parent is synced for it
+            }
+            if (const DirectoryHandle handle = folders_.open(folder); handle.valid()) {
+                ::fsync(handle.fd());
+            }
+        }
+        touched_.clear();
     }
 
     // The group's menu files the others still use lose this installation's items;
@@ -344,6 +382,7 @@ private:
     bool lastUser_ = false;
     std::vector<ManifestEntry> entries_;
     std::vector<ManifestEntry> unreached_;
+    std::set<fs::path> touched_;  // folders something was removed from, not yet synced
     int status_ = 0;
 };
 

@@ -31,9 +31,17 @@ std::filesystem::path xdgDirectory(const char* variable, const char* fallback) {
     return platform::homeDirectory() / fallback;
 }
 
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 bool makeDirectories(const std::filesystem::path& directory, std::string& why) {
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    MakeDirectoriesDurably(directory, error);
     if (error || !std::filesystem::is_directory(directory)) {
         why = "cannot create " + directory.string() + ": " +
               (error ? error.message() : std::string("not a directory"));
@@ -94,6 +102,25 @@ MeterEntry MeterEntryOf(const std::filesystem::path& program, const std::string&
 
 }  // namespace
 
+void MakeDirectoriesDurably(const std::filesystem::path& directory, std::error_code& error) {
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path p = directory; !p.empty() && p != p.parent_path();
+         p = p.parent_path()) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(p, error))) {
+            break;
+        }
+        missing.push_back(p);
+    }
+    error.clear();
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
+            error = std::error_code(errno, std::generic_category());
+            return;
+        }
+        syncFolder(it->parent_path());
+    }
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string& why) {
     if (!makeDirectories(path.parent_path(), why)) {
@@ -114,6 +141,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::unlink(temporary.c_str());
         return false;
     }
+    syncFolder(path.parent_path());  // the new name, too, survives a power loss
     return true;
 }
 

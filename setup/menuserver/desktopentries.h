@@ -59,8 +59,14 @@ private:
     std::string groupId_;  // "" until a group is created
 };
 
+// Makes `directory` and the folders above it that are missing, each synced into
+// its parent before the next is made, so that what a power loss keeps of them is
+// a chain from an existing folder down.
+void MakeDirectoriesDurably(const std::filesystem::path& directory, std::error_code& error);
+
 // Writes `bytes` to `path` through a temporary file in its directory (made
-// exclusively) that is synced and renamed over it; creates missing directories.
+// exclusively) that is synced and renamed over it, then syncs the directory;
+// creates missing directories.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string& why);
 

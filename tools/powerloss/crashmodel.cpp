@@ -249,6 +249,12 @@ bool CrashModel::applyOpen(const StraceCall& call, std::size_t dirArgument,
         objects_.push_back({});
         object = static_cast<int>(objects_.size() - 1);
     } else if (it == names_.end()) {
+        if (!has(flagText, "O_CREAT")) {
+            // Not made by this call: a name removed meanwhile (a folder opened
+            // through a descriptor of its deleted parent) or one outside the model.
+            open_.erase({call.pid, fd});
+            return false;
+        }
         objects_.push_back({});
         object = static_cast<int>(objects_.size() - 1);
         changeName({NameOp::Create, parentOf(name), "", name, object});

@@ -143,5 +143,32 @@ TEST_F(Records, EachFolderIsSyncedOnce) {
     EXPECT_EQ(syncs[(home / "tick/sub").string()], 1);
 }
 
+// A folder Setup makes before a manifest records it is named first in a record
+// that a reboot keeps: killed at the n-th mkdir of an install (the system
+// directory's folders, the destination), with the runtime folder then emptied as
+// a reboot empties it, `--uninstall` leaves the home as it was and a new install
+// succeeds.
+TEST_F(Records, FoldersMadeBeforeTheirManifestOutliveAReboot) {
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const fs::path tick = home / "tick";
+    for (const int n : {2, 3, 4}) {
+        SCOPED_TRACE("killed at mkdir " + std::to_string(n));
+        freshHome();
+        const auto base = homeTree();
+        const std::vector<std::string> killed = underStrace(
+            {"-qq", "-o", "/dev/null", "-e", "inject=mkdir:signal=KILL:when=" + std::to_string(n),
+             disk.string(), "--dest", tick.string(), "--yes"});
+        EXPECT_NE(setup(killed[0], {killed.begin() + 1, killed.end()}).status, 0);
+        fs::remove_all(runtime);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        setup(disk, {"--uninstall", tick.string()});
+        EXPECT_EQ(differences(homeTree(), base), "");
+        EXPECT_EQ(setup(disk, {"--dest", tick.string(), "--yes"}).status, 0);
+    }
+}
+
 }  // namespace
 }  // namespace races

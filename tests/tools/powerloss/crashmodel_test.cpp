@@ -107,6 +107,10 @@ TEST(CrashModel, StatesFollowTheRulesOfAPowerLoss) {
          {Create(3, ".t"), Write(3, ".t", "new"), Sync(3, ".t"), Exchange(".t", "a")},
          {"old", "new"}},
         {"a removal may be lost until the folder is synced", true, {Unlink("a")}, {"-", "old"}},
+        {"an open without O_CREAT makes no name (a folder opened through its deleted parent)",
+         true,
+         {Unlink("a"), OpenRoot(4), Sync(4, ""), Create(3, "a", "O_RDONLY|O_DIRECTORY")},
+         {"-"}},
     };
     for (const Case& c : cases) {
         Tree before = {{"", {true, {}}}};

@@ -76,10 +76,9 @@ TEST(PowerLoss, AShortRunOfTheMeter) {
 
 TEST(PowerLoss, AShortRunOfTheInstaller) {
     ExpectOnlyKnownFailures("setup", std::string("--disk ") + KX_DISK,
-                            // What the installer makes before it records it, or removes its record
-                            // of before the rest.
-                            {"install: setup --uninstall then leaves the home changed",
-                             "uninstall: setup --uninstall then leaves the home changed"});
+                            // Every state holds: each folder is synced after what it names
+                            // changed, and a record names what is made before it is.
+                            {});
 }
 
 }  // namespace
