@@ -142,8 +142,8 @@ void syncCopies(std::vector<int>& copies, const std::function<void(std::size_t)>
             failed[i] = copies[i] >= 0 && ::fdatasync(copies[i]) != 0;
         }
     };
-    // A few copies are not worth a thread.
-    const std::size_t helpers = std::min(kSyncThreads - 1, copies.size() / 4);
+    // One copy is synced here; with more, the threads sync while this one reads.
+    const std::size_t helpers = copies.empty() ? 0 : std::min(kSyncThreads - 1, copies.size() - 1);
     std::vector<std::thread> threads;
     try {
         while (threads.size() < helpers) {
