@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/asciitext.h"
@@ -123,6 +127,48 @@ bool placeOne(SetupSession& session, const PendingFile& file, int fd) {
     return true;
 }
 
+// At most this many copies are synced at once.
+constexpr std::size_t kSyncThreads = 8;
+
+// Syncs each open copy in `copies`; one that cannot be synced is closed and set
+// to -1. When threads sync them, this one calls `meanwhile` with each index. The syncs run side by
+// side on a few threads: a journaling file system then commits them together, where one after
+// another each waits for a commit of its own. Every sync has returned before this does.
+void syncCopies(std::vector<int>& copies, const std::function<void(std::size_t)>& meanwhile) {
+    std::vector<unsigned char> failed(copies.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto syncSome = [&] {
+        for (std::size_t i = next++; i < copies.size(); i = next++) {
+            failed[i] = copies[i] >= 0 && ::fdatasync(copies[i]) != 0;
+        }
+    };
+    // One copy is synced here; with more, the threads sync while this one reads.
+    const std::size_t helpers = copies.empty() ? 0 : std::min(kSyncThreads - 1, copies.size() - 1);
+    std::vector<std::thread> threads;
+    try {
+        while (threads.size() < helpers) {
+            threads.emplace_back(syncSome);
+        }
+    } catch (const std::system_error&) {
+        // No thread to spare: the ones started and this one sync them all.
+    }
+    if (!threads.empty()) {
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            meanwhile(i);
+        }
+    }
+    syncSome();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (failed[i]) {
+            ::close(copies[i]);
+            copies[i] = -1;
+        }
+    }
+}
+
 // Syncs every waiting file, renames each into place, then syncs each folder once:
 // the order package managers use, so the disk writes them together while each
 // name still shows the old file or the new one, whole.
@@ -131,11 +177,13 @@ bool putInPlace(SetupSession& session, std::vector<PendingFile>& pending) {
     for (std::size_t i = 0; i < pending.size(); ++i) {
         copies[i] = ::openat(pending[i].folder->fd(), pending[i].temporary.c_str(),
                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (copies[i] >= 0 && ::fdatasync(copies[i]) != 0) {
-            ::close(copies[i]);
-            copies[i] = -1;
-        }
     }
+    // While the disk works, the copies are read for their record.
+    syncCopies(copies, [&](std::size_t i) {
+        if (session.journal && copies[i] >= 0) {
+            session.journal->willPlace(pending[i].targetFile, copies[i]);
+        }
+    });
     bool allPlaced = true;
     std::map<FolderId, int> folders;
     for (std::size_t i = 0; i < pending.size(); ++i) {

@@ -20,6 +20,9 @@ public:
     // `path` is in place; `fd` is the file that was written there (open for
     // reading), which is what is recorded; -1 to read it by its path.
     virtual void written(const std::string& path, int fd) = 0;
+    // `fd` is a finished copy that is to be put in place as `path` as it is: what
+    // `written` will record of it may be read now, while the copies are synced.
+    virtual void willPlace(const std::string& /*path*/, int /*fd*/) {}
 };
 
 }  // namespace setup

@@ -1,6 +1,7 @@
 #include "setup/manifest/installrecord.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,19 @@ ManifestEntry pending(const Manifest& manifest, const fs::path& path) {
     entry.path = path;
     entry.existedBefore = present(path) && !recorded(manifest, path);
     return entry;
+}
+
+// The file open as `fd` as far as its description goes: device, inode, size and
+// modification time; nullopt when it cannot be told.
+std::optional<std::array<long long, 5>> fileIdentity(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        return std::nullopt;
+    }
+    return std::array<long long, 5>{
+        static_cast<long long>(info.st_dev), static_cast<long long>(info.st_ino),
+        static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+        static_cast<long long>(info.st_mtim.tv_nsec)};
 }
 
 }  // namespace
@@ -329,9 +343,30 @@ bool InstallRecord::writeOwn(std::string& why) {
     return WriteManifestAt(destinationFolder_->fd(), destination_, own_, why);
 }
 
+void InstallRecord::willPlace(const std::string& given, int fd) {
+    const fs::path path = recordedPath(given);
+    const auto file = fileIdentity(fd);
+    if (!file) {
+        return;
+    }
+    if (auto entry = DescribeOpenFile(fd, path)) {
+        described_[path] = {*entry, *file};
+    }
+}
+
 void InstallRecord::written(const std::string& given, int fd) {
     const fs::path path = recordedPath(given);
-    const auto entry = describe(path, fd);
+    std::optional<ManifestEntry> entry;
+    const auto early = described_.find(path);
+    if (early != described_.end()) {
+        if (fileIdentity(fd) == early->second.file) {
+            entry = early->second.entry;
+        }
+        described_.erase(early);
+    }
+    if (!entry) {
+        entry = describe(path, fd);
+    }
     if (!entry) {
         return;  // its pending line stands for it
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,6 +43,7 @@ public:
     bool destinationMade(const SetupSession& session, std::string& why) override;
     bool willWrite(const std::string& path, std::string& why) override;
     void written(const std::string& path, int fd) override;
+    void willPlace(const std::string& path, int fd) override;
 
     // Whether an installation was recorded (its manifest started).
     bool installationRecorded() const { return journal_.started() || !own_.entries.empty(); }
@@ -84,6 +87,13 @@ private:
     Manifest own_;
     Manifest shared_;
     ManifestJournal journal_;
+    // Copies described before they were put in place, with the file each was read
+    // from (device, inode, size, modification time): used only for that file unchanged.
+    struct Described {
+        ManifestEntry entry;
+        std::array<long long, 5> file{};
+    };
+    std::map<std::filesystem::path, Described> described_;
 };
 
 }  // namespace setup
