@@ -463,24 +463,52 @@ TEST_F(Unattended, AnInterruptedInstallIsRemovedExactly) {
     const auto before = tree();
     const fs::path manifest = home / "tick/kronodex-setup.manifest";
     // Killed as soon as the record starts (a temporary copy may be half written),
-    // killed once some files are in place, or failed for a missing file.
+    // killed once some files are in place, or failed for a missing file. The files
+    // go in place in one burst of renames just before the record is finished, too
+    // quick to catch from outside: strace kills the run at its 25th rename (the
+    // records' own renames come first), however fast or loaded the machine is.
+    if (::access("/usr/bin/strace", X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
     for (const std::string how : {"killed at once", "killed later", "failed"}) {
         if (how != "failed") {
+            const std::vector<std::string> install = {"/usr/bin/env",
+                                                      "-i",
+                                                      "PATH=/usr/bin:/bin",
+                                                      "HOME=" + home.string(),
+                                                      "XDG_RUNTIME_DIR=" + runtime.string(),
+                                                      program.string(),
+                                                      "--dest",
+                                                      "tick",
+                                                      "--yes"};
+            std::vector<std::string> argv = install;
+            if (how == "killed later") {
+                argv = {"/usr/bin/strace",
+                        "-f",
+                        "-qq",
+                        "-o",
+                        "/dev/null",
+                        "-e",
+                        "inject=renameat:signal=KILL:when=25",
+                        "--"};
+                argv.insert(argv.end(), install.begin(), install.end());
+            }
             const fs::path errors = dir.path() / "killed.txt";
-            const pid_t pid = spawn({"/usr/bin/env", "-i", "PATH=/usr/bin:/bin",
-                                     "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                                     program.string(), "--dest", "tick", "--yes"},
-                                    errors, home);
-            // P3.BIN's pending line, then (later) its file line.
-            ASSERT_TRUE(testsupport::waitFor(60, [&] {
-                const std::string text = readFile(manifest);
-                const auto first = text.find("/P3.BIN\n");
-                return first != std::string::npos &&
-                       (how == "killed at once" ||
-                        text.find("/P3.BIN\n", first + 1) != std::string::npos);
-            }));
-            ::kill(pid, SIGKILL);
+            const pid_t pid = spawn(argv, errors, home);
+            if (how == "killed at once") {
+                // P3.BIN's pending line: the record has started.
+                ASSERT_TRUE(testsupport::waitFor(
+                    60, [&] { return readFile(manifest).find("/P3.BIN\n") != std::string::npos; }));
+                ::kill(pid, SIGKILL);
+            }
             ::waitpid(pid, nullptr, 0);
+            EXPECT_FALSE(fs::exists(home / "tick/P199.BIN")) << how << ": the run was not stopped";
+            if (how == "killed later") {
+                const auto placed = std::count_if(
+                    fs::directory_iterator(home / "tick"), fs::directory_iterator(),
+                    [](const fs::directory_entry& e) { return e.path().extension() == ".BIN"; });
+                EXPECT_GE(placed, 10) << "killed before any file was in place";
+            }
         } else {
             fs::remove(program.parent_path() / "P150.BIN");  // the disk prompt cannot be answered
             EXPECT_NE(setupIn({"--dest", "tick", "--yes"}, {}, program).status, 0);
