@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace setup {
 
@@ -116,6 +117,14 @@ bool sameKind(ManifestEntry::Kind a, ManifestEntry::Kind b) {
     return a == b || (fileLike(a) && fileLike(b));
 }
 
+// The text after a path's last slash. Equal paths end in the same part, so two
+// entries whose last parts differ are told apart without comparing part by part.
+std::string_view lastPart(const fs::path& path) {
+    const std::string_view text = path.native();
+    const auto slash = text.rfind('/');
+    return slash == std::string_view::npos ? text : text.substr(slash + 1);
+}
+
 }  // namespace
 
 const ManifestEntry* Manifest::find(const fs::path& path, ManifestEntry::Kind kind) const {
@@ -128,8 +137,9 @@ const ManifestEntry* Manifest::find(const fs::path& path, ManifestEntry::Kind ki
 }
 
 void Manifest::put(const ManifestEntry& entry) {
+    const std::string_view last = lastPart(entry.path);
     std::erase_if(entries, [&](const ManifestEntry& e) {
-        return e.path == entry.path && sameKind(e.kind, entry.kind);
+        return lastPart(e.path) == last && e.path == entry.path && sameKind(e.kind, entry.kind);
     });
     entries.push_back(entry);
 }

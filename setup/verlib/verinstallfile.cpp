@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "setup/lzlib/lzexpand.h"
@@ -149,15 +150,22 @@ std::uint32_t VerInstallFile(unsigned flags, const char* srcFileName, const char
     const std::string temp = verlib::joinPath(dir, expansion.tempName);
 
     std::uint32_t bits = 0;
-    const std::string existing =
-        !current.empty() && verlib::isRegularFile(current) ? current : target;
-    if ((flags & VIFF_FORCEINSTALL) == 0 && verlib::isRegularFile(existing)) {
-        bits = verlib::compareVersionFiles(existing, temp);
-        if (bits != 0) {
-            return leaveTemp(bits, dir, expansion.tempName, tmpFile, tmpFileLen);
+    // Each name is looked at once: the version check only reads, so what the
+    // target was before it still holds for the checks that follow.
+    const bool currentIsFile = !current.empty() && verlib::isRegularFile(current);
+    std::optional<bool> targetIsFile;
+    if ((flags & VIFF_FORCEINSTALL) == 0) {
+        if (!currentIsFile) {
+            targetIsFile = verlib::isRegularFile(target);
+        }
+        if (currentIsFile || *targetIsFile) {
+            bits = verlib::compareVersionFiles(currentIsFile ? current : target, temp);
+            if (bits != 0) {
+                return leaveTemp(bits, dir, expansion.tempName, tmpFile, tmpFileLen);
+            }
         }
     }
-    if (verlib::isRegularFile(target)) {
+    if (targetIsFile.value_or(false) || (!targetIsFile && verlib::isRegularFile(target))) {
         if (isWriteProtected(target)) {
             bits |= VIF_WRITEPROT;
         }
