@@ -1,9 +1,9 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
-#include <memory>
 
-class QSocketNotifier;
+#include "platform/qt/signalnotifier.h"
 
 namespace platform {
 
@@ -12,15 +12,11 @@ namespace platform {
 // time; while none does, the signal is ignored rather than ending the program.
 class PanelRequestNotifier {
 public:
-    explicit PanelRequestNotifier(std::function<void()> onRequest);
-    ~PanelRequestNotifier();
-    PanelRequestNotifier(const PanelRequestNotifier&) = delete;
-    PanelRequestNotifier& operator=(const PanelRequestNotifier&) = delete;
+    explicit PanelRequestNotifier(std::function<void()> onRequest)
+        : signals_({SIGUSR1}, SIG_IGN, "requests of the control panel", std::move(onRequest)) {}
 
 private:
-    std::function<void()> onRequest_;
-    int pipe_[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier_;
+    SignalNotifier signals_;
 };
 
 }  // namespace platform
